@@ -1,0 +1,146 @@
+// The stand-in host: a small VapourSynth API version 3 host for tests,
+// benchmarks and tools. It loads plug-ins through their entry point, checks
+// every call against the function's argument string, runs filters in both
+// request phases on several threads, and keeps a ledger of every node and
+// frame reference so a test can tell that each one was released exactly once
+// and that no filter wrote outside a plane.
+#pragma once
+
+#include <VapourSynth.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace standin {
+
+// One argument of a function's argument string ("name:type[:opt][:empty]",
+// type "int", "float", "data", "clip", "frame" or "func", "[]" for arrays).
+struct ArgSpec {
+    std::string name;
+    char type = ptUnset;  // a VSPropTypes value
+    bool optional = false;
+    bool array = false;
+    bool empty = false;
+};
+
+// Parses an argument string; throws std::invalid_argument naming the bad entry.
+std::vector<ArgSpec> parseArgString(const std::string &args);
+
+struct FunctionInfo {
+    std::string name;
+    std::string args;  // exactly as registered
+    std::vector<ArgSpec> parsedArgs;
+    VSPublicFunction create = nullptr;
+    void *userData = nullptr;
+};
+
+struct PluginInfo {
+    std::string path;
+    std::string identifier;
+    std::string ns;
+    std::string displayName;
+    int apiVersion = 0;
+    bool readOnly = false;
+    int configCalls = 0;                  // how often configPlugin was called
+    std::vector<FunctionInfo> functions;  // in registration order
+    const FunctionInfo *function(const std::string &name) const;
+};
+
+// What a source clip looks like. Content is deterministic: every sample is a
+// function of (seed, plane, frame, x, y), so two clips, two planes, two frames,
+// or a row and a column never hold the same picture. Integer samples stay in
+// 0 .. 2^bits - 1; float samples in 0 .. 1 (plane 0 and RGB) or -0.5 .. 0.5
+// (chroma planes of YUV).
+struct ClipSpec {
+    const VSFormat *format = nullptr;  // null: a clip of variable format
+    int width = 64;                    // 0 with height 0: a clip of variable size
+    int height = 48;
+    int numFrames = 30;
+    int64_t fpsNum = 25;
+    int64_t fpsDen = 1;
+    int flags = 0;
+    std::string name = "A";  // stored in each frame's "SourceClip" property
+    uint32_t seed = 1;
+    // When set, fills each new frame instead of the built-in pattern (used by
+    // tools to feed decoded pictures). Called from any thread.
+    std::function<void(int n, VSFrameRef *frame, const VSAPI *api)> fill;
+};
+
+// Frame property names set on every source frame.
+inline constexpr const char *kSourceClipProp = "SourceClip";    // data: ClipSpec::name
+inline constexpr const char *kSourceFrameProp = "SourceFrame";  // int: frame number
+
+// The sample a built-in source clip holds, as a double (the stored integer
+// value, or the float value). Lets tests predict frames without fetching them.
+double sourceSample(const ClipSpec &spec, int plane, int frame, int x, int y);
+
+// Live references and faults seen by one host. A clean ledger has no live
+// frame or node references left and no faults.
+struct LedgerReport {
+    int64_t liveFrameRefs = 0;
+    int64_t liveNodeRefs = 0;
+    int64_t framesCreated = 0;
+    int64_t nodesCreated = 0;
+    std::vector<std::string> faults;  // double frees, guard corruption, unrequested frames, ...
+    bool clean() const { return liveFrameRefs == 0 && liveNodeRefs == 0 && faults.empty(); }
+    std::string describe() const;     // one line per live reference kind and per fault
+};
+
+class Host {
+public:
+    explicit Host(int threads = 4);
+    ~Host();
+    Host(const Host &) = delete;
+    Host &operator=(const Host &) = delete;
+
+    const VSAPI *api() const;
+    VSCore *core() const;
+
+    // dlopen()s the library and calls VapourSynthPluginInit. Throws
+    // std::runtime_error with a readable message on failure.
+    const PluginInfo &loadPlugin(const std::string &path);
+    const PluginInfo *pluginByNamespace(const std::string &ns) const;
+    const PluginInfo *pluginById(const std::string &identifier) const;
+
+    // Calls ns.function with `args` after checking them against the argument
+    // string the way the real host does: an unknown name fails with
+    // "<Function>: no argument(s) named <name>", a wrong type with
+    // "<Function>: argument <name> is not of the correct type", a missing
+    // required argument with "<Function>: argument <name> is required"; the
+    // create function is then not called. Returns a new map (free it with
+    // api()->freeMap) holding "clip" or the error.
+    VSMap *invoke(const std::string &ns, const std::string &function, const VSMap *args);
+
+    // Formats: one description per format, so formats compare by identity.
+    const VSFormat *preset(int presetId);
+    const VSFormat *format(int colorFamily, int sampleType, int bitsPerSample, int subSamplingW, int subSamplingH);
+
+    // A new source clip; the caller owns the returned reference.
+    VSNodeRef *sourceClip(const ClipSpec &spec);
+
+    // Fetches frame n through both request phases, like a host's getFrame.
+    // Returns a reference the caller frees, or null with *error set.
+    const VSFrameRef *getFrame(VSNodeRef *node, int n, std::string *error = nullptr);
+
+    // Fetches the frames in `order` from `threads` threads at once (each
+    // thread takes the next index of `order`); result[i] is frame order[i].
+    // Throws std::runtime_error when a frame fails.
+    std::vector<const VSFrameRef *> getFramesParallel(VSNodeRef *node, const std::vector<int> &order, int threads);
+
+    // Renders frames first..last on the host's threads and hands each one to
+    // `sink` in order, on the calling thread; the sink owns the frame. Stops at
+    // the first failure and returns its message (empty on success).
+    std::string renderOrdered(VSNodeRef *node, int first, int last,
+                              const std::function<void(int n, const VSFrameRef *frame)> &sink);
+
+    LedgerReport ledger() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace standin

@@ -1,0 +1,13 @@
+// The plug-in's only export: announces the plug-in and registers the filters
+// of this build. Nothing is allocated or kept.
+#include "plugin/registry.h"
+
+#include <VapourSynth.h>
+
+VS_EXTERNAL_API(void)
+VapourSynthPluginInit(VSConfigPlugin configFunc, VSRegisterFunction registerFunc, VSPlugin *plugin) {
+    configFunc("com.trans.morvane", "trans", "VapourSynth transition plugin", VAPOURSYNTH_API_MAJOR, 1, plugin);
+    const morvane::FilterTable table = morvane::registeredFilters();
+    for (int i = 0; i < table.count; i++)
+        registerFunc(table.rows[i].name, table.rows[i].args, table.rows[i].create, nullptr, plugin);
+}

@@ -1,0 +1,111 @@
+// Sample kinds and plane geometry shared by every renderer: which of the three
+// sample types a format uses, the chroma shifts that carry a plane-0 position
+// to another plane, dark and neutral sample values, and typed plane views.
+#pragma once
+
+#include <VapourSynth.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+namespace morvane {
+
+// Half-precision floats are a kind of their own so that no renderer ever
+// reads them as 32-bit floats; byte-copying renderers treat them like any
+// other two-byte sample.
+enum class SampleKind { Byte, Word, Float, Half };
+
+// Integer 8-bit, then integer with more bits, then float, in that order.
+inline SampleKind sampleKindOf(const VSFormat *format) {
+    if (format->sampleType == stInteger)
+        return format->bitsPerSample == 8 ? SampleKind::Byte : SampleKind::Word;
+    return format->bitsPerSample == 16 ? SampleKind::Half : SampleKind::Float;
+}
+
+// Only planes 1 and 2 of YUV formats are subsampled; RGB, Gray and YCoCg
+// planes all share plane 0's geometry.
+inline int chromaShiftW(const VSFormat *format, int plane) {
+    return plane > 0 && format->colorFamily == cmYUV ? format->subSamplingW : 0;
+}
+inline int chromaShiftH(const VSFormat *format, int plane) {
+    return plane > 0 && format->colorFamily == cmYUV ? format->subSamplingH : 0;
+}
+
+// The middle value of a sample kind: grey in a YUV chroma plane.
+template <typename T>
+inline T neutralSample(const VSFormat *format) {
+    if constexpr (std::is_floating_point_v<T>)
+        return T(0);
+    else
+        return T(1u << (format->bitsPerSample - 1));
+}
+
+// The dark value of plane p where a filter darkens colour too: the middle
+// value in YUV chroma planes, 0 in luma and in every plane of other families.
+template <typename T>
+inline T darkSampleOfPlane(const VSFormat *format, int plane) {
+    return plane > 0 && format->colorFamily == cmYUV ? neutralSample<T>(format) : T(0);
+}
+
+// One plane of a frame as the renderers see it: typed pointer, stride in
+// samples, size. The host lays out frames of one format and size alike, so a
+// renderer reads the stride from one frame and uses it for all of them.
+template <typename T>
+struct PlaneView {
+    T *data;
+    ptrdiff_t stride;  // in samples
+    int width;
+    int height;
+
+    T *row(int y) const { return data + static_cast<ptrdiff_t>(y) * stride; }
+};
+
+template <typename T>
+inline PlaneView<const T> readPlane(const VSFrameRef *frame, int plane, const VSAPI *vsapi) {
+    return {reinterpret_cast<const T *>(vsapi->getReadPtr(frame, plane)),
+            static_cast<ptrdiff_t>(vsapi->getStride(frame, plane) / static_cast<int>(sizeof(T))),
+            vsapi->getFrameWidth(frame, plane), vsapi->getFrameHeight(frame, plane)};
+}
+
+template <typename T>
+inline PlaneView<T> writePlane(VSFrameRef *frame, int plane, const VSAPI *vsapi) {
+    return {reinterpret_cast<T *>(vsapi->getWritePtr(frame, plane)),
+            static_cast<ptrdiff_t>(vsapi->getStride(frame, plane) / static_cast<int>(sizeof(T))),
+            vsapi->getFrameWidth(frame, plane), vsapi->getFrameHeight(frame, plane)};
+}
+
+// A plane as raw bytes, for renderers that only move samples: sizes in
+// samples, stride in bytes, and the bytes of one sample.
+struct BytePlane {
+    int width;
+    int height;
+    int stride;  // in bytes
+    int bytesPerSample;
+    int shiftW;  // chroma shifts of this plane
+    int shiftH;
+};
+
+inline BytePlane bytePlane(const VSFrameRef *frame, const VSFormat *format, int plane, const VSAPI *vsapi) {
+    return {vsapi->getFrameWidth(frame, plane), vsapi->getFrameHeight(frame, plane), vsapi->getStride(frame, plane),
+            format->bytesPerSample, chromaShiftW(format, plane), chromaShiftH(format, plane)};
+}
+
+// Calls fn.template operator()<T>() with the sample type of the kind, so a
+// renderer picks its primitive instances once per frame:
+//   withSampleType(kind, [&]<typename T>() { drawPlanes<T>(...); });
+// Half floats never reach here: renderers that compute samples reject them
+// when the filter is created.
+template <typename Fn>
+inline decltype(auto) withSampleType(SampleKind kind, Fn &&fn) {
+    switch (kind) {
+    case SampleKind::Byte:
+        return fn.template operator()<uint8_t>();
+    case SampleKind::Word:
+        return fn.template operator()<uint16_t>();
+    default:
+        return fn.template operator()<float>();
+    }
+}
+
+}  // namespace morvane

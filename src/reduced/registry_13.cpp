@@ -1,0 +1,21 @@
+// The 13-filter build.
+#include "plugin/filters.h"
+#include "plugin/registry.h"
+
+namespace morvane {
+
+namespace {
+
+// Accord, Bubbles, Central, Crumple, Disco, Door, FlipPage, Funnel, Paint,
+// Roll (four-way), Push, Ripple and Scratch, of which these exist so far.
+constexpr FilterRegistration kThirteenFilterBuild[] = {
+    {nullptr, nullptr, nullptr},
+};
+
+}  // namespace
+
+FilterTable registeredFilters() {
+    return {kThirteenFilterBuild, static_cast<int>(sizeof kThirteenFilterBuild / sizeof kThirteenFilterBuild[0]) - 1};
+}
+
+}  // namespace morvane
