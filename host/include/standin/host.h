@@ -45,6 +45,7 @@ struct PluginInfo {
     int apiVersion = 0;
     bool readOnly = false;
     int configCalls = 0;                  // how often configPlugin was called
+    bool exportsInit2 = false;            // the library also exports VapourSynthPluginInit2 (API 4)
     std::vector<FunctionInfo> functions;  // in registration order
     const FunctionInfo *function(const std::string &name) const;
 };
@@ -53,7 +54,10 @@ struct PluginInfo {
 // function of (seed, plane, frame, x, y), so two clips, two planes, two frames,
 // or a row and a column never hold the same picture. Integer samples stay in
 // 0 .. 2^bits - 1; float samples in 0 .. 1 (plane 0 and RGB) or -0.5 .. 0.5
-// (chroma planes of YUV).
+// (chroma planes of YUV); half floats are multiples of 1/1024 in the same
+// ranges. Frames of a clip of variable size are 64x48, and Gray8 where the
+// format varies too. sourceClip throws std::invalid_argument for a spec no
+// clip can have (no frames, a size that is not a multiple of the subsampling).
 struct ClipSpec {
     const VSFormat *format = nullptr;  // null: a clip of variable format
     int width = 64;                    // 0 with height 0: a clip of variable size
@@ -77,6 +81,11 @@ inline constexpr const char *kSourceFrameProp = "SourceFrame";  // int: frame nu
 // value, or the float value). Lets tests predict frames without fetching them.
 double sourceSample(const ClipSpec &spec, int plane, int frame, int x, int y);
 
+// Half-precision float samples (IEEE binary16), as stored in GrayH, YUV444PH
+// and RGBH frames. floatToHalf rounds to the nearest value.
+float halfToFloat(uint16_t bits);
+uint16_t floatToHalf(float value);
+
 // Live references and faults seen by one host. A clean ledger has no live
 // frame or node references left and no faults.
 struct LedgerReport {
@@ -85,10 +94,20 @@ struct LedgerReport {
     int64_t framesCreated = 0;
     int64_t nodesCreated = 0;
     std::vector<std::string> faults;  // double frees, guard corruption, unrequested frames, ...
+    std::vector<std::string> live;    // the live references by what holds them, e.g. "2 node references to Wipe"
     bool clean() const { return liveFrameRefs == 0 && liveNodeRefs == 0 && faults.empty(); }
     std::string describe() const;     // one line per live reference kind and per fault
 };
 
+// The function table every Host hands out (the API has one table per
+// process, as a real host does; each call finds its Host through its core,
+// node or frame argument).
+const VSAPI *hostApi();
+
+// One host with its own core, formats, plug-ins and ledger. Destroying it
+// runs the free callback of every node still alive, releases the frames a
+// test leaked and only then closes the libraries; free every map that holds
+// its references before that.
 class Host {
 public:
     explicit Host(int threads = 4);
@@ -98,6 +117,7 @@ public:
 
     const VSAPI *api() const;
     VSCore *core() const;
+    int threads() const;
 
     // dlopen()s the library and calls VapourSynthPluginInit. Throws
     // std::runtime_error with a readable message on failure.
@@ -109,12 +129,15 @@ public:
     // string the way the real host does: an unknown name fails with
     // "<Function>: no argument(s) named <name>", a wrong type with
     // "<Function>: argument <name> is not of the correct type", a missing
-    // required argument with "<Function>: argument <name> is required"; the
+    // required argument with "<Function>: argument <name> is required",
+    // several values for a non-array argument with "<Function>: argument
+    // <name> is not of array type but more than one value was supplied"; the
     // create function is then not called. Returns a new map (free it with
     // api()->freeMap) holding "clip" or the error.
     VSMap *invoke(const std::string &ns, const std::string &function, const VSMap *args);
 
     // Formats: one description per format, so formats compare by identity.
+    // Null for a preset without a planar description or an invalid one.
     const VSFormat *preset(int presetId);
     const VSFormat *format(int colorFamily, int sampleType, int bitsPerSample, int subSamplingW, int subSamplingH);
 

@@ -1,0 +1,243 @@
+// The stand-in host's own records behind the API's opaque handles, shared by
+// the files of the host library.
+#pragma once
+
+#include <standin/host.h>
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <tuple>
+#include <unordered_set>
+#include <vector>
+
+namespace standin::detail {
+
+struct HostState;
+
+// Where a plane lies in its frame's buffer.
+struct PlaneLayout {
+    size_t offset = 0;  // of the first sample
+    int stride = 0;     // bytes from one row to the next
+    int width = 0;      // samples
+    int height = 0;
+    int rowBytes = 0;   // width * bytesPerSample
+};
+
+// The guard zone before and after every plane.
+inline constexpr size_t kGuardBytes = 64;
+
+// A frame's storage, shared by all references to it.
+struct Frame {
+    HostState *host = nullptr;
+    int64_t serial = 0;
+    const VSFormat *format = nullptr;
+    int width = 0;
+    int height = 0;
+    std::array<PlaneLayout, 3> planes{};
+    uint8_t *buffer = nullptr;
+    size_t bufferSize = 0;
+    VSMap *props = nullptr;
+    std::atomic<int> refs{0};
+    std::atomic<bool> damageReported{false};  // guard damage is reported once per frame
+    // Set whenever a write pointer is handed out; a returned frame nobody
+    // could have written since its last check is not scanned again.
+    std::atomic<bool> writtenSinceCheck{true};
+    std::string madeBy;  // the filter whose callback made it; empty outside filters
+    int madeFor = -1;    // the frame number that callback was making
+};
+
+}  // namespace standin::detail
+
+inline constexpr uint32_t kStandinFrameRefMagic = 0x46524546u;
+inline constexpr uint32_t kStandinNodeRefMagic = 0x4e524546u;
+
+// One reference to a frame. References are never deleted before their Host,
+// so a second free of one is seen and reported instead of corrupting memory.
+struct VSFrameRef {
+    uint32_t magic = kStandinFrameRefMagic;
+    standin::detail::HostState *host = nullptr;
+    standin::detail::Frame *frame = nullptr;
+    int64_t serial = 0;  // the frame's, kept for messages after it is gone
+    std::atomic<bool> freed{false};
+};
+
+// A filter instance.
+struct VSNode {
+    standin::detail::HostState *host = nullptr;
+    int64_t serial = 0;
+    std::string name;
+    VSFilterInit init = nullptr;
+    VSFilterGetFrame getFrame = nullptr;
+    VSFilterFree free = nullptr;
+    int mode = fmParallel;
+    int flags = 0;
+    void *instanceData = nullptr;
+    VSVideoInfo vi{};
+    bool viSet = false;
+    bool initialising = false;
+    std::atomic<int> refs{0};
+    std::atomic<bool> destroyed{false};
+    std::mutex callMutex;  // serialises the callbacks of serial filters
+};
+
+// One reference to a node; kept until the Host goes, like frame references.
+struct VSNodeRef {
+    uint32_t magic = kStandinNodeRefMagic;
+    standin::detail::HostState *host = nullptr;
+    VSNode *node = nullptr;
+    std::atomic<bool> freed{false};
+};
+
+struct VSCore {
+    standin::detail::HostState *host = nullptr;
+};
+
+struct VSPlugin {
+    standin::detail::HostState *host = nullptr;
+    standin::PluginInfo info;
+    void *handle = nullptr;
+    bool initDone = false;
+};
+
+// Maps keep their keys in insertion order. Node and frame values are
+// references of the map's own.
+struct VSMap {
+    struct Entry {
+        std::string key;
+        char type = ptUnset;
+        std::vector<int64_t> ints;
+        std::vector<double> floats;
+        std::vector<std::string> data;
+        std::vector<VSNodeRef *> nodes;
+        std::vector<const VSFrameRef *> frames;
+        int size() const;
+    };
+    std::vector<Entry> entries;
+    bool hasError = false;
+    std::string error;
+};
+
+// What one getFrame call of a filter asked for and was given.
+struct VSFrameContext {
+    VSNode *node = nullptr;
+    int n = 0;
+    int phase = arInitial;
+    struct Request {
+        VSNode *node;
+        int n;
+    };
+    std::vector<Request> requests;
+    std::vector<std::pair<Request, const VSFrameRef *>> fetched;
+    std::string filterError;
+    bool hasFilterError = false;
+    std::string failure;  // a fault of the filter that fails this frame
+};
+
+namespace standin::detail {
+
+struct HostState {
+    explicit HostState(int threads);
+    ~HostState();
+
+    int threads;
+    VSCore core;
+    VSCoreInfo coreInfo{};
+    uint64_t layoutSeed;
+
+    std::mutex formatMutex;
+    std::deque<VSFormat> formats;  // stable addresses: formats compare by identity
+    std::map<std::tuple<int, int, int, int, int>, const VSFormat *> formatByDescription;
+    int nextFormatId = 0;
+
+    std::mutex strideMutex;
+    std::map<std::tuple<const VSFormat *, int, int>, std::array<int, 3>> strides;
+
+    std::mutex pluginMutex;
+    std::vector<std::unique_ptr<VSPlugin>> plugins;
+
+    std::mutex objectMutex;  // guards the four containers below
+    std::deque<VSFrameRef> frameRefs;
+    std::deque<VSNodeRef> nodeRefs;
+    std::deque<VSNode> nodes;
+    std::unordered_set<Frame *> liveFrames;
+
+    std::atomic<int64_t> liveFrameRefs{0};
+    std::atomic<int64_t> liveNodeRefs{0};
+    std::atomic<int64_t> framesCreated{0};
+    std::atomic<int64_t> nodesCreated{0};
+    std::atomic<int64_t> nextFrameSerial{1};
+
+    mutable std::mutex faultMutex;
+    std::vector<std::string> faults;
+
+    void fault(const std::string &message);
+    LedgerReport ledger();
+};
+
+HostState *hostOf(VSCore *core, const char *caller);
+
+// Prints "standin host: <message>" and aborts: the real host treats these
+// misuses as fatal programming errors.
+[[noreturn]] void fatal(const std::string &message);
+
+// The filter callback running on this thread, for naming who made a frame.
+struct CallScope {
+    const VSNode *node;
+    int n;
+    CallScope *outer;
+};
+extern thread_local CallScope *currentCall;
+
+// Maps.
+void clearMapContents(VSMap *map);
+void copyMapContents(const VSMap *src, VSMap *dst);  // dst's own references
+
+// Frames.
+VSFrameRef *newFrameRef(Frame *frame);
+Frame *frameOf(const VSFrameRef *ref, const char *caller);  // aborts on a foreign or dead reference
+void releaseFrameRef(const VSFrameRef *ref, const char *caller);
+VSFrameRef *createFrame(HostState *host, const VSFormat *format, int width, int height, bool fillJunk);
+// Empty when the guard zones and row padding of every plane are intact,
+// otherwise where they are not ("plane 1, row padding of row 3").
+std::string findGuardDamage(const Frame *frame);
+void destroyFrameStorage(Frame *frame);
+std::string frameDescription(const Frame *frame);  // "frame #12 (YUV420P8 64x48, made by Wipe for frame 3)"
+
+// Nodes.
+VSNodeRef *newNodeRef(VSNode *node);
+VSNode *nodeOf(const VSNodeRef *ref, const char *caller);
+void releaseNodeRef(VSNodeRef *ref, const char *caller);
+// Frame n of node through both request phases; null with *error on failure.
+const VSFrameRef *fetchFrame(VSNode *node, int n, std::string *error);
+// Calls the free callback of every node still alive, the newest first.
+void destroyAllNodes(HostState *host);
+
+// Plug-ins.
+VSMap *invokeFunction(VSPlugin *plugin, const std::string &name, const VSMap *args);
+void unloadPlugins(HostState *host);
+const PluginInfo &loadPluginInto(HostState *host, const std::string &path);  // throws std::runtime_error
+
+// Formats.
+void registerPresets(HostState *host);
+const VSFormat *registerFormatIn(HostState *host, int colorFamily, int sampleType, int bits, int ssW, int ssH);
+const VSFormat *presetIn(HostState *host, int id);
+bool isHostFormat(HostState *host, const VSFormat *format);
+
+// Source clips.
+VSNodeRef *createSourceClip(HostState *host, const ClipSpec &spec);
+
+// The parts of the function table each file provides.
+void installMapApi(VSAPI &api);
+void installFrameApi(VSAPI &api);
+void installNodeApi(VSAPI &api);
+void installFormatApi(VSAPI &api);
+void installPluginApi(VSAPI &api);
+void installCoreApi(VSAPI &api);
+
+}  // namespace standin::detail
