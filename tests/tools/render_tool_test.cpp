@@ -1,0 +1,312 @@
+// morvane-render run as a user runs it: Y4M in and out, a real consumer
+// (ffprobe) reading what it writes, every error a user can make, and the
+// gallery of every registered filter.
+#include "tool_test_util.h"
+#include "y4m.h"
+
+#include <standin/host.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace render {
+namespace {
+
+using test::formatNamed;
+using test::ScratchDir;
+
+struct RunResult {
+    int exitCode = -1;
+    std::string err;
+    std::string out;
+};
+
+std::string quoted(const std::string &word) {
+    std::string text = "'";
+    for (char c : word)
+        text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return text + "'";
+}
+
+std::string slurp(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs the tool in `dir` with standard input from `input`, after the shell
+// commands of `setup`.
+RunResult runTool(const std::vector<std::string> &args, const ScratchDir &dir, const std::string &input = "/dev/null",
+                  const std::string &setup = "") {
+    static ScratchDir capture;
+    std::string command = "cd " + quoted(dir.path()) + " && " + setup + quoted(MORVANE_RENDER_TOOL);
+    for (const std::string &arg : args)
+        command += " " + quoted(arg);
+    command += " <" + quoted(input) + " >" + quoted(capture.file("out")) + " 2>" + quoted(capture.file("err"));
+    const int status = std::system(command.c_str());
+    RunResult result;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.err = slurp(capture.file("err"));
+    result.out = slurp(capture.file("out"));
+    return result;
+}
+
+std::vector<PictureBuffer> writeClip(const std::string &path, const PixelFormat &format, int width, int height,
+                                     int frames, TestClip clip, const std::string &colour = "",
+                                     const std::vector<std::string> &extensions = {}) {
+    Y4MInfo info;
+    info.width = width;
+    info.height = height;
+    info.fpsNum = 25;
+    info.fpsDen = 1;
+    info.format = format;
+    info.colour = colour.empty() ? *y4mColourTag(format) : colour;
+    info.extensions = extensions;
+    std::vector<PictureBuffer> pictures;
+    FILE *out = std::fopen(path.c_str(), "wb");
+    Y4MWriter writer(out, info, path);
+    for (int n = 0; n < frames; ++n) {
+        pictures.push_back(test::testFrame(format, width, height, clip, n));
+        writer.writeFrame(pictures.back().view());
+    }
+    std::fclose(out);
+    return pictures;
+}
+
+PictureBuffer readFrame(const Y4MReader &reader, int n) {
+    PictureBuffer picture(reader.info().format, reader.info().width, reader.info().height);
+    reader.readFrame(n, picture.view());
+    return picture;
+}
+
+struct RoundTripCase {
+    const char *format;
+    const char *colour;
+    bool clipAFromStdin;
+};
+
+// Clips of 12 frames at 25 fps with overlap=0.4 share 10 frames: the output
+// has 14, frames 0-1 are clip A's 0-1 and frames 12-13 clip B's 10-11.
+TEST(RenderTool, PassThroughFramesComeBackAsTheyWent) {
+    const RoundTripCase cases[] = {
+        {"yuv420p", "420mpeg2", false}, {"yuv422p10", "422p10", true}, {"gray", "mono", false}, {"yuv444p16", "444p16", false}};
+    for (const RoundTripCase &c : cases) {
+        SCOPED_TRACE(c.format);
+        ScratchDir dir;
+        const PixelFormat format = formatNamed(c.format);
+        const auto a = writeClip(dir.file("a.y4m"), format, 64, 48, 12, TestClip::A, c.colour, {"COLORRANGE=LIMITED"});
+        const auto b = writeClip(dir.file("b.y4m"), format, 64, 48, 12, TestClip::B);
+        const RunResult run = runTool({"Wipe", "-a", c.clipAFromStdin ? "-" : "a.y4m", "-b", "b.y4m", "overlap=0.4",
+                                       "dir=3", "-o", "out.y4m", "--threads", "3"},
+                                      dir, c.clipAFromStdin ? dir.file("a.y4m") : "/dev/null");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const auto out = Y4MReader::open(dir.file("out.y4m"));
+        EXPECT_EQ(y4mHeaderLine(out->info()),
+                  "YUV4MPEG2 W64 H48 F25:1 Ip C" + std::string(c.colour) + " XCOLORRANGE=LIMITED\n");
+        ASSERT_EQ(out->frameCount(), 14);
+        for (int n : {0, 1})
+            EXPECT_TRUE(samePixels(readFrame(*out, n).view(), a[size_t(n)].view())) << "frame " << n;
+        for (int n : {12, 13})
+            EXPECT_TRUE(samePixels(readFrame(*out, n).view(), b[size_t(n - 2)].view())) << "frame " << n;
+        EXPECT_FALSE(samePixels(readFrame(*out, 7).view(), a[7].view())) << "frame 7 is no transition frame";
+    }
+}
+
+TEST(RenderTool, RangeWritesOnlyItsFrames) {
+    ScratchDir dir;
+    const auto a = writeClip(dir.file("a.y4m"), formatNamed("yuv420p"), 64, 48, 12, TestClip::A);
+    const auto b = writeClip(dir.file("b.y4m"), formatNamed("yuv420p"), 64, 48, 12, TestClip::B);
+    const RunResult run = runTool({"Wipe", "-a", "a.y4m", "-b", "b.y4m", "overlap=0.4", "--range", "1-12", "-o", "-"}, dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    dir.write("stdout.y4m", run.out);
+    const auto out = Y4MReader::open(dir.file("stdout.y4m"));
+    ASSERT_EQ(out->frameCount(), 12);
+    EXPECT_TRUE(samePixels(readFrame(*out, 0).view(), a[1].view()));
+    EXPECT_TRUE(samePixels(readFrame(*out, 11).view(), b[10].view()));
+}
+
+bool haveFfprobe() { return std::system("command -v ffprobe >/dev/null 2>&1") == 0; }
+
+TEST(RenderTool, FfprobeReadsTheOutput) {
+    if (!haveFfprobe())
+        GTEST_SKIP() << "ffprobe is not installed (Debian package ffmpeg); the output is not checked by a real reader";
+    struct Case {
+        const char *format;
+        const char *pixFmt;
+    };
+    const Case cases[] = {{"yuv420p", "yuv420p"},       {"yuv422p", "yuv422p"}, {"yuv444p", "yuv444p"},
+                          {"yuv420p10", "yuv420p10le"}, {"yuv444p16", "yuv444p16le"}, {"gray", "gray"},
+                          {"gray16", "gray16le"},       {"yuv411p", "yuv411p"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.format);
+        ScratchDir dir;
+        // 10 frames at 10 fps: the default overlap of one second is all of both clips.
+        const RunResult run = runTool(
+            {"Wipe", "--format", c.format, "--size", "160x96", "--length", "10", "--fps", "10", "-o", "out.y4m"}, dir);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string command = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                    "stream=width,height,pix_fmt,nb_read_frames -of csv=p=0 " +
+                                    quoted(dir.file("out.y4m")) + " >" + quoted(dir.file("probe.txt"));
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(slurp(dir.file("probe.txt")), "160,96," + std::string(c.pixFmt) + ",10\n");
+    }
+}
+
+struct ErrorCase {
+    const char *what;
+    std::vector<std::pair<std::string, std::string>> files;  // made before the run
+    std::vector<std::string> args;
+    std::string message;  // the whole line after "morvane-render: "
+    int exitCode;
+};
+
+std::string y4mBytes(const std::string &header, int frames, int frameBytes) {
+    std::string bytes = header + "\n";
+    for (int i = 0; i < frames; ++i)
+        bytes += "FRAME\n" + std::string(size_t(frameBytes), '\x80');
+    return bytes;
+}
+
+TEST(RenderTool, ErrorsNameTheirCauseAndLeaveNoOutput) {
+    const std::string clip64 = y4mBytes("YUV4MPEG2 W64 H48 F25:1 C420jpeg", 12, 64 * 48 * 3 / 2);
+    const std::string clip32 = y4mBytes("YUV4MPEG2 W32 H48 F25:1 C420jpeg", 12, 32 * 48 * 3 / 2);
+    const std::string clip64p10 = y4mBytes("YUV4MPEG2 W64 H48 F25:1 C420p10", 12, 64 * 48 * 3);
+    const std::string truncated = clip64.substr(0, clip64.size() - 100);
+    const std::vector<std::pair<std::string, std::string>> pair = {{"a.y4m", clip64}, {"b.y4m", clip64}};
+    const std::vector<std::string> files = {"-a", "a.y4m", "-b", "b.y4m"};
+    auto with = [&](std::vector<std::string> args) {
+        args.insert(args.end(), files.begin(), files.end());
+        return args;
+    };
+    const ErrorCase cases[] = {
+        {"missing file", {{"b.y4m", clip64}}, {"Wipe", "-a", "a.y4m", "-b", "b.y4m", "-o", "out.y4m"},
+         "a.y4m: cannot open: No such file or directory", 1},
+        {"truncated file", {{"a.y4m", clip64}, {"b.y4m", truncated}}, with({"Wipe", "-o", "out.y4m"}),
+         "b.y4m: frame 11 is truncated: 4508 of 4608 bytes", 1},
+        {"not Y4M", {{"a.y4m", "GIF89a"}, {"b.y4m", clip64}}, with({"Wipe", "-o", "out.y4m"}),
+         "a.y4m: not a YUV4MPEG2 file", 1},
+        {"unsupported tag", {{"a.y4m", y4mBytes("YUV4MPEG2 W64 H48 F25:1 C444alpha", 1, 10)}, {"b.y4m", clip64}},
+         with({"Wipe", "-o", "out.y4m"}), "a.y4m: unsupported Y4M colour space C444alpha", 1},
+        {"different sizes", {{"a.y4m", clip64}, {"b.y4m", clip32}}, with({"Wipe", "-o", "out.y4m"}),
+         "a.y4m is 64x48 yuv420p but b.y4m is 32x48 yuv420p: the clips must have the same size and format", 1},
+        {"different formats", {{"a.y4m", clip64}, {"b.y4m", clip64p10}}, with({"Wipe", "-o", "out.y4m"}),
+         "a.y4m is 64x48 yuv420p but b.y4m is 64x48 yuv420p10: the clips must have the same size and format", 1},
+        {"one clip", pair, {"Wipe", "-a", "a.y4m", "-o", "out.y4m"},
+         "give both --clip and --clipb, or neither for the built-in clips", 2},
+        {"unknown filter", pair, with({"Wype", "-o", "out.y4m"}), "unknown filter 'Wype' (filters: ", 2},
+        {"unknown option", pair, with({"Wipe", "speed=2", "-o", "out.y4m"}), "Wipe: no option named 'speed' (options: overlap, dir)", 2},
+        {"integer expected", pair, with({"Wipe", "dir=east", "-o", "out.y4m"}), "Wipe: dir=east: dir takes an integer", 2},
+        {"number expected", pair, with({"Wipe", "overlap=1s", "-o", "out.y4m"}), "Wipe: overlap=1s: overlap takes a number", 2},
+        {"the library's words", pair, with({"Wipe", "dir=9", "overlap=0.4", "-o", "out.y4m"}),
+         "Wipe: dir valid numbers 1 to 8.  1: north to 8 :nw in clockwise direction ", 3},
+        {"the library's overlap check", pair, with({"Wipe", "overlap=0.2", "-o", "out.y4m"}),
+         "Wipe: overlap must result in atleast 8 frames and clips must have at least frames equal to overlap ", 3},
+        {"range past the end", pair, with({"Wipe", "overlap=0.4", "--range", "5-40", "-o", "out.y4m"}),
+         "--range 5-40: the output has 14 frames (0-13)", 2},
+        {"sheet outside the transition", pair, with({"Wipe", "overlap=0.4", "--range", "0-1", "--sheet", "out.png"}),
+         "--sheet: frames 0-1 hold no transition frames (the transition is frames 2-11)", 2},
+        {"format Y4M cannot carry", {}, {"Wipe", "--format", "rgbp", "--size", "64x48", "-o", "out.y4m"},
+         "out.y4m: Y4M cannot carry rgbp frames (write a --sheet, or pick another --format)", 2},
+        {"unknown flag", {}, {"Wipe", "--colour", "red", "-o", "out.y4m"}, "The following argument was not expected: --colour", 2},
+        {"sheet folder missing", pair, with({"Wipe", "overlap=0.4", "-o", "out.y4m", "--sheet", "none/out.png"}),
+         "none/out.png: cannot create: No such file or directory", 1},
+        {"plug-in missing", {}, {"Wipe", "--plugin", "none.so", "-o", "out.y4m"}, "cannot load ./none.so: ", 1},
+        {"nothing to write", {}, {"Wipe"}, "nothing to write: give -o FILE.y4m (- for standard output) or --sheet FILE.png", 2},
+    };
+    for (const ErrorCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        std::set<std::string> before;
+        for (const auto &[name, bytes] : c.files) {
+            dir.write(name, bytes);
+            before.insert(name);
+        }
+        const RunResult run = runTool(c.args, dir);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.err.rfind("morvane-render: " + c.message, 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "not one line: " << run.err;
+        EXPECT_EQ(dir.entries(), before) << "the run left a file behind";
+    }
+}
+
+// A disk that fills up mid-render: the tool names the file and removes it.
+TEST(RenderTool, WriteFailureLeavesNothing) {
+    ScratchDir dir;
+    // Files stop at a few hundred kilobytes; writes past that fail with EFBIG.
+    const RunResult run = runTool({"Wipe", "--size", "320x180", "-o", "out.y4m"}, dir, "/dev/null", "ulimit -f 400; trap '' XFSZ; ");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "morvane-render: out.y4m: cannot write: File too large\n");
+    EXPECT_TRUE(dir.entries().empty());
+}
+
+// An interrupted render removes its unfinished output.
+TEST(RenderTool, InterruptedRenderLeavesNothing) {
+    ScratchDir dir;
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (chdir(dir.path().c_str()) != 0)
+            _exit(127);
+        execl(MORVANE_RENDER_TOOL, MORVANE_RENDER_TOOL, "Wipe", "--size", "640x360", "--length", "100000", "--threads",
+              "2", "-o", "out.y4m", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    bool started = false;
+    for (int i = 0; i < 1000 && !started; ++i) {  // at most ten seconds
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (const std::string &name : dir.entries())
+            started = started || name.rfind(".out.y4m.part-", 0) == 0;
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(started) << "the render never began writing";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    EXPECT_TRUE(dir.entries().empty()) << *dir.entries().begin();
+}
+
+std::vector<standin::FunctionInfo> registeredFunctions() {
+    standin::Host host(1);
+    return host.loadPlugin(MORVANE_PLUGIN_FULL).functions;
+}
+
+TEST(RenderTool, GalleryHasASheetOfEveryFilterAndAnIndexNamingEach) {
+    ScratchDir dir;
+    const RunResult run = runTool({"--gallery", "gallery", "--size", "160x96", "--length", "10", "--fps", "10"}, dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<standin::FunctionInfo> functions = registeredFunctions();
+    ASSERT_FALSE(functions.empty());
+    std::set<std::string> expected = {"index.html"};
+    const std::string index = slurp(dir.file("gallery/index.html"));
+    for (const standin::FunctionInfo &f : functions) {
+        SCOPED_TRACE(f.name);
+        expected.insert(f.name + ".png");
+        const RgbImage sheet = test::readPng(dir.file("gallery/" + f.name + ".png"));
+        EXPECT_GT(sheet.width, 160 * 3) << "not a sheet of the transition frames";
+        EXPECT_NE(index.find("<b>" + f.name + "</b> <code>" + f.args + "</code>"), std::string::npos);
+        EXPECT_NE(index.find("<img src=\"" + f.name + ".png\""), std::string::npos);
+    }
+    std::set<std::string> written;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.file("gallery")))
+        written.insert(entry.path().filename().string());
+    EXPECT_EQ(written, expected);
+}
+
+TEST(RenderTool, HelpListsEveryRegisteredFilter) {
+    ScratchDir dir;
+    const RunResult run = runTool({"--help"}, dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const standin::FunctionInfo &f : registeredFunctions()) {
+        const size_t line = run.out.find("\n  " + f.name + " ");
+        ASSERT_NE(line, std::string::npos) << f.name;
+        const std::string text = run.out.substr(line, run.out.find('\n', line + 1) - line);
+        for (const standin::ArgSpec &arg : f.parsedArgs)
+            EXPECT_NE(text.find(arg.name + ":"), std::string::npos) << f.name << " lacks " << arg.name;
+    }
+}
+
+}  // namespace
+}  // namespace render

@@ -1,0 +1,197 @@
+#include "cli.h"
+
+#include "errors.h"
+#include "options.h"
+#include "render.h"
+#include "session.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <cstdio>
+#include <thread>
+
+namespace render {
+
+namespace {
+
+constexpr const char *kExitCodes =
+    "Exit status: 0 done, 1 a file could not be read or written, 2 a bad command line,\n"
+    "3 the filter refused its options or failed a frame.\n";
+
+bool parseInt(const std::string &text, int64_t *value) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
+    return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+}
+
+void parseSize(const std::string &text, BuiltinClips *clips) {
+    const size_t x = text.find('x');
+    int64_t w = 0, h = 0;
+    if (x == std::string::npos || !parseInt(text.substr(0, x), &w) || !parseInt(text.substr(x + 1), &h) || w <= 0 ||
+        h <= 0 || w > 65536 || h > 65536)
+        throw usageError("--size " + text + ": give the size as WIDTHxHEIGHT, e.g. 1280x720");
+    clips->width = int(w);
+    clips->height = int(h);
+}
+
+void parseRate(const std::string &text, BuiltinClips *clips) {
+    const size_t slash = text.find('/');
+    int64_t num = 0, den = 1;
+    if (!parseInt(text.substr(0, slash), &num) || (slash != std::string::npos && !parseInt(text.substr(slash + 1), &den)) ||
+        num <= 0 || den <= 0)
+        throw usageError("--fps " + text + ": give the rate as N or N/D, e.g. 25 or 30000/1001");
+    clips->fpsNum = num;
+    clips->fpsDen = den;
+}
+
+struct Flags {
+    bool help = false;
+    std::string plugin;
+    std::string clipA, clipB;
+    std::string output, sheet, gallery, range;
+    std::string format = "yuv420p", size = "1280x720", fps = "25";
+    int length = 50;
+    int tiles = 30;
+    int tileWidth = 240;
+    int threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    bool progress = false;
+    std::string filter;
+    std::vector<std::string> options;
+};
+
+void addFlags(CLI::App &app, Flags &flags) {
+    app.set_help_flag();
+    app.add_flag("-h,--help", flags.help, "Show this help and the filters of the plug-in");
+    app.add_option("FILTER", flags.filter, "The transition, e.g. Wipe")->type_name("");
+    app.add_option("KEY=VALUE", flags.options, "Its options, e.g. dir=3 overlap=0.8, typed by its argument string")
+        ->type_name("");
+    app.add_option("-a,--clip", flags.clipA, "Clip A: a Y4M file, or - for standard input")->type_name("FILE");
+    app.add_option("-b,--clipb", flags.clipB, "Clip B: a Y4M file, or - for standard input")->type_name("FILE");
+    app.add_option("-o,--output", flags.output, "Write the output frames as Y4M; - for standard output")->type_name("FILE");
+    app.add_option("-r,--range", flags.range, "Only output frames FIRST to LAST (FIRST- for the rest)")->type_name("FIRST-LAST");
+    app.add_option("--sheet", flags.sheet, "Write a contact sheet of the transition frames")->type_name("FILE.png");
+    app.add_option("--gallery", flags.gallery, "Write a sheet of every filter with default options, and index.html")
+        ->type_name("DIR");
+    app.add_option("--format", flags.format, "Format of the built-in clips: " + pixelFormatFamilies() +
+                                                 ", then the bits (8 if left out) or s for float, e.g. yuv420p10")
+        ->type_name("NAME")->capture_default_str();
+    app.add_option("--size", flags.size, "Size of the built-in clips")->type_name("WxH")->capture_default_str();
+    app.add_option("--length", flags.length, "Frames in each built-in clip")->type_name("N")->capture_default_str();
+    app.add_option("--fps", flags.fps, "Frame rate of the built-in clips")->type_name("N[/D]")->capture_default_str();
+    app.add_option("--tiles", flags.tiles, "Most frames on a contact sheet, evenly spread")->type_name("N")->capture_default_str();
+    app.add_option("--tile-width", flags.tileWidth, "Width of a frame on a contact sheet")->type_name("PIXELS")->capture_default_str();
+    app.add_option("--threads", flags.threads, "Frames rendered at once")->type_name("N")->capture_default_str();
+    app.add_flag("--progress", flags.progress, "Show progress even when standard error is not a terminal");
+    app.add_option("--plugin", flags.plugin, "The plug-in to load")->type_name("PATH")->capture_default_str();
+}
+
+SessionSettings sessionSettings(const Flags &flags) {
+    SessionSettings settings;
+    settings.pluginPath = flags.plugin;
+    settings.clipA = flags.clipA;
+    settings.clipB = flags.clipB;
+    settings.threads = flags.threads;
+    const std::optional<PixelFormat> format = parsePixelFormat(flags.format);
+    if (!format)
+        throw usageError("--format " + flags.format + ": unknown format; use " + pixelFormatFamilies() +
+                         ", then the bits 8-16 or s for float, e.g. yuv420p10");
+    settings.builtin.format = *format;
+    parseSize(flags.size, &settings.builtin);
+    parseRate(flags.fps, &settings.builtin);
+    settings.builtin.length = flags.length;
+    return settings;
+}
+
+SheetSettings sheetSettings(const Flags &flags) {
+    if (flags.tiles < 1)
+        throw usageError("--tiles: a sheet needs at least one tile");
+    if (flags.tileWidth < 8 || flags.tileWidth > 4096)
+        throw usageError("--tile-width: give 8 to 4096 pixels");
+    return {flags.tiles, flags.tileWidth};
+}
+
+int runGalleryCommand(const Flags &flags) {
+    if (!flags.filter.empty())
+        throw usageError("--gallery renders every filter; give no filter name");
+    if (!flags.output.empty() || !flags.sheet.empty() || !flags.range.empty())
+        throw usageError("--gallery cannot be combined with --output, --sheet or --range");
+    Session session(sessionSettings(flags));
+    GalleryJob job{flags.gallery, sheetSettings(flags), flags.progress ? ProgressMode::Always : ProgressMode::Auto};
+    const std::vector<std::string> failures = runGallery(session, job);
+    for (const std::string &failure : failures)
+        std::fprintf(stderr, "morvane-render: %s\n", failure.c_str());
+    if (!failures.empty())
+        throw filterError("gallery: " + std::to_string(failures.size()) + " of " +
+                          std::to_string(session.plugin().functions.size()) + " filters failed");
+    return kExitOk;
+}
+
+int runRenderCommand(const Flags &flags) {
+    if (flags.filter.empty())
+        throw usageError("no filter given: name one (see --help) or use --gallery DIR");
+    if (flags.output.empty() && flags.sheet.empty())
+        throw usageError("nothing to write: give -o FILE.y4m (- for standard output) or --sheet FILE.png");
+    if (flags.threads < 1)
+        throw usageError("--threads: at least one");
+    RenderJob job;
+    job.filter = flags.filter;
+    job.options = flags.options;
+    job.output = flags.output;
+    job.sheet = flags.sheet;
+    job.sheetSettings = sheetSettings(flags);
+    job.progress = flags.progress ? ProgressMode::Always : ProgressMode::Auto;
+    if (!flags.range.empty()) {
+        job.range = parseFrameRange(flags.range);
+        if (!job.range)
+            throw usageError("--range " + flags.range + ": give FIRST-LAST, FIRST- or one frame number");
+    }
+    Session session(sessionSettings(flags));
+    runRender(session, job);
+    return kExitOk;
+}
+
+}  // namespace
+
+std::string filterListing(const std::string &pluginPath) {
+    standin::Host host(1);
+    const standin::PluginInfo &plugin = host.loadPlugin(pluginFilePath(pluginPath));
+    std::string text = "Filters of " + plugin.displayName + " (namespace " + plugin.ns + ", " + pluginPath + "):\n";
+    size_t width = 0;
+    for (const standin::FunctionInfo &f : plugin.functions)
+        width = std::max(width, f.name.size());
+    for (const standin::FunctionInfo &f : plugin.functions)
+        text += "  " + f.name + std::string(width - f.name.size() + 2, ' ') + describeArgs(f.parsedArgs) + "\n";
+    return text;
+}
+
+int runCommandLine(int argc, char **argv, const std::string &defaultPlugin) {
+    CLI::App app("Renders a transition of the morvane plug-in between two clips: Y4M files or built-in test clips.",
+                 "morvane-render");
+    Flags flags;
+    flags.plugin = defaultPlugin;
+    addFlags(app, flags);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError &e) {
+        throw usageError(e.what());
+    }
+    if (flags.help) {
+        std::string listing;
+        try {
+            listing = filterListing(flags.plugin);
+        } catch (const std::exception &e) {
+            listing = std::string("The filters cannot be listed: ") + e.what() + "\n";
+        }
+        app.footer(std::string("\nExamples:\n"
+                               "  morvane-render --gallery gallery/\n"
+                               "  morvane-render Wipe dir=3 -o out.y4m\n"
+                               "  morvane-render Wipe -a a.y4m -b b.y4m overlap=0.8 --sheet wipe.png\n"
+                               "  morvane-render Wipe -o - | ffmpeg -i - out.mp4\n\n") +
+                   kExitCodes + "\n" + listing);
+        std::fputs(app.help().c_str(), stdout);
+        return kExitOk;
+    }
+    return flags.gallery.empty() ? runRenderCommand(flags) : runGalleryCommand(flags);
+}
+
+}  // namespace render

@@ -1,0 +1,14 @@
+// The command line of morvane-render.
+#pragma once
+
+#include <string>
+
+namespace render {
+
+// Runs the tool; returns the exit code. Errors are thrown as ToolError.
+int runCommandLine(int argc, char **argv, const std::string &defaultPlugin);
+
+// The registered filters of a plug-in with their arguments, for --help.
+std::string filterListing(const std::string &pluginPath);
+
+}  // namespace render

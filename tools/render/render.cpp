@@ -1,0 +1,206 @@
+#include "render.h"
+
+#include "errors.h"
+#include "outfile.h"
+#include "sheet.h"
+
+#include <cctype>
+#include <charconv>
+#include <filesystem>
+#include <memory>
+
+namespace render {
+
+namespace {
+
+// Frees the filter's node on every path.
+class NodeHolder {
+public:
+    NodeHolder(VSNodeRef *node, const VSAPI *api) : node_(node), api_(api) {}
+    ~NodeHolder() { api_->freeNode(node_); }
+    NodeHolder(const NodeHolder &) = delete;
+    NodeHolder &operator=(const NodeHolder &) = delete;
+    VSNodeRef *get() const { return node_; }
+
+private:
+    VSNodeRef *node_;
+    const VSAPI *api_;
+};
+
+bool parseFrame(const std::string &text, int *value) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
+    return !text.empty() && ec == std::errc() && end == text.data() + text.size() && *value >= 0;
+}
+
+std::string frameSpan(int first, int last) { return std::to_string(first) + "-" + std::to_string(last); }
+
+// Renders the picked transition frames into a sheet.
+RgbImage transitionSheet(Session &session, VSNodeRef *node, const TransitionSpan &span, const std::vector<int> &picks,
+                         const SheetSettings &settings, const std::string &label, ProgressMode mode) {
+    const VSVideoInfo *vi = session.api()->getVideoInfo(node);
+    ContactSheet sheet(int(picks.size()), vi->width, vi->height, settings.tileWidth, session.fullRange());
+    Progress progress(label, picks.back() - picks.front() + 1, mode);
+    size_t next = 0;
+    session.render(node, picks.front(), picks.back(), [&](int n, const VSFrameRef *frame) {
+        if (next < picks.size() && picks[next] == n) {
+            sheet.place(int(next), framePicture(frame, session.api()), "k=" + std::to_string(n - span.startFrame));
+            ++next;
+        }
+        progress.frameDone();
+    });
+    return sheet.image();
+}
+
+std::string htmlEscape(const std::string &text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<FrameRange> parseFrameRange(const std::string &text) {
+    FrameRange range;
+    const size_t dash = text.find('-');
+    if (dash == std::string::npos) {
+        if (!parseFrame(text, &range.first))
+            return std::nullopt;
+        range.last = range.first;
+        return range;
+    }
+    if (!parseFrame(text.substr(0, dash), &range.first))
+        return std::nullopt;
+    if (dash + 1 < text.size() && !parseFrame(text.substr(dash + 1), &range.last))
+        return std::nullopt;
+    if (range.last < range.first)
+        return std::nullopt;
+    return range;
+}
+
+std::string gallerySheetName(const std::string &filter) {
+    std::string name;
+    for (char c : filter)
+        name += std::isalnum(static_cast<unsigned char>(c)) || c == '_' ? c : '_';
+    return name + ".png";
+}
+
+void runRender(Session &session, const RenderJob &job) {
+    NodeHolder node(session.createFilter(job.filter, job.options), session.api());
+    const TransitionSpan span = session.transitionSpan(node.get());
+    const int lastOutput = span.totalFrames - 1;
+
+    FrameRange range = job.range.value_or(FrameRange{});
+    if (range.last == INT_MAX)
+        range.last = lastOutput;
+    if (range.first > lastOutput || range.last > lastOutput)
+        throw usageError("--range " + frameSpan(range.first, range.last) + ": the output has " +
+                         std::to_string(span.totalFrames) + " frames (0-" + std::to_string(lastOutput) + ")");
+
+    std::vector<int> picks;
+    if (!job.sheet.empty()) {
+        const int first = std::max(range.first, span.startFrame), last = std::min(range.last, span.lastFrame());
+        picks = sheetPicks(first, last, job.sheetSettings.maxTiles);
+        if (picks.empty())
+            throw usageError("--sheet: frames " + frameSpan(range.first, range.last) +
+                             " hold no transition frames (the transition is frames " +
+                             frameSpan(span.startFrame, span.lastFrame()) + ")");
+    }
+
+    std::unique_ptr<OutputFile> file;
+    std::unique_ptr<Y4MWriter> writer;
+    if (!job.output.empty()) {
+        const std::string name = job.output == "-" ? "standard output" : job.output;
+        const Y4MInfo info = session.outputInfo(node.get(), name);
+        file = std::make_unique<OutputFile>(job.output);
+        writer = std::make_unique<Y4MWriter>(file->stream(), info, name);
+    }
+    // The sheet's frames lie inside the range, so a Y4M output covers them.
+    const int first = writer ? range.first : picks.front();
+    const int last = writer ? range.last : picks.back();
+
+    // Both outputs are opened before the render, so a bad path fails before
+    // any work, and both are complete before either is renamed into place.
+    std::unique_ptr<OutputFile> sheetFile;
+    std::unique_ptr<ContactSheet> sheet;
+    if (!picks.empty()) {
+        sheetFile = std::make_unique<OutputFile>(job.sheet);
+        const VSVideoInfo *vi = session.api()->getVideoInfo(node.get());
+        sheet = std::make_unique<ContactSheet>(int(picks.size()), vi->width, vi->height, job.sheetSettings.tileWidth,
+                                               session.fullRange());
+    }
+    Progress progress(job.filter, last - first + 1, job.progress);
+    size_t nextPick = 0;
+    session.render(node.get(), first, last, [&](int n, const VSFrameRef *frame) {
+        const ConstPicture picture = framePicture(frame, session.api());
+        if (writer && n >= range.first && n <= range.last)
+            writer->writeFrame(picture);
+        if (nextPick < picks.size() && picks[nextPick] == n) {
+            sheet->place(int(nextPick), picture, "k=" + std::to_string(n - span.startFrame));
+            ++nextPick;
+        }
+        progress.frameDone();
+    });
+    if (sheet)
+        encodePng(sheet->image(), *sheetFile);
+    if (file)
+        file->commit();
+    if (sheetFile)
+        sheetFile->commit();
+}
+
+std::vector<std::string> runGallery(Session &session, const GalleryJob &job) {
+    std::error_code ec;
+    std::filesystem::create_directories(job.folder, ec);
+    if (ec)
+        throw fileError(job.folder + ": cannot make the folder: " + ec.message());
+
+    const std::vector<standin::FunctionInfo> &functions = session.plugin().functions;
+    std::vector<std::string> failures;
+    std::string figures;
+    for (size_t i = 0; i < functions.size(); ++i) {
+        const standin::FunctionInfo &f = functions[i];
+        const std::string image = gallerySheetName(f.name);
+        std::string caption = "<b>" + htmlEscape(f.name) + "</b> <code>" + htmlEscape(f.args) + "</code>";
+        try {
+            NodeHolder node(session.createFilter(f.name, {}), session.api());
+            const TransitionSpan span = session.transitionSpan(node.get());
+            const std::vector<int> picks = sheetPicks(span.startFrame, span.lastFrame(), job.sheetSettings.maxTiles);
+            if (picks.empty())
+                throw filterError(f.name + ": the output has no transition frames");
+            const std::string label = "gallery " + std::to_string(i + 1) + "/" + std::to_string(functions.size()) + " " + f.name;
+            writePng(transitionSheet(session, node.get(), span, picks, job.sheetSettings, label, job.progress),
+                     job.folder + "/" + image);
+            figures += "<figure id=\"" + htmlEscape(f.name) + "\"><img src=\"" + htmlEscape(image) + "\" alt=\"" +
+                       htmlEscape(f.name) + "\" loading=\"lazy\"><figcaption>" + caption + "</figcaption></figure>\n";
+        } catch (const ToolError &e) {
+            failures.push_back(e.what());
+            figures += "<figure id=\"" + htmlEscape(f.name) + "\" class=\"failed\"><figcaption>" + caption +
+                       "<br>failed: " + htmlEscape(e.what()) + "</figcaption></figure>\n";
+        }
+    }
+
+    const standin::PluginInfo &plugin = session.plugin();
+    const std::string html =
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + htmlEscape(plugin.displayName) +
+        ": transitions</title>\n<style>\nbody { font-family: sans-serif; background: #1c1c1c; color: #ddd; margin: 2em; }\n"
+        "figure { display: inline-block; vertical-align: top; margin: 0 1.5em 2em 0; }\n"
+        "img { display: block; max-width: 100%; }\ncode { color: #9cf; }\n.failed { color: #f88; }\n</style>\n</head>\n"
+        "<body>\n<h1>" + htmlEscape(plugin.displayName) + "</h1>\n<p>Every filter of namespace <code>" +
+        htmlEscape(plugin.ns) + "</code> with its default options on " + htmlEscape(session.describeSources()) +
+        ". Each tile is one transition frame, labelled with its k.</p>\n" + figures + "</body>\n</html>\n";
+    OutputFile index(job.folder + "/index.html");
+    if (std::fwrite(html.data(), 1, html.size(), index.stream()) != html.size())
+        throw fileError(index.path() + ": cannot write");
+    index.commit();
+    return failures;
+}
+
+}  // namespace render
