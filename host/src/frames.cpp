@@ -296,7 +296,9 @@ std::string findGuardDamage(const Frame *frame) {
 
 void destroyFrameStorage(Frame *frame) {
     HostState *host = frame->host;
-    if (!frame->damageReported.exchange(true)) {
+    // A frame scanned when a filter returned it, and not written since, is
+    // as intact as it was then.
+    if (frame->writtenSinceCheck.exchange(false) && !frame->damageReported.exchange(true)) {
         std::string damage = findGuardDamage(frame);
         if (!damage.empty())
             host->fault("Guard memory corrupted in " + describeFrame(frame) + ", found when its last reference was freed: " +

@@ -45,8 +45,8 @@ struct Frame {
     VSMap *props = nullptr;
     std::atomic<int> refs{0};
     std::atomic<bool> damageReported{false};  // guard damage is reported once per frame
-    // Set whenever a write pointer is handed out; a returned frame nobody
-    // could have written since its last check is not scanned again.
+    // Set whenever a write pointer is handed out; a frame nobody could have
+    // written since its last scan is not scanned again.
     std::atomic<bool> writtenSinceCheck{true};
     std::string madeBy;  // the filter whose callback made it; empty outside filters
     int madeFor = -1;    // the frame number that callback was making
