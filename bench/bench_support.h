@@ -1,7 +1,6 @@
 // Shared set-up for the transition benchmarks: the full plug-in loaded into
-// the stand-in host, two source clips whose frames are made once and kept,
-// and the two timings every benchmark file reports side by side: one
-// transition frame, and one plain frame copy of the same format.
+// the stand-in host, and a transition frame timed beside a plain frame copy
+// of the same format in the same run.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -25,16 +24,11 @@ struct TransitionCase {
     int overlapFrames = 24; // at 24 fps, overlap = 1.0
 };
 
-// Times one transition frame at k = overlapFrames / 2, fetched through the
-// host as a script would; sources are already made, so only the filter and
-// the host's routing are measured.
-void transitionFrame(benchmark::State &state, const TransitionCase &c);
-
-// Times one plain copy of a frame of the same format and size (the host's
-// copyFrame, which copies every plane): the yardstick for the ratios.
-void frameCopy(benchmark::State &state, int presetFormat, int width = 1920, int height = 1080);
-
-// Registers the pair "<label>/copy" and "<label>/<filter>" for each case.
+// Registers "<label>/copy", one plain copy of a frame of the case's format
+// and size (the host's copyFrame, which copies every plane), and then
+// "<label>/transition", one transition frame at k = overlapFrames / 2 fetched
+// through the host as a script would, from sources whose frames are made up
+// front. The transition run reports its time over the copy's as "x_copy".
 void registerAgainstCopy(const std::string &label, const TransitionCase &c);
 
 }  // namespace bench

@@ -87,10 +87,11 @@ bool readTransitionClips(const VSMap *in, VSMap *out, const VSAPI *vsapi, const 
 
     d.overlapFrames = overlapInFrames(d.viA, overlapSeconds(in, vsapi));
     if (d.overlapFrames < rules.minOverlap || d.viA.numFrames < d.overlapFrames || d.viB.numFrames < d.overlapFrames) {
-        const char *text = rules.minOverlap == 4
-                               ? ": overlap must result in atleast 4 frames and clips must have at least frames equal to overlap "
-                               : ": overlap must result in atleast 8 frames and clips must have at least frames equal to overlap ";
-        failCreateNamed(out, rules.name, text, d, vsapi);
+        char message[256];
+        std::snprintf(message, sizeof message,
+                      "%s: overlap must result in atleast %d frames and clips must have at least frames equal to overlap ",
+                      rules.name, rules.minOverlap);
+        failCreate(out, message, d, vsapi);
         return false;
     }
 

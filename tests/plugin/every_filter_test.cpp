@@ -1,0 +1,74 @@
+// What holds for every registered transition in every format: frames asked
+// for from many threads in any order equal the frames asked for one by one,
+// pass-through frames are the sources' own, transition frames have the
+// clip's format and size, and nothing is written outside a plane or left
+// unreleased (the fixture's ledger check).
+#include <plugin_test.h>
+
+#include <string>
+
+using namespace standin::test;
+
+namespace {
+
+class EveryFilter : public PluginTest {};
+
+// Small odd-sized planes (the 4:2:0 chroma planes are 21 x 13) and a
+// transition that starts early and ends late in the joined clip.
+constexpr int kWidth = 42;
+constexpr int kHeight = 26;
+constexpr int kFramesA = 14;
+constexpr int kFramesB = 12;
+constexpr double kOverlap = 0.4;  // 10 frames at 25 fps
+constexpr int kOverlapFrames = 10;
+
+TEST_F(EveryFilter, ParallelFramesEqualSerialFramesInEveryFormat) {
+    std::vector<const VSFormat *> formats = commonFormats();
+    for (const VSFormat *half : halfFormats())
+        formats.push_back(half);
+    for (const auto &f : plugin().functions) {
+        forEachFormat(formats, [&](const VSFormat *format) {
+            SCOPED_TRACE(f.name);
+            Node a = makeClip(format, kWidth, kHeight, kFramesA, 25, 1, "A");
+            Node b = makeClip(format, kWidth, kHeight, kFramesB, 25, 1, "B");
+            FilterResult r = callFilter(f.name, {{"clip", a}, {"clipb", b}, {"overlap", kOverlap}});
+            if (format->sampleType == stFloat && format->bitsPerSample == 16 && !r.ok()) {
+                // Filters that compute samples turn half floats away, by name.
+                EXPECT_EQ(r.error.rfind(f.name + ": ", 0), 0u) << r.error;
+                return;
+            }
+            ASSERT_TRUE(r.ok()) << r.error;
+            const int total = kFramesA + kFramesB - kOverlapFrames;
+            ASSERT_EQ(r.clip.vi().numFrames, total);
+
+            std::vector<Frame> serial;
+            for (int n = 0; n < total; n++)
+                serial.push_back(getFrame(r.clip, n));
+            const std::vector<int> order = shuffledFrames(total, 7);
+            std::vector<Frame> parallel = getFrames(r.clip, order, 8);
+            ASSERT_EQ(parallel.size(), order.size());
+            for (size_t i = 0; i < order.size(); i++)
+                EXPECT_TRUE(sameFrame(parallel[i], serial[order[i]])) << "frame " << order[i];
+
+            const int startFrame = kFramesA - kOverlapFrames;
+            for (int n = 0; n < total; n++) {
+                const Frame &out = serial[n];
+                ASSERT_TRUE(out.get()) << n;
+                EXPECT_EQ(out.format(), format);
+                EXPECT_EQ(out.width(), kWidth);
+                EXPECT_EQ(out.height(), kHeight);
+                if (n < startFrame) {
+                    Frame own = getFrame(a, n);
+                    EXPECT_EQ(sourceOf(out), "A:" + std::to_string(n));
+                    EXPECT_TRUE(sameFrame(out, own));
+                } else if (n >= kFramesA) {
+                    Frame own = getFrame(b, n - startFrame);
+                    EXPECT_EQ(sourceOf(out), "B:" + std::to_string(n - startFrame));
+                    EXPECT_TRUE(sameFrame(out, own));
+                }
+            }
+        });
+    }
+}
+
+}  // namespace
