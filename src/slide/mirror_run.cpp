@@ -1,0 +1,106 @@
+#include "slide/mirror_run.h"
+
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
+namespace morvane {
+
+namespace {
+
+// The steps i in [lo, hi) that keep a position on the line.
+struct StepRange {
+    int lo;
+    int hi;
+};
+
+// Position `from + i` (sign +1) or `from - i` (sign -1) stays in 0 .. extent - 1.
+StepRange stepsOnLine(int from, int sign, int extent) {
+    return sign > 0 ? StepRange{-from, extent - from} : StepRange{from - extent + 1, from + 1};
+}
+
+StepRange intersect(StepRange a, StepRange b) {
+    return {std::max(a.lo, b.lo), std::min(a.hi, b.hi)};
+}
+
+// The value a run writes: float samples below 0 become 0.
+template <typename T>
+inline T put(T v) {
+    if constexpr (std::is_floating_point_v<T>)
+        return v < T(0) ? T(0) : v;
+    else
+        return v;
+}
+
+template <typename T>
+inline void putLanes(T *dst, const T *src, int lanes) {
+    if constexpr (std::is_floating_point_v<T>) {
+        for (int j = 0; j < lanes; j++)
+            dst[j] = put(src[j]);
+    } else {
+        std::copy_n(src, lanes, dst);
+    }
+}
+
+// to[j] = from[-j]; the two lie in different planes.
+template <typename T>
+void reverseInto(T *__restrict to, const T *__restrict from, int count) {
+    int j = 0;
+    if constexpr (sizeof(T) == 1) {
+        // Bytes are turned eight at a time: a byte swap of a 64-bit word.
+        for (; j + 8 <= count; j += 8) {
+            uint64_t word;
+            std::memcpy(&word, from - j - 7, 8);
+            word = __builtin_bswap64(word);
+            std::memcpy(to + j, &word, 8);
+        }
+    }
+    for (; j < count; j++)
+        to[j] = put(from[-j]);
+}
+
+// Destination positions dstFirst, dstFirst + 1, ... take source positions
+// srcFirst, srcFirst - 1, ...: count steps, all on the line.
+template <typename T>
+void copyReversed(const T *src, ptrdiff_t srcStep, ptrdiff_t srcFirst, T *dst, ptrdiff_t dstStep,
+                  ptrdiff_t dstFirst, int count, int lanes) {
+    if (lanes == 1 && srcStep == 1 && dstStep == 1) {
+        // Along a row: a plain loop the compiler can vectorise.
+        reverseInto(dst + dstFirst, src + srcFirst, count);
+        return;
+    }
+    for (int j = 0; j < count; j++)
+        putLanes(dst + (dstFirst + j) * dstStep, src + (srcFirst - j) * srcStep, lanes);
+}
+
+}  // namespace
+
+// Both halves run the destination forwards and the source backwards; they
+// share only the destination sample at the centre, which both give the
+// source centre, so drawing one after the other changes nothing.
+template <typename T>
+void mirrorRun(const T *src, ptrdiff_t srcStep, T *dst, ptrdiff_t dstStep, const MirrorRunSpan &span, int lanes) {
+    const int half = span.length / 2;
+    if (half <= 0 || lanes <= 0)
+        return;
+    const int s = span.srcCentre;
+    const int c = span.dstCentre;
+    // i steps after c take the samples i steps before s.
+    StepRange after = intersect({0, half}, stepsOnLine(c, +1, span.extent));
+    after = intersect(after, stepsOnLine(s, -1, span.extent));
+    if (after.lo < after.hi)
+        copyReversed(src, srcStep, ptrdiff_t(s) - after.lo, dst, dstStep, ptrdiff_t(c) + after.lo, after.hi - after.lo,
+                     lanes);
+    // i steps before c take the samples i steps after s, drawn from the far end.
+    StepRange before = intersect({0, half}, stepsOnLine(c, -1, span.extent));
+    before = intersect(before, stepsOnLine(s, +1, span.extent));
+    if (before.lo < before.hi)
+        copyReversed(src, srcStep, ptrdiff_t(s) + before.hi - 1, dst, dstStep, ptrdiff_t(c) - before.hi + 1,
+                     before.hi - before.lo, lanes);
+}
+
+template void mirrorRun<uint8_t>(const uint8_t *, ptrdiff_t, uint8_t *, ptrdiff_t, const MirrorRunSpan &, int);
+template void mirrorRun<uint16_t>(const uint16_t *, ptrdiff_t, uint16_t *, ptrdiff_t, const MirrorRunSpan &, int);
+template void mirrorRun<float>(const float *, ptrdiff_t, float *, ptrdiff_t, const MirrorRunSpan &, int);
+
+}  // namespace morvane

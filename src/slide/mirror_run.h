@@ -1,0 +1,41 @@
+// The mirrored run of the roll transitions: a run of samples around one
+// position of a line (a row, or a column) copied to a run around another
+// position, turned back to front. It draws the back of a rolled-up picture.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace morvane {
+
+// Where a run lies on its line, in positions along the line; the line holds
+// positions 0 to extent - 1 in both the source and the destination plane.
+struct MirrorRunSpan {
+    int srcCentre;
+    int dstCentre;
+    int length;
+    int extent;
+};
+
+// For i = 0 to length / 2 - 1 the destination sample i steps after dstCentre
+// takes the source sample i steps before srcCentre, and the destination
+// sample i steps before dstCentre the source sample i steps after srcCentre.
+// A pair whose destination or source lies off the line is skipped, so a run
+// near a plane edge neither writes nor reads outside the plane.
+//
+// src and dst point at position 0 of the line, in two different planes; a
+// step is 1 along a row or the stride (in samples) down a column. `lanes`
+// lines lie side by side in consecutive samples, so one call can mirror a
+// band of rows across every column of a plane. Float samples below 0 are
+// written as 0; integer samples are copied unchanged.
+template <typename T>
+void mirrorRun(const T *src, ptrdiff_t srcStep, T *dst, ptrdiff_t dstStep, const MirrorRunSpan &span,
+               int lanes = 1);
+
+extern template void mirrorRun<uint8_t>(const uint8_t *, ptrdiff_t, uint8_t *, ptrdiff_t, const MirrorRunSpan &,
+                                        int);
+extern template void mirrorRun<uint16_t>(const uint16_t *, ptrdiff_t, uint16_t *, ptrdiff_t,
+                                         const MirrorRunSpan &, int);
+extern template void mirrorRun<float>(const float *, ptrdiff_t, float *, ptrdiff_t, const MirrorRunSpan &, int);
+
+}  // namespace morvane

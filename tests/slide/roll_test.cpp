@@ -1,0 +1,277 @@
+// Roll: a roll band (straight directions) or a curl along a triangle's edge
+// (diagonal directions) shows the moving picture mirrored. The rows below
+// are worked by hand; the small pictures are the frames where the band or
+// curl reaches past a plane edge, whose positions are left alone.
+#include "slide_cases.h"
+#include "slide/mirror_run.h"
+
+#include <limits>
+#include <type_traits>
+
+using namespace slidetest;
+using morvane::mirrorRun;
+using morvane::MirrorRunSpan;
+
+namespace {
+
+constexpr Planes Y = Planes::Luma;
+constexpr Planes C = Planes::Chroma;
+constexpr Planes All = Planes::All;
+
+// Columns [x, x + w) of row y, from (sx, y) of the source on, or turned back
+// to front from sx down.
+Region span(int y, int x, int w, char from, int sx) { return {All, x, y, w, 1, from, sx, y}; }
+Region curl(int y, int x, int w, char from, int sx) { return {All, x, y, w, 1, from, sx, y, Flip::Columns}; }
+// Row y of a triangle of clip B over clip A: B in place up to curlFrom, the
+// curl mirrored from curlTo down, A after it.
+std::vector<Region> cornerRow(Planes p, int y, int curlFrom, int curlTo) {
+    return {{p, 0, y, curlFrom, 1, 'B', 0, y},
+            {p, curlFrom, y, curlTo - curlFrom + 1, 1, 'B', curlTo, y, Flip::Columns},
+            {p, curlTo + 1, y, kToEdge, 1, 'A', curlTo + 1, y}};
+}
+
+std::vector<Region> operator+(std::vector<Region> a, const std::vector<Region> &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const std::vector<Case> kRollCases = {
+    // 1920x1080 4:2:0, N = 8. The straight shapes with rollin 1 copy clip B
+    // and roll clip A away.
+    {"south k=0: v = 120, r = 60", 1920, 1080, 8, {{"dir", 5}, {"rollin", 1}}, 0, 0,
+     {rows(Y, 0, 121, 'B', 0), mirroredRows(Y, 121, 59, 'A', 89), rows(Y, 180, 900, 'A', 180),
+      rows(C, 0, 61, 'B', 0), mirroredRows(C, 61, 29, 'A', 44), rows(C, 90, 450, 'A', 90)},
+     'B'},
+    {"south k=7: r = 64, then 60 for the 120 rows left", 1920, 1080, 8, {{"dir", 5}}, 7, 0,
+     {rows(Y, 0, 961, 'B', 0), mirroredRows(Y, 961, 59, 'A', 929), rows(Y, 1020, 60, 'A', 1020),
+      rows(C, 0, 481, 'B', 0), mirroredRows(C, 481, 29, 'A', 464), rows(C, 510, 30, 'A', 510)},
+     'B'},
+    {"defaults k=0: north, rolled up from the bottom", 1920, 1080, 8, {}, 0, 0,
+     {rows(Y, 0, 900, 'A', 0), mirroredRows(Y, 900, 59, 'A', 1048), rows(Y, 959, 121, 'B', 959),
+      rows(C, 0, 450, 'A', 0), mirroredRows(C, 450, 29, 'A', 523), rows(C, 479, 61, 'B', 479)},
+     'B'},
+    {"east k=0: u = 208 > 128, r = 64, chroma rh = 32", 1920, 1080, 8, {{"dir", 3}}, 0, 0,
+     {columns(Y, 0, 214, 'B', 0), mirroredColumns(Y, 214, 63, 'A', 180), columns(Y, 277, 1643, 'A', 277),
+      columns(C, 0, 107, 'B', 0), mirroredColumns(C, 107, 31, 'A', 89), columns(C, 138, 822, 'A', 138)},
+     'B'},
+    {"west rollin 0 k=0: clip B unrolled from the left", 1920, 1080, 8, {{"dir", 7}, {"rollin", 0}}, 0, 0,
+     {columns(Y, 0, 1708, 'A', 0), mirroredColumns(Y, 1708, 63, 'B', 1674), columns(Y, 1771, 149, 'B', 1771),
+      columns(C, 0, 855, 'A', 0), mirroredColumns(C, 855, 31, 'B', 837), columns(C, 886, 74, 'B', 886)}},
+
+    // 32x24 4:2:0 (chroma 16x12), N = 8. At k = 2, v = 8 but the 16 rows
+    // left make r = 8: the band's source starts above row 0 in both planes.
+    {"small south k=2: band source above the top row", 32, 24, 8, {{"dir", 5}}, 2, 0,
+     {rows(Y, 0, 9, 'B', 0), mirroredRows(Y, 9, 4, 'A', 3), rows(Y, 13, 3, 'B', 13), rows(Y, 16, 8, 'A', 16),
+      rows(C, 0, 5, 'B', 0), mirroredRows(C, 5, 2, 'A', 1), rows(C, 7, 1, 'B', 7), rows(C, 8, 4, 'A', 8)},
+     'B'},
+    {"small south k=7: band past the bottom row", 32, 24, 8, {{"dir", 5}}, 7, 0,
+     {rows(Y, 0, 22, 'B', 0), mirroredRows(Y, 22, 2, 'A', 18), rows(C, 0, 11, 'B', 0),
+      mirroredRows(C, 11, 1, 'A', 8)},
+     'B'},
+    {"small north rollin 0 k=7: band source above the top row", 32, 24, 8, {{"dir", 1}, {"rollin", 0}}, 7, 0,
+     {rows(Y, 0, 4, 'A', 0), mirroredRows(Y, 4, 1, 'B', 0), rows(Y, 5, 2, 'A', 5), rows(Y, 7, 17, 'B', 7),
+      rows(C, 0, 3, 'A', 0), mirroredRows(C, 3, 1, 'B', 0), rows(C, 4, 8, 'B', 4)}},
+    {"small south rollin 0 k=7: band source below the bottom row", 32, 24, 8, {{"dir", 5}, {"rollin", 0}}, 7, 0,
+     {rows(Y, 0, 17, 'B', 0), rows(Y, 17, 2, 'A', 17), mirroredRows(Y, 19, 1, 'B', 23), rows(Y, 20, 4, 'A', 20),
+      rows(C, 0, 8, 'B', 0), mirroredRows(C, 8, 1, 'B', 11), rows(C, 9, 3, 'A', 9)}},
+    // 24x16 4:2:0 (chroma 12x8), N = 8, the same at the right and left edges.
+    {"small east k=7: band past the last column", 24, 16, 8, {{"dir", 3}}, 7, 0,
+     {columns(Y, 0, 22, 'B', 0), mirroredColumns(Y, 22, 2, 'A', 18), columns(C, 0, 11, 'B', 0),
+      mirroredColumns(C, 11, 1, 'A', 8)},
+     'B'},
+    {"small west rollin 0 k=7: band source left of column 0", 24, 16, 8, {{"dir", 7}, {"rollin", 0}}, 7, 0,
+     {columns(Y, 0, 4, 'A', 0), mirroredColumns(Y, 4, 1, 'B', 0), columns(Y, 5, 2, 'A', 5),
+      columns(Y, 7, 17, 'B', 7), columns(C, 0, 3, 'A', 0), mirroredColumns(C, 3, 1, 'B', 0),
+      columns(C, 4, 8, 'B', 4)}},
+    {"small k=1: v = 0", 32, 24, 8, {{"dir", 5}}, 1, 'A', {}},
+    {"32x20 k=7: 4 rows left, r = 2", 32, 20, 8, {{"dir", 1}}, 7, 'B', {}},
+
+    // Diagonals on 24x8 RGB, N = 8: b = (k + 1) * 16 / 9, spans of
+    // q = (b - t) * 3 samples, curls of z / 2 samples at the span's end.
+    {"south-east k=3: b = 7, curls inside the rows", 24, 8, 8, {{"dir", 4}}, 3, 0,
+     {rows(All, 0, 2, 'A', 0),
+      span(2, 0, 13, 'B', 0), curl(2, 13, 5, 'B', 17), span(2, 18, 6, 'A', 18),
+      span(3, 0, 10, 'B', 0), curl(3, 10, 5, 'B', 14), span(3, 15, 9, 'A', 15),
+      span(4, 0, 8, 'B', 0), curl(4, 8, 3, 'B', 10), span(4, 11, 13, 'A', 11),
+      span(5, 0, 6, 'B', 0), span(5, 6, 18, 'A', 6),  // z = 6: no curl
+      span(6, 0, 3, 'B', 0), span(6, 3, 21, 'A', 3),
+      rows(All, 7, 1, 'A', 7)},
+     'A', Family::Rgb},
+    {"north-west rollin 0 k=3: b = 9, curls past the row end", 24, 8, 8, {{"dir", 8}, {"rollin", 0}}, 3, 0,
+     {rows(All, 0, 2, 'B', 0),
+      span(2, 0, 19, 'A', 0), curl(2, 19, 5, 'A', 23),
+      span(3, 0, 15, 'A', 0), curl(3, 15, 7, 'A', 21), span(3, 22, 2, 'B', 22),
+      span(4, 0, 13, 'A', 0), curl(4, 13, 5, 'A', 17), span(4, 18, 6, 'B', 18),
+      span(5, 0, 10, 'A', 0), curl(5, 10, 5, 'A', 14), span(5, 15, 9, 'B', 15),
+      span(6, 0, 8, 'A', 0), curl(6, 8, 3, 'A', 10), span(6, 11, 13, 'B', 11),
+      rows(All, 7, 1, 'B', 7)},
+     'B', Family::Rgb},
+    {"south-east k=7: 23-sample spans, curls cut at the row end", 24, 8, 8, {{"dir", 4}}, 7, 0,
+     {rows(All, 0, 2, 'A', 0), rows(All, 2, 5, 'B', 2), rows(All, 7, 1, 'A', 7)}, 'A', Family::Rgb},
+    {"south-west k=7: curls cut at the row start", 24, 8, 8, {{"dir", 6}}, 7, 0,
+     {rows(All, 0, 2, 'A', 0), {All, 0, 2, 23, 5, 'B', 0, 2}, {All, 23, 2, 1, 5, 'A', 23, 2}, rows(All, 7, 1, 'A', 7)},
+     'A', Family::Rgb},
+    // 48x16 4:2:0 (chroma 24x8), N = 8, k = 3: b = 14 (chroma 7), spans of
+    // q = (b - t) * 3. Chroma curls are drawn from z = 5 on, luma ones from 9.
+    {"4:2:0 south-east k=3: the smallest curls", 48, 16, 8, {{"dir", 4}}, 3, 0,
+     std::vector<Region>{rows(Y, 0, 2, 'A', 0), rows(Y, 14, 2, 'A', 14), rows(C, 0, 2, 'A', 0), rows(C, 7, 1, 'A', 7)} +
+         cornerRow(Y, 2, 28, 44) + cornerRow(Y, 3, 26, 40) + cornerRow(Y, 4, 24, 36) + cornerRow(Y, 5, 22, 32) +
+         cornerRow(Y, 6, 19, 29) + cornerRow(Y, 7, 17, 25) + cornerRow(Y, 8, 15, 21) + cornerRow(Y, 9, 13, 17) +
+         cornerRow(Y, 10, 10, 14) + cornerRow(Y, 11, 8, 10) + cornerRow(Y, 12, 6, 5) + cornerRow(Y, 13, 3, 2) +
+         cornerRow(C, 2, 13, 17) + cornerRow(C, 3, 10, 14) + cornerRow(C, 4, 8, 10) + cornerRow(C, 5, 6, 6) +
+         cornerRow(C, 6, 3, 2)},
+    // 1920x1080 4:2:0, N = 8, rows picked across the three curl sizes: z = q
+    // near the right angle, z = rollSize in the middle, z = w - q near the far
+    // edge of the picture.
+    {"south-east k=0: a = 426, b = 240", 1920, 1080, 8, {{"dir", 4}}, 0, 0,
+     std::vector<Region>{rows(Y, 0, 2, 'A', 0), rows(Y, 1079, 1, 'A', 1079), rows(C, 0, 2, 'A', 0)} +
+         cornerRow(Y, 2, 392, 454) + cornerRow(Y, 200, 55, 87) + cornerRow(C, 2, 178, 240) +
+         cornerRow(C, 117, 5, 5) + cornerRow(C, 118, 3, 2),
+     'A', Family::Yuv420, false},
+    {"south-east k=7: b = 1920", 1920, 1080, 8, {{"dir", 4}}, 7, 0,
+     std::vector<Region>{rows(Y, 0, 2, 'A', 0), rows(Y, 1079, 1, 'A', 1079)} + cornerRow(Y, 2, 1919, 1918) +
+         cornerRow(Y, 880, 1831, 1865) + cornerRow(Y, 1078, 1465, 1527) + cornerRow(C, 440, 916, 932),
+     'A', Family::Yuv420, false},
+    // 32x24 4:2:0, N = 40: at k = 2 the chroma triangle is 1 row high.
+    {"diagonal k=2: chroma b = 1", 32, 24, 40, {{"dir", 2}}, 2, 'A', {}},
+    {"diagonal rollin 0 k=2: still clip A", 32, 24, 40, {{"dir", 2}, {"rollin", 0}}, 2, 'A', {}},
+};
+
+class RollTest : public SlideTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(RollTest, TransitionFrameComesFromTheNamedRowsAndColumns) {
+    checkCase("Roll", GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Geometry, RollTest, ::testing::ValuesIn(kRollCases));
+
+using RollOptionsTest = SlideTest;
+
+TEST_F(RollOptionsTest, DirOutsideOneToEightIsRejectedAndRollinTakesAnyValue) {
+    const std::string message =
+        "Roll: valid values for dir are 1 to 8.  1 for north to 8 for nw in clockwise direction";
+    EXPECT_EQ(creationError("Roll", {{"dir", 0}}), message);
+    EXPECT_EQ(creationError("Roll", {{"dir", 9}}), message);
+    EXPECT_EQ(creationError("Roll", {{"dir", 9}, {"rollin", 5}}), message);
+    EXPECT_EQ(creationError("Roll", {{"rollin", 2}}), "");
+    EXPECT_EQ(creationError("Roll", {{"rollin", -7}}), "");
+    EXPECT_EQ(creationError("Roll", {{"dir", 9}}, 0.2),
+              "Roll: overlap must result in atleast 8 frames and clips must have at least frames equal to overlap ");
+}
+
+TEST_F(RollOptionsTest, AnyNonZeroRollinRollsClipAAway) {
+    const VSFormat *f = preset(pfYUV420P8);
+    Setup one = join("Roll", f, 64, 48, 8, {{"dir", 3}, {"rollin", 1}});
+    Setup two = join("Roll", f, 64, 48, 8, {{"dir", 3}, {"rollin", 2}});
+    Setup zero = join("Roll", f, 64, 48, 8, {{"dir", 3}, {"rollin", 0}});
+    Frame a = getFrame(one.clip, 4);
+    Frame b = getFrame(two.clip, 4);
+    Frame c = getFrame(zero.clip, 4);
+    EXPECT_TRUE(sameFrame(a, b));
+    EXPECT_FALSE(sameFrame(a, c));
+}
+
+TEST_F(RollOptionsTest, HalfFloatClipsAreRejected) {
+    Node a = makeClip(format(cmYUV, stFloat, 16, 0, 0), 64, 48, 30, 25, 1, "A");
+    Node b = makeClip(format(cmYUV, stFloat, 16, 0, 0), 64, 48, 30, 25, 1, "B");
+    FilterResult r = callFilter("Roll", {{"clip", a.get()}, {"clipb", b.get()}});
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.error.rfind("Roll: ", 0), 0u) << r.error;
+}
+
+// Small, odd-sized and subsampled planes with long overlaps: every band and
+// curl position off a plane is left alone, so the guard zones stay intact.
+TEST_F(RollOptionsTest, EveryTransitionFrameStaysInsideItsPlanes) {
+    std::vector<Options> sets;
+    for (int dir = 1; dir <= 8; dir++)
+        for (int rollin = 0; rollin <= 1; rollin++)
+            sets.push_back({{"dir", dir}, {"rollin", rollin}});
+    const std::vector<const VSFormat *> subsampled = {preset(pfYUV420P8), preset(pfYUV420P16),
+                                                      format(cmYUV, stFloat, 32, 1, 1)};
+    renderAll("Roll", subsampled, 32, 24, 8, sets);
+    renderAll("Roll", subsampled, 34, 26, 40, sets);
+    renderAll("Roll", subsampled, 200, 140, 30, sets);
+    renderAll("Roll", {preset(pfYUV444P8), preset(pfGrayS)}, 17, 13, 30, sets);
+}
+
+// ---- mirrorRun, directly ---------------------------------------------------
+
+// (destination position, source position) pairs a run must write.
+using Writes = std::vector<std::pair<int, int>>;
+
+struct RunCase {
+    const char *label;
+    MirrorRunSpan span;  // on a line of 20 positions
+    Writes writes;
+};
+
+const std::vector<RunCase> kRunCases = {
+    {"inside the line", {5, 12, 6, 20}, {{10, 7}, {11, 6}, {12, 5}, {13, 4}, {14, 3}}},
+    {"odd length drops the last sample", {5, 12, 7, 20}, {{10, 7}, {11, 6}, {12, 5}, {13, 4}, {14, 3}}},
+    {"length 1 writes nothing", {5, 12, 1, 20}, {}},
+    {"centres equal: a curl", {10, 10, 8, 20}, {{7, 13}, {8, 12}, {9, 11}, {10, 10}, {11, 9}, {12, 8}, {13, 7}}},
+    {"destination past the end", {3, 18, 8, 20}, {{15, 6}, {16, 5}, {17, 4}, {18, 3}, {19, 2}}},
+    {"destination before the start", {10, 1, 8, 20}, {{0, 11}, {1, 10}, {2, 9}, {3, 8}, {4, 7}}},
+    {"source before the start", {1, 10, 8, 20}, {{7, 4}, {8, 3}, {9, 2}, {10, 1}, {11, 0}}},
+    {"source past the end", {18, 5, 8, 20}, {{4, 19}, {5, 18}, {6, 17}, {7, 16}, {8, 15}}},
+    {"both centres off the line, one pair on it", {-3, 22, 8, 20}, {{19, 0}}},
+    {"long run: the whole line turned", {9, 10, 20, 20},
+     {{1, 18}, {2, 17}, {3, 16}, {4, 15}, {5, 14}, {6, 13}, {7, 12}, {8, 11},
+      {9, 10}, {10, 9}, {11, 8}, {12, 7}, {13, 6}, {14, 5}, {15, 4}, {16, 3},
+      {17, 2}, {18, 1}, {19, 0}}},
+};
+
+template <typename T>
+class MirrorRunTest : public ::testing::Test {
+protected:
+    static constexpr int kLine = 20;
+    static constexpr int kMargin = 8;  // samples on each side of the line that must stay as they are
+
+    // Source sample at position i: distinct, and negative for odd i in float.
+    static T source(int i) {
+        if constexpr (std::is_floating_point_v<T>)
+            return T(i % 2 ? -0.25 - i : 0.5 + i);
+        else
+            return T(std::numeric_limits<T>::max() - 3 * (i + kMargin));
+    }
+    // What a written sample of source position i holds.
+    static T written(int i) {
+        const T v = source(i);
+        if constexpr (std::is_floating_point_v<T>)
+            return v < 0 ? T(0) : v;
+        return v;
+    }
+    static constexpr T kUntouched = T(7);
+};
+
+using SampleTypes = ::testing::Types<uint8_t, uint16_t, float>;
+TYPED_TEST_SUITE(MirrorRunTest, SampleTypes);
+
+// Along a row and down one or three columns, each run writes exactly its pairs, reads no source off the line, and the
+// float instance writes negative samples as 0.
+TYPED_TEST(MirrorRunTest, WritesExactlyThePairsOnTheLine) {
+    using T = TypeParam;
+    constexpr int kLine = TestFixture::kLine;
+    constexpr int kMargin = TestFixture::kMargin;
+    for (const RunCase &c : kRunCases) {
+        SCOPED_TRACE(c.label);
+        // A row; one column of a plane with a stride of 5; three columns at once.
+        for (const auto &[lanes, step] : {std::pair<int, ptrdiff_t>{1, 1}, {1, 5}, {3, 5}}) {
+            const int size = int((kLine + 2 * kMargin) * step);
+            std::vector<T> src(size), dst(size, TestFixture::kUntouched);
+            for (int pos = -kMargin; pos < kLine + kMargin; pos++)
+                for (int lane = 0; lane < lanes; lane++)
+                    src[(pos + kMargin) * step + lane] = TestFixture::source(pos);
+            const ptrdiff_t origin = kMargin * step;
+            mirrorRun<T>(src.data() + origin, step, dst.data() + origin, step, c.span, lanes);
+
+            std::vector<T> want(size, TestFixture::kUntouched);
+            for (const auto &[to, from] : c.writes)
+                for (int lane = 0; lane < lanes; lane++)
+                    want[(to + kMargin) * step + lane] = TestFixture::written(from);
+            EXPECT_EQ(dst, want) << lanes << " lanes, step " << step;
+        }
+    }
+}
+
+}  // namespace
