@@ -1,0 +1,309 @@
+#include "pattern/disc_primitives.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace morvane {
+
+namespace {
+
+// floor(sqrt(n)) for n >= 0, exact for every 64-bit value a plane can give.
+int64_t floorSqrt(int64_t n) {
+    int64_t s = static_cast<int64_t>(std::sqrt(static_cast<double>(n)));
+    while (s > 0 && s * s > n)
+        s--;
+    while ((s + 1) * (s + 1) <= n)
+        s++;
+    return s;
+}
+
+// The nearest integer, halves away from zero; the conversion itself
+// truncates toward zero.
+int nearest(double q) {
+    return static_cast<int>(q < 0 ? q - 0.5 : q + 0.5);
+}
+
+// What one call draws, worked out once: the source rows and columns to visit
+// (ends exclusive) and the squared limits of the disc.
+struct DiscLayout {
+    int xFirst, xEnd;
+    int yFirst, yEnd;
+    int offX, offY;  // destination position minus source position
+    int64_t outer;   // radius^2
+    int64_t inner;   // (radius - ring width)^2, 0 for a full disc
+};
+
+// The part of the source range [first, end) whose destination, `offset`
+// further on, lies in [0, dstExtent). Source sample 0 and the last source
+// sample of the line are never drawn, nor is the one at centre + radius.
+void clipRange(int64_t centre, int64_t radius, int64_t srcExtent, int64_t offset, int64_t dstExtent, int &first,
+               int &end) {
+    const int64_t from = std::max({centre - radius, int64_t(1), -offset});
+    const int64_t to = std::min({centre + radius, srcExtent - 1, dstExtent - offset});
+    first = static_cast<int>(from);
+    end = static_cast<int>(std::max(from, to));
+}
+
+// The sizes are the first plane's (for three planes, cut down so that every
+// shifted position lies inside the other two planes as well). False when
+// nothing is drawn.
+bool layoutDisc(const Disc &disc, int srcW, int srcH, int dstW, int dstH, DiscLayout &out) {
+    const int64_t r = disc.radius;
+    const double m = disc.magnification;
+    if (r <= 0 || disc.ringWidth > r || std::isnan(m) || m == std::numeric_limits<double>::infinity())
+        return false;
+    if (disc.srcX < 0 || disc.srcX >= srcW || disc.srcY < 0 || disc.srcY >= srcH)
+        return false;
+    const int64_t offX = int64_t(disc.dstX) - disc.srcX;
+    const int64_t offY = int64_t(disc.dstY) - disc.srcY;
+    clipRange(disc.srcX, r, srcW, offX, dstW, out.xFirst, out.xEnd);
+    clipRange(disc.srcY, r, srcH, offY, dstH, out.yFirst, out.yEnd);
+    if (out.xFirst >= out.xEnd || out.yFirst >= out.yEnd)
+        return false;
+    // Inside the ranges both offsets are differences of two in-plane positions.
+    out.offX = static_cast<int>(offX);
+    out.offY = static_cast<int>(offY);
+    const int64_t hole = disc.ringWidth > 0 ? r - disc.ringWidth : 0;
+    out.outer = r * r;
+    out.inner = hole * hole;
+    return true;
+}
+
+// The planes of one call: the first plane and, with chroma, the second and
+// third at positions shifted right by (sW, sH).
+template <typename T, bool Chroma>
+struct DiscTarget {
+    const PlaneView<const T> *src;
+    const PlaneView<T> *dst;
+    int sW;
+    int sH;
+};
+
+// The rows of the second and third planes behind first-plane source row y
+// and its destination row, held in locals: a store of a byte sample may
+// alias any memory the compiler cannot see as local.
+template <typename T>
+struct ChromaRows {
+    const T *src1, *src2;
+    T *dst1, *dst2;
+    int sW;
+    int offX;
+
+    ChromaRows(const DiscTarget<T, true> &t, const DiscLayout &l, int y)
+        : src1(t.src[1].row(y >> t.sH)), src2(t.src[2].row(y >> t.sH)), dst1(t.dst[1].row((y + l.offY) >> t.sH)),
+          dst2(t.dst[2].row((y + l.offY) >> t.sH)), sW(t.sW), offX(l.offX) {}
+
+    // Carries first-plane source column x over.
+    void write(int x) const {
+        dst1[(x + offX) >> sW] = src1[x >> sW];
+        dst2[(x + offX) >> sW] = src2[x >> sW];
+    }
+    // Carries columns x0 .. x1 over when there is no horizontal subsampling.
+    void copy(int x0, int x1) const {
+        std::copy_n(src1 + x0, x1 - x0 + 1, dst1 + x0 + offX);
+        std::copy_n(src2 + x0, x1 - x0 + 1, dst2 + x0 + offX);
+    }
+};
+
+bool isChromaRow(int y, int sH) { return (y & ((1 << sH) - 1)) == 0; }
+
+// One-to-one copy of the source columns x0 .. x1 (inclusive) of row y.
+template <typename T, bool Chroma>
+void copyRun(const DiscTarget<T, Chroma> &t, const DiscLayout &l, int y, int x0, int x1) {
+    std::copy_n(t.src[0].row(y) + x0, x1 - x0 + 1, t.dst[0].row(y + l.offY) + x0 + l.offX);
+    if constexpr (Chroma) {
+        if (!isChromaRow(y, t.sH))
+            return;
+        const ChromaRows<T> c(t, l, y);
+        if (t.sW == 0) {
+            c.copy(x0, x1);
+            return;
+        }
+        const int step = 1 << t.sW;
+        for (int x = (x0 + step - 1) & ~(step - 1); x <= x1; x += step)
+            c.write(x);
+    }
+}
+
+// Calls fn(y, x0, x1) for the source columns x0 .. x1 (inclusive) of every
+// row the disc covers, row by row from the top: at most two runs a row,
+// either side of a ring's hole, clipped to the layout.
+template <typename Fn>
+void forEachRun(const DiscLayout &l, const Disc &disc, Fn &&fn) {
+    auto clipped = [&](int y, int64_t j0, int64_t j1) {
+        const int x0 = static_cast<int>(std::max<int64_t>(disc.srcX + j0, l.xFirst));
+        const int x1 = static_cast<int>(std::min<int64_t>(disc.srcX + j1, l.xEnd - 1));
+        if (x0 <= x1)
+            fn(y, x0, x1);
+    };
+    for (int y = l.yFirst; y < l.yEnd; y++) {
+        const int64_t i = y - disc.srcY;
+        const int64_t i2 = i * i;
+        const int64_t half = floorSqrt(l.outer - i2);  // |i| <= radius inside the row range
+        if (l.inner <= i2) {
+            clipped(y, -half, half);
+            continue;
+        }
+        // The hole holds the offsets with j^2 < inner - i^2.
+        const int64_t hole = floorSqrt(l.inner - i2 - 1);
+        clipped(y, -half, -hole - 1);
+        clipped(y, hole + 1, half);
+    }
+}
+
+// The first plane of a lens. The factor depends only on the distance, and
+// near() is odd, so one offset (b, a) with b >= a >= 0 gives the positions
+// read for all eight offsets (+-b, +-a) and (+-a, +-b): the same doubles as
+// working each offset out on its own, for an eighth of the square roots and
+// divisions. Each destination sample is written once, so the order of the
+// writes does not matter. What the loops read is held in locals: a store of
+// a byte sample may alias any memory the compiler cannot see as local.
+template <typename T, bool Chroma>
+void lensFirstPlane(const DiscTarget<T, Chroma> &t, const DiscLayout &l, const Disc &disc) {
+    const T *const srcCentre = t.src[0].row(disc.srcY) + disc.srcX;
+    // The destination centre may lie off the plane: it is reached only
+    // through offsets that land inside.
+    T *const dst = t.dst[0].data;
+    const ptrdiff_t dstX = disc.dstX, dstY = disc.dstY;
+    const ptrdiff_t srcStride = t.src[0].stride, dstStride = t.dst[0].stride;
+    const double m = disc.magnification;
+    const double slope = 1.0 - m;
+    const double radius = disc.radius;
+    const bool graded = disc.graded;
+    const int64_t outer = l.outer, inner = l.inner;
+    // Offsets from the centre that stay inside the clipped ranges.
+    const int64_t jFirst = l.xFirst - disc.srcX, jEnd = l.xEnd - disc.srcX;
+    const int64_t iFirst = l.yFirst - disc.srcY, iEnd = l.yEnd - disc.srcY;
+    const int64_t reach = std::max({-jFirst, jEnd - 1, -iFirst, iEnd - 1});
+    auto put = [=](int64_t j, int64_t i, ptrdiff_t readJ, ptrdiff_t readI) {
+        if (j >= jFirst && j < jEnd && i >= iFirst && i < iEnd)
+            dst[(dstY + i) * dstStride + dstX + j] = srcCentre[readI * srcStride + readJ];
+    };
+    for (int64_t a = 0; a <= reach && 2 * a * a <= outer; a++) {
+        for (int64_t b = a; b <= reach && a * a + b * b <= outer; b++) {
+            const int64_t d2 = a * a + b * b;
+            if (d2 < inner)
+                continue;
+            ptrdiff_t readB = b, readA = a;
+            // The centre and the rim stay as they are.
+            if (d2 != 0 && d2 != outer) {
+                const double v = graded ? m + std::sqrt(static_cast<double>(d2)) * slope / radius : m;
+                // v > 1, so the position read lies between the centre and the one drawn.
+                readB = nearest(double(b) / v);
+                readA = nearest(double(a) / v);
+            }
+            put(b, a, readB, readA);
+            put(-b, a, -readB, readA);
+            put(b, -a, readB, -readA);
+            put(-b, -a, -readB, -readA);
+            if (a != b) {
+                put(a, b, readA, readB);
+                put(-a, b, -readA, readB);
+                put(a, -b, readA, -readB);
+                put(-a, -b, -readA, -readB);
+            }
+        }
+    }
+}
+
+// The second and third planes of a lens over the run x0 .. x1 of row y, in
+// the order of the first-plane positions: where two of them lead to one
+// chroma sample, the later one wins. Positions on a multiple of the
+// subsampling carry over their unmagnified chroma; the centre and the rim
+// samples always do.
+template <typename T>
+void lensChromaRun(const DiscTarget<T, true> &t, const DiscLayout &l, const Disc &disc, int y, int x0, int x1) {
+    const ChromaRows<T> c(t, l, y);
+    const int64_t i = y - disc.srcY;
+    const int64_t half = floorSqrt(l.outer - i * i);
+    const bool rimRow = half * half + i * i == l.outer;
+    // The centre and the rim samples of this row, left to right.
+    int specials[3];
+    int count = 0;
+    auto special = [&](int64_t x) {
+        if (x >= x0 && x <= x1)
+            specials[count++] = int(x);
+    };
+    if (rimRow)
+        special(disc.srcX - half);
+    if (i == 0 && l.inner == 0)
+        special(disc.srcX);
+    if (rimRow && half > 0)
+        special(disc.srcX + half);
+
+    if (!isChromaRow(y, t.sH)) {
+        for (int k = 0; k < count; k++)
+            c.write(specials[k]);
+        return;
+    }
+    if (t.sW == 0) {
+        c.copy(x0, x1);  // every position carries over, the centre and the rim among them
+        return;
+    }
+    const int step = 1 << t.sW;
+    int k = 0;
+    for (int x = (x0 + step - 1) & ~(step - 1); x <= x1; x += step) {
+        for (; k < count && specials[k] <= x; k++)
+            if (specials[k] < x)
+                c.write(specials[k]);
+        c.write(x);
+    }
+    for (; k < count; k++)
+        c.write(specials[k]);
+}
+
+// Both operations.
+template <typename T, bool Chroma>
+void drawDisc(const DiscTarget<T, Chroma> &t, const Disc &disc, int srcW, int srcH, int dstW, int dstH) {
+    DiscLayout l;
+    if (!layoutDisc(disc, srcW, srcH, dstW, dstH, l))
+        return;
+    if (disc.magnification <= 1.0) {
+        forEachRun(l, disc, [&](int y, int x0, int x1) { copyRun(t, l, y, x0, x1); });
+        return;
+    }
+    lensFirstPlane(t, l, disc);
+    if constexpr (Chroma)
+        forEachRun(l, disc, [&](int y, int x0, int x1) { lensChromaRun(t, l, disc, y, x0, x1); });
+}
+
+int shiftedLimit(int extent, int shift) {
+    return static_cast<int>(std::min<int64_t>(int64_t(extent) << shift, std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+template <typename T>
+void copyDisc(const PlaneView<const T> &src, const PlaneView<T> &dst, const Disc &disc) {
+    const DiscTarget<T, false> target{&src, &dst, 0, 0};
+    drawDisc(target, disc, src.width, src.height, dst.width, dst.height);
+}
+
+template <typename T>
+void copyDiscPlanes(const DiscPlanes<const T> &src, const DiscPlanes<T> &dst, int shiftW, int shiftH,
+                    const Disc &disc) {
+    const DiscTarget<T, true> target{src.data(), dst.data(), shiftW, shiftH};
+    auto limitW = [&](const auto &planes) {
+        return std::min(
+            {planes[0].width, shiftedLimit(planes[1].width, shiftW), shiftedLimit(planes[2].width, shiftW)});
+    };
+    auto limitH = [&](const auto &planes) {
+        return std::min(
+            {planes[0].height, shiftedLimit(planes[1].height, shiftH), shiftedLimit(planes[2].height, shiftH)});
+    };
+    drawDisc(target, disc, limitW(src), limitH(src), limitW(dst), limitH(dst));
+}
+
+template void copyDisc<uint8_t>(const PlaneView<const uint8_t> &, const PlaneView<uint8_t> &, const Disc &);
+template void copyDisc<uint16_t>(const PlaneView<const uint16_t> &, const PlaneView<uint16_t> &, const Disc &);
+template void copyDisc<float>(const PlaneView<const float> &, const PlaneView<float> &, const Disc &);
+template void copyDiscPlanes<uint8_t>(const DiscPlanes<const uint8_t> &, const DiscPlanes<uint8_t> &, int, int,
+                                      const Disc &);
+template void copyDiscPlanes<uint16_t>(const DiscPlanes<const uint16_t> &, const DiscPlanes<uint16_t> &, int, int,
+                                       const Disc &);
+template void copyDiscPlanes<float>(const DiscPlanes<const float> &, const DiscPlanes<float> &, int, int,
+                                    const Disc &);
+
+}  // namespace morvane

@@ -1,0 +1,107 @@
+// Disc primitives: a circular area of one picture copied into another, as a
+// full disc or a ring, one to one or through a magnifying lens, and moved on
+// the way if its two centres differ. Bubbles draws its lenses with them and
+// Paint its rings. They only move samples, never compute with them.
+#pragma once
+
+#include "plugin/samples.h"
+
+#include <array>
+#include <cstdint>
+
+namespace morvane {
+
+// One disc to draw. Positions and lengths are in samples of the first plane;
+// x counts columns from the left, y rows from the top. For example a ring of
+// width 12 and radius 40 copied in place, and a graded lens of radius 60
+// moved from (300, 200) to (180, 180):
+//   Disc ring{40, cx, cy, cx, cy, 12};
+//   Disc lens{60, 300, 200, 180, 180, 0, 4.0, true};
+struct Disc {
+    int radius;
+    int srcX;  // centre of the content in the source plane
+    int srcY;
+    int dstX;  // where that centre lands in the destination plane
+    int dstY;
+    // 0 draws the full disc; t > 0 only the ring whose squared distance from
+    // the centre is at least (radius - t)^2; t > radius draws nothing.
+    int ringWidth = 0;
+    // At most 1: a one-to-one copy. Above 1: a lens that shows the source
+    // magnified about its centre. Not a number, or +infinity: nothing drawn.
+    double magnification = 1.0;
+    // Lens only: the factor falls from `magnification` at the centre to
+    // nearly 1 at the rim, so the lens joins its surroundings. Unset: the
+    // whole lens magnifies by `magnification`.
+    bool graded = false;
+};
+
+// Copies `disc` from src into dst, one plane, at the source position
+// (x, y) = (srcX + j, srcY + i) to the destination position (dstX + j,
+// dstY + i), for the offsets (j, i) with i^2 + j^2 <= radius^2 (and, for a
+// ring, i^2 + j^2 >= (radius - ringWidth)^2):
+//
+// - Nothing is drawn for a radius of 0 or less, or when the source centre
+//   lies outside the source plane (a lens reads between its centre and the
+//   position it draws).
+// - Source column 0, the last source column and the column srcX + radius are
+//   never drawn, nor are source row 0, the last source row and the row
+//   srcY + radius. Positions whose destination falls outside the destination
+//   plane are skipped: a disc crossing a destination edge is cut off there.
+// - A lens copies its centre and the samples exactly on its rim unchanged;
+//   elsewhere the offset (j, i) reads the source at (srcX + near(j / v),
+//   srcY + near(i / v)), near() rounding halves away from zero, with
+//   v = m + sqrt(i^2 + j^2) * (1 - m) / radius when graded, else v = m.
+//
+// Every read lies inside src and every write inside dst, whatever the disc.
+// The two planes must not overlap. No state, no allocation.
+template <typename T>
+void copyDisc(const PlaneView<const T> &src, const PlaneView<T> &dst, const Disc &disc);
+
+// The three planes of a frame: the first at full size, the second and third
+// at the size of the first shifted right by the chroma shifts.
+template <typename T>
+using DiscPlanes = std::array<PlaneView<T>, 3>;
+
+// copyDisc on the first plane, carrying every sample it writes over to the
+// second and third planes: the destination sample at first-plane position
+// (dx, dy) >> (shiftW, shiftH) takes the source sample at (x, y) >> (shiftW,
+// shiftH), second plane first. Only source positions whose column is a
+// multiple of 2^shiftW and whose row is a multiple of 2^shiftH carry over,
+// except a lens's unchanged centre and rim samples, which always do. A lens
+// magnifies the first plane only: its chroma comes from the unmagnified
+// position. Where two first-plane positions lead to one chroma sample, the
+// later one in row-by-row, left-to-right order wins. With both shifts 0 the
+// three planes are drawn alike. The second and third planes of each side
+// share the subsampled geometry; a disc is also kept inside them.
+template <typename T>
+void copyDiscPlanes(const DiscPlanes<const T> &src, const DiscPlanes<T> &dst, int shiftW, int shiftH,
+                    const Disc &disc);
+
+extern template void copyDisc<uint8_t>(const PlaneView<const uint8_t> &, const PlaneView<uint8_t> &, const Disc &);
+extern template void copyDisc<uint16_t>(const PlaneView<const uint16_t> &, const PlaneView<uint16_t> &,
+                                        const Disc &);
+extern template void copyDisc<float>(const PlaneView<const float> &, const PlaneView<float> &, const Disc &);
+extern template void copyDiscPlanes<uint8_t>(const DiscPlanes<const uint8_t> &, const DiscPlanes<uint8_t> &, int,
+                                             int, const Disc &);
+extern template void copyDiscPlanes<uint16_t>(const DiscPlanes<const uint16_t> &, const DiscPlanes<uint16_t> &,
+                                              int, int, const Disc &);
+extern template void copyDiscPlanes<float>(const DiscPlanes<const float> &, const DiscPlanes<float> &, int, int,
+                                           const Disc &);
+
+// Calls fn.template operator()<T>() with the instance that moves samples of
+// bytesPerSample bytes: uint8_t, uint16_t (16-bit integers and half floats
+// alike) or float (32-bit floats and integers alike). The disc primitives
+// never look at a sample's value, so the width of a sample is all they need.
+template <typename Fn>
+inline decltype(auto) withDiscSampleType(int bytesPerSample, Fn &&fn) {
+    switch (bytesPerSample) {
+    case 1:
+        return fn.template operator()<uint8_t>();
+    case 2:
+        return fn.template operator()<uint16_t>();
+    default:
+        return fn.template operator()<float>();
+    }
+}
+
+}  // namespace morvane
