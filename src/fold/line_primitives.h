@@ -1,0 +1,86 @@
+// Line resampling and fold shading over the samples of one plane, shared by
+// the folding transitions (Accord, Crumple, Funnel, FlipPage) and by Sprite.
+//
+// Every operation is one template over the sample type with instances for
+// uint8_t (8-bit), uint16_t (9 to 16 bits) and float. Positions, steps and
+// lengths count samples, not bytes; a step is usually the plane's stride in
+// samples and may be negative to walk a line upward. Nothing allocates or
+// checks bounds: the caller makes sure every addressed sample lies inside its
+// plane.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace morvane {
+
+// Copies one line of samples, squeezed (factor > 1) or stretched (factor < 1)
+// symmetrically about its centre, by nearest-sample picking. With
+// half = count / 2, for i = 0 .. half - 1 in turn the destination sample +i
+// steps from dstCentre takes the source sample +p steps from srcCentre, then
+// the one -i steps takes the one -p steps, where p = trunc(factor * i) in
+// double precision. So offsets -(half - 1) .. +(half - 1) are written (the
+// centre twice), never +-half: an even count covers one sample fewer than
+// count, an odd count two fewer, and a count below 2 writes nothing. Source
+// offsets reach +-trunc(factor * (half - 1)).
+//
+// Note the argument order: the column form takes the destination first, the
+// row form the source first.
+template <typename T>
+void resampleColumn(int count, T *dstCentre, int dstStep, const T *srcCentre, int srcStep, double factor);
+
+// The same along a row (both steps 1).
+template <typename T>
+void resampleRow(int count, const T *srcCentre, T *dstCentre, double factor);
+
+// Batch forms for a block of adjacent lines resampled alike, with the same
+// result as the single-line form applied to each line in turn, provided the
+// source and destination blocks do not overlap.
+//
+// resampleColumns: `columns` adjacent columns, the first through dstCentre
+// and srcCentre, each resampled as resampleColumn does. Destination line +-i
+// of the block is source line +-p of the block, so whole row pieces are
+// copied at once.
+template <typename T>
+void resampleColumns(int count, T *dstCentre, ptrdiff_t dstStep, const T *srcCentre, ptrdiff_t srcStep, int columns,
+                     double factor);
+
+// resampleRows: `rows` rows, row y through srcCentre + y * srcStride and
+// dstCentre + y * dstStride, each resampled as resampleRow does. The source
+// offsets are worked out once for all the rows.
+template <typename T>
+void resampleRows(int count, const T *srcCentre, ptrdiff_t srcStride, T *dstCentre, ptrdiff_t dstStride, int rows,
+                  double factor);
+
+// Folds: a band of `extent` lines is cut into `folds` folds; fold m covers
+// lines m * extent / folds up to, not including, (m + 1) * extent / folds
+// (integer division). Only the even folds 0, 2, 4, ... are touched. Nothing
+// is done when folds or extent is not positive; with more folds than lines
+// some folds are empty.
+//
+// Lines of the row forms are rows: line l starts at bandStart + l * step and
+// its `length` samples are contiguous. Lines of the column forms are columns:
+// sample r of line l is bandStart + l + r * step, for r = 0 .. length - 1.
+
+// Multiplies the first `length` samples of every line of the even folds by
+// factor. Integer samples take trunc(factor * v), the product formed in
+// double precision (1000 * 0.9f gives 899, not 900); float samples take the
+// float product. Callers pass factors of at most 1, so integer results never
+// exceed their input.
+template <typename T>
+void shadeFoldRows(T *bandStart, int step, int folds, int extent, int length, float factor);
+template <typename T>
+void shadeFoldColumns(T *bandStart, int step, int folds, int extent, int length, float factor);
+
+// Sets the first line of every even fold (line 2j * extent / folds for
+// j = 0 .. ceil(folds / 2) - 1; line 0 always) to `dark` over its first
+// `length` samples. Several creases may fall on one line when there are more
+// folds than lines. The integer kinds crease to 0 and callers leave `dark`
+// at its default; float callers pass the dark value (the folding transitions
+// pass 0.0).
+template <typename T>
+void creaseFoldRows(T *bandStart, int step, int folds, int extent, int length, T dark = T(0));
+template <typename T>
+void creaseFoldColumns(T *bandStart, int step, int folds, int extent, int length, T dark = T(0));
+
+}  // namespace morvane

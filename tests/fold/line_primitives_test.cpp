@@ -1,0 +1,273 @@
+// The line resampling and fold operations called directly, in all three
+// sample types: which samples a line writes and where it reads them from,
+// which lines the folds shade and crease, and the shaded values.
+#include "fold/line_primitives.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using morvane::creaseFoldColumns;
+using morvane::creaseFoldRows;
+using morvane::resampleColumn;
+using morvane::resampleRow;
+using morvane::shadeFoldColumns;
+using morvane::shadeFoldRows;
+
+template <typename T>
+class LinePrimitives : public ::testing::Test {};
+
+using SampleTypes = ::testing::Types<uint8_t, uint16_t, float>;
+TYPED_TEST_SUITE(LinePrimitives, SampleTypes);
+
+// ---- resampling -------------------------------------------------------------
+
+constexpr int _ = INT_MIN;  // a destination sample left as it was
+constexpr int kCentre = 20;
+constexpr int kLine = 2 * kCentre + 1;
+
+// Destination offsets -4 .. +4 and the source offset each one takes.
+struct ResampleCase {
+    const char *what;
+    int count;
+    double factor;
+    int fromSource[9];
+};
+
+const ResampleCase kResampleCases[] = {
+    {"count 0 writes nothing", 0, 1.0, {_, _, _, _, _, _, _, _, _}},
+    {"count 1 writes nothing", 1, 1.0, {_, _, _, _, _, _, _, _, _}},
+    {"a negative count writes nothing", -3, 1.0, {_, _, _, _, _, _, _, _, _}},
+    {"count 2 writes the centre only", 2, 1.0, {_, _, _, _, 0, _, _, _, _}},
+    {"count 5 writes -1 .. +1", 5, 1.0, {_, _, _, -1, 0, 1, _, _, _}},
+    {"an even count stops one short", 8, 1.0, {_, -3, -2, -1, 0, 1, 2, 3, _}},
+    {"factor 2 takes every second sample", 8, 2.0, {_, -6, -4, -2, 0, 2, 4, 6, _}},
+    {"factor 0 repeats the source centre", 8, 0.0, {_, 0, 0, 0, 0, 0, 0, 0, _}},
+    {"factor 0.5 stretches", 10, 0.5, {-2, -1, -1, 0, 0, 0, 1, 1, 2}},
+    {"factor 1.5 truncates", 9, 1.5, {_, -4, -3, -1, 0, 1, 3, 4, _}},
+};
+
+template <typename T>
+T sourceValue(int offset) {
+    return T(100 + 3 * offset);
+}
+
+template <typename T>
+constexpr T kUntouched = T(7);
+
+// dst holds a line of kLine samples every dstStep samples around index
+// kCentre * dstStep; everything else, and the unwritten line samples, must
+// keep kUntouched.
+template <typename T>
+::testing::AssertionResult lineMatches(const std::vector<T> &dst, int dstStep, const ResampleCase &c) {
+    for (size_t i = 0; i < dst.size(); i++) {
+        T expected = kUntouched<T>;
+        const int offset = int(i) / dstStep - kCentre;
+        if (int(i) % dstStep == 0 && offset >= -4 && offset <= 4 && c.fromSource[offset + 4] != _)
+            expected = sourceValue<T>(c.fromSource[offset + 4]);
+        if (dst[i] != expected)
+            return ::testing::AssertionFailure() << "sample " << i << " (line offset " << offset << ") is "
+                                                 << double(dst[i]) << ", expected " << double(expected);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A source line every srcStep samples, other samples far from any value.
+template <typename T>
+std::vector<T> sourceLine(int srcStep) {
+    std::vector<T> src(size_t(kLine) * srcStep, T(250));
+    for (int o = -kCentre; o <= kCentre; o++)
+        src[size_t(kCentre + o) * srcStep] = sourceValue<T>(o);
+    return src;
+}
+
+TYPED_TEST(LinePrimitives, ResampleColumnWritesTheSymmetricLine) {
+    using T = TypeParam;
+    // Different steps for the two lines, so a swapped step shows.
+    const int dstStep = 3;
+    const int srcStep = 5;
+    const std::vector<T> src = sourceLine<T>(srcStep);
+    for (const ResampleCase &c : kResampleCases) {
+        std::vector<T> dst(size_t(kLine) * dstStep, kUntouched<T>);
+        resampleColumn<T>(c.count, dst.data() + kCentre * dstStep, dstStep, src.data() + kCentre * srcStep, srcStep,
+                          c.factor);
+        EXPECT_TRUE(lineMatches(dst, dstStep, c)) << c.what;
+    }
+}
+
+TYPED_TEST(LinePrimitives, ResampleRowWritesTheSymmetricLine) {
+    using T = TypeParam;
+    const std::vector<T> src = sourceLine<T>(1);
+    for (const ResampleCase &c : kResampleCases) {
+        std::vector<T> dst(kLine, kUntouched<T>);
+        resampleRow<T>(c.count, src.data() + kCentre, dst.data() + kCentre, c.factor);
+        EXPECT_TRUE(lineMatches(dst, 1, c)) << c.what;
+    }
+}
+
+// ---- folds --------------------------------------------------------------------
+
+// One character per line of the band and one beyond it: 's' shaded,
+// 'c' creased, '.' untouched.
+struct FoldCase {
+    const char *what;
+    int folds;
+    int extent;
+    const char *shaded;
+    const char *creased;
+};
+
+const FoldCase kFoldCases[] = {
+    {"one fold is the whole band", 1, 9, "sssssssss.", "c........."},
+    {"three folds over nine lines", 3, 9, "sss...sss.", "c.....c..."},
+    {"two folds: only the first half", 2, 9, "ssss......", "c........."},
+    {"four folds over ten lines", 4, 10, "ss...ss....", "c....c....."},
+    // Fold 0 is empty; creases land on lines the shading leaves alone, and
+    // two on line 0.
+    {"more folds than lines", 12, 5, "ss....", "ccccc."},
+    {"no folds", 0, 9, "..........", ".........."},
+    {"negative folds", -2, 9, "..........", ".........."},
+    {"an empty band", 3, 0, ".", "."},
+};
+
+// A sample value shaded by a factor, in the sample type's own arithmetic.
+template <typename T>
+struct ShadeExample {
+    T value;
+    float factor;
+    T expected;
+};
+
+template <typename T>
+std::vector<ShadeExample<T>> shadeExamples();
+// 0.88f is 0.87999999: 200 becomes 175.
+template <>
+std::vector<ShadeExample<uint8_t>> shadeExamples() {
+    return {{255, 0.75f, 191}, {200, 0.88f, 175}, {200, 1.0f, 200}, {1, 0.75f, 0}};
+}
+// 0.9f is 0.89999998: the product is truncated to 899.
+template <>
+std::vector<ShadeExample<uint16_t>> shadeExamples() {
+    return {{1000, 0.9f, 899}, {65535, 0.75f, 49151}, {1023, 1.0f, 1023}};
+}
+template <>
+std::vector<ShadeExample<float>> shadeExamples() {
+    return {{0.5f, 0.75f, 0.375f}, {-0.5f, 0.75f, -0.375f}, {0.25f, 0.88f, 0.22f}};
+}
+
+enum class Lines { Rows, RowsUpward, Columns };
+
+// A band of extent + 1 lines of length + 1 samples, in a buffer with padding
+// between lines, seen through line and sample numbers.
+template <typename T>
+struct Band {
+    Lines lines;
+    int extent;
+    int length;
+    int step;
+    std::vector<T> samples;
+
+    Band(Lines l, int e, int len, T fill) : lines(l), extent(e), length(len) {
+        step = (l == Lines::Columns ? extent + 1 : length + 1) + 2;
+        const int across = l == Lines::Columns ? length + 1 : extent + 1;
+        samples.assign(size_t(step) * across, fill);
+    }
+    size_t index(int line, int r) const {
+        switch (lines) {
+        case Lines::Rows:
+            return size_t(line) * step + r;
+        case Lines::RowsUpward:
+            return size_t(extent - line) * step + r;
+        default:
+            return size_t(line) + size_t(r) * step;
+        }
+    }
+    T *start() { return samples.data() + index(0, 0); }
+    int signedStep() const { return lines == Lines::RowsUpward ? -step : step; }
+
+    // Every sample of the buffer: `changed` on line l (for r < length) where
+    // pattern[l] is mark, `fill` everywhere else.
+    ::testing::AssertionResult matches(const char *pattern, char mark, T fill, T changed) const {
+        std::vector<T> expected(samples.size(), fill);
+        for (int l = 0; pattern[l]; l++)
+            for (int r = 0; r < length && pattern[l] == mark; r++)
+                expected[index(l, r)] = changed;
+        for (size_t i = 0; i < samples.size(); i++)
+            if (samples[i] != expected[i])
+                return ::testing::AssertionFailure()
+                       << "buffer sample " << i << " is " << double(samples[i]) << ", expected " << double(expected[i]);
+        return ::testing::AssertionSuccess();
+    }
+};
+
+template <typename T>
+void shadeBand(Band<T> &band, int folds, float factor) {
+    if (band.lines == Lines::Columns)
+        shadeFoldColumns<T>(band.start(), band.signedStep(), folds, band.extent, band.length, factor);
+    else
+        shadeFoldRows<T>(band.start(), band.signedStep(), folds, band.extent, band.length, factor);
+}
+
+template <typename T>
+void creaseBand(Band<T> &band, int folds, T dark) {
+    if (band.lines == Lines::Columns)
+        creaseFoldColumns<T>(band.start(), band.signedStep(), folds, band.extent, band.length, dark);
+    else
+        creaseFoldRows<T>(band.start(), band.signedStep(), folds, band.extent, band.length, dark);
+}
+
+const char *nameOf(Lines l) {
+    return l == Lines::Rows ? "rows" : l == Lines::RowsUpward ? "rows walked upward" : "columns";
+}
+
+TYPED_TEST(LinePrimitives, ShadingTouchesEveryLineOfTheEvenFolds) {
+    using T = TypeParam;
+    const ShadeExample<T> e = shadeExamples<T>().front();
+    for (Lines lines : {Lines::Rows, Lines::RowsUpward, Lines::Columns}) {
+        for (const FoldCase &c : kFoldCases) {
+            Band<T> band(lines, c.extent, 3, e.value);
+            shadeBand(band, c.folds, e.factor);
+            EXPECT_TRUE(band.matches(c.shaded, 's', e.value, e.expected)) << nameOf(lines) << ": " << c.what;
+        }
+    }
+}
+
+TYPED_TEST(LinePrimitives, CreasesDarkenTheFirstLineOfEachEvenFold) {
+    using T = TypeParam;
+    const T value = shadeExamples<T>().front().value;
+    for (Lines lines : {Lines::Rows, Lines::RowsUpward, Lines::Columns}) {
+        for (const FoldCase &c : kFoldCases) {
+            Band<T> band(lines, c.extent, 3, value);
+            creaseBand(band, c.folds, T(0));
+            EXPECT_TRUE(band.matches(c.creased, 'c', value, T(0))) << nameOf(lines) << ": " << c.what;
+        }
+    }
+}
+
+TYPED_TEST(LinePrimitives, ShadedValuesFollowTheSampleArithmetic) {
+    using T = TypeParam;
+    for (const ShadeExample<T> &e : shadeExamples<T>()) {
+        for (Lines lines : {Lines::Rows, Lines::Columns}) {
+            Band<T> band(lines, 1, 2, e.value);
+            shadeBand(band, 1, e.factor);
+            EXPECT_TRUE(band.matches("s.", 's', e.value, e.expected))
+                << nameOf(lines) << ": " << double(e.value) << " x " << e.factor;
+        }
+    }
+}
+
+// Float creases take the dark value they are given.
+TEST(FloatCreases, WriteTheDarkValuePassed) {
+    for (Lines lines : {Lines::Rows, Lines::Columns}) {
+        Band<float> band(lines, 9, 3, 0.5f);
+        creaseBand(band, 3, -0.25f);
+        EXPECT_TRUE(band.matches("c.....c...", 'c', 0.5f, -0.25f)) << nameOf(lines);
+    }
+}
+
+}  // namespace
