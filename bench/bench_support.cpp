@@ -39,7 +39,16 @@ struct Bench {
     VSNodeRef *clipA = nullptr;
     VSNodeRef *clipB = nullptr;
 
-    Bench() : host(std::make_unique<standin::Host>(1)) { host->loadPlugin(MORVANE_PLUGIN_FULL); }
+    Bench() : host(std::make_unique<standin::Host>(1)) {
+        host->setJunkFill(false);
+        host->loadPlugin(MORVANE_PLUGIN_FULL);
+    }
+
+    const VSFormat *format(int presetFormat) {
+        if (presetFormat == kYUV420PS)
+            return host->format(cmYUV, stFloat, 32, 1, 1);
+        return host->preset(presetFormat);
+    }
     ~Bench() {
         if (clipA)
             host->api()->freeNode(clipA);
@@ -87,7 +96,7 @@ double meanNanoseconds(std::chrono::steady_clock::duration total, benchmark::Ite
 void timeCopy(benchmark::State &state, const std::string &label, int presetFormat, int width, int height) {
     Bench b;
     const VSAPI *api = b.host->api();
-    VSNodeRef *clip = b.heldClip(b.host->preset(presetFormat), width, height, 1, "A", 1);
+    VSNodeRef *clip = b.heldClip(b.format(presetFormat), width, height, 1, "A", 1);
     const VSFrameRef *source = b.host->getFrame(clip, 0);
     const auto started = std::chrono::steady_clock::now();
     for (auto _ : state) {
@@ -105,7 +114,7 @@ void timeCopy(benchmark::State &state, const std::string &label, int presetForma
 void timeTransition(benchmark::State &state, const std::string &label, const TransitionCase &c) {
     Bench b;
     const VSAPI *api = b.host->api();
-    const VSFormat *format = b.host->preset(c.presetFormat);
+    const VSFormat *format = b.format(c.presetFormat);
     b.clipA = b.heldClip(format, c.width, c.height, c.overlapFrames, "A", 1);
     b.clipB = b.heldClip(format, c.width, c.height, c.overlapFrames, "B", 2);
 

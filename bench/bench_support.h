@@ -15,10 +15,13 @@ namespace bench {
 
 using Options = std::vector<std::pair<std::string, int64_t>>;
 
+// 4:2:0 with float samples has no preset id of its own; this one stands for it.
+inline constexpr int kYUV420PS = -1;
+
 struct TransitionCase {
     std::string filter;     // e.g. "Wipe"
     Options options;        // e.g. {{"dir", 5}}
-    int presetFormat;       // e.g. pfYUV420P8
+    int presetFormat;       // e.g. pfYUV420P8, or kYUV420PS
     int width = 1920;
     int height = 1080;
     int overlapFrames = 24; // at 24 fps, overlap = 1.0

@@ -155,7 +155,7 @@ VSFrameRef *VS_CC newVideoFrame(const VSFormat *format, int width, int height, c
         return nullptr;
     }
     Frame *src = propSrc ? frameOf(propSrc, "newVideoFrame") : nullptr;
-    VSFrameRef *ref = createFrame(host, format, width, height, true);
+    VSFrameRef *ref = createFrame(host, format, width, height, host->junkFill);
     if (src)
         copyMapContents(src->props, ref->frame->props);
     return ref;

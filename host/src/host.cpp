@@ -359,6 +359,8 @@ VSCore *Host::core() const { return &impl_->core; }
 
 int Host::threads() const { return impl_->threads; }
 
+void Host::setJunkFill(bool fill) { impl_->junkFill = fill; }
+
 const PluginInfo &Host::loadPlugin(const std::string &path) { return detail::loadPluginInto(impl_.get(), path); }
 
 const PluginInfo *Host::pluginByNamespace(const std::string &ns) const {

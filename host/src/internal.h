@@ -146,6 +146,7 @@ struct HostState {
     ~HostState();
 
     int threads;
+    std::atomic<bool> junkFill{true};  // fill new frames with junk samples
     VSCore core;
     VSCoreInfo coreInfo{};
     uint64_t layoutSeed;

@@ -23,13 +23,15 @@ inline SampleKind sampleKindOf(const VSFormat *format) {
     return format->bitsPerSample == 16 ? SampleKind::Half : SampleKind::Float;
 }
 
-// Only planes 1 and 2 of YUV formats are subsampled; RGB, Gray and YCoCg
-// planes all share plane 0's geometry.
+// The shifts that carry a plane-0 position or length to plane p: the
+// format's subsampling for planes 1 and 2, none for plane 0. RGB and Gray
+// are never subsampled; a subsampled YCoCg format takes its own subsampling
+// too, since its colour planes are that much smaller.
 inline int chromaShiftW(const VSFormat *format, int plane) {
-    return plane > 0 && format->colorFamily == cmYUV ? format->subSamplingW : 0;
+    return plane > 0 ? format->subSamplingW : 0;
 }
 inline int chromaShiftH(const VSFormat *format, int plane) {
-    return plane > 0 && format->colorFamily == cmYUV ? format->subSamplingH : 0;
+    return plane > 0 ? format->subSamplingH : 0;
 }
 
 // The middle value of a sample kind: grey in a YUV chroma plane.

@@ -9,13 +9,15 @@ namespace {
 // Accord, Bubbles, Central, Crumple, Disco, Door, FlipPage, Funnel, Paint,
 // Roll (four-way), Push, Ripple and Scratch, of which these exist so far.
 constexpr FilterRegistration kThirteenFilterBuild[] = {
-    {nullptr, nullptr, nullptr},
+    {"Accord", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;twin:int:opt;open:int:opt;", accordCreate},
+    {"Bubbles", "clip:clip;clipb:clip;overlap:float:opt;static:int:opt;", bubblesCreate},
+    {"Push", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;", pushCreate},
 };
 
 }  // namespace
 
 FilterTable registeredFilters() {
-    return {kThirteenFilterBuild, static_cast<int>(sizeof kThirteenFilterBuild / sizeof kThirteenFilterBuild[0]) - 1};
+    return {kThirteenFilterBuild, static_cast<int>(sizeof kThirteenFilterBuild / sizeof kThirteenFilterBuild[0])};
 }
 
 }  // namespace morvane

@@ -26,6 +26,9 @@ TEST_F(EveryFilter, ParallelFramesEqualSerialFramesInEveryFormat) {
     std::vector<const VSFormat *> formats = commonFormats();
     for (const VSFormat *half : halfFormats())
         formats.push_back(half);
+    // Colour planes smaller than plane 0 outside YUV too.
+    formats.push_back(format(cmYCoCg, stInteger, 8, 1, 1));
+    formats.push_back(format(cmYCoCg, stInteger, 10, 1, 0));
     for (const auto &f : plugin().functions) {
         forEachFormat(formats, [&](const VSFormat *format) {
             SCOPED_TRACE(f.name);

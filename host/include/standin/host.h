@@ -111,6 +111,12 @@ const VSAPI *hostApi();
 class Host {
 public:
     explicit Host(int threads = 4);
+
+    // New frames from newVideoFrame start out filled with junk (0xA5 bytes,
+    // NaN floats) so that a sample a filter forgets to write shows. A real
+    // host leaves them as they come; benchmarks turn the fill off so that
+    // they time what a real host would.
+    void setJunkFill(bool fill);
     ~Host();
     Host(const Host &) = delete;
     Host &operator=(const Host &) = delete;
