@@ -10,30 +10,6 @@ namespace bench {
 
 namespace {
 
-// A source whose every frame is one frame made up front, so that fetching
-// it costs a reference and nothing else.
-struct HeldFrame {
-    VSVideoInfo vi;
-    const VSFrameRef *frame;
-};
-
-void VS_CC heldInit(VSMap *, VSMap *, void **instanceData, VSNode *node, VSCore *, const VSAPI *vsapi) {
-    vsapi->setVideoInfo(&static_cast<HeldFrame *>(*instanceData)->vi, 1, node);
-}
-
-const VSFrameRef *VS_CC heldGetFrame(int, int activationReason, void **instanceData, void **, VSFrameContext *,
-                                     VSCore *, const VSAPI *vsapi) {
-    if (activationReason != arInitial)
-        return nullptr;
-    return vsapi->cloneFrameRef(static_cast<HeldFrame *>(*instanceData)->frame);
-}
-
-void VS_CC heldFree(void *instanceData, VSCore *, const VSAPI *vsapi) {
-    auto *held = static_cast<HeldFrame *>(instanceData);
-    vsapi->freeFrame(held->frame);
-    delete held;
-}
-
 struct Bench {
     std::unique_ptr<standin::Host> host;
     VSNodeRef *clipA = nullptr;
@@ -44,11 +20,6 @@ struct Bench {
         host->loadPlugin(MORVANE_PLUGIN_FULL);
     }
 
-    const VSFormat *format(int presetFormat) {
-        if (presetFormat == kYUV420PS)
-            return host->format(cmYUV, stFloat, 32, 1, 1);
-        return host->preset(presetFormat);
-    }
     ~Bench() {
         if (clipA)
             host->api()->freeNode(clipA);
@@ -56,9 +27,14 @@ struct Bench {
             host->api()->freeNode(clipB);
     }
 
+    const VSFormat *format(int presetFormat) {
+        if (presetFormat == kYUV420PS)
+            return host->format(cmYUV, stFloat, 32, 1, 1);
+        return host->preset(presetFormat);
+    }
+
     // Frame 0 of a pattern clip, held by a source node of `frames` frames.
     VSNodeRef *heldClip(const VSFormat *format, int width, int height, int frames, const char *name, uint32_t seed) {
-        const VSAPI *api = host->api();
         standin::ClipSpec spec;
         spec.format = format;
         spec.width = width;
@@ -67,20 +43,9 @@ struct Bench {
         spec.name = name;
         spec.seed = seed;
         VSNodeRef *pattern = host->sourceClip(spec);
-        std::string error;
-        const VSFrameRef *frame = host->getFrame(pattern, 0, &error);
-        api->freeNode(pattern);
-        if (!frame)
-            throw std::runtime_error("source frame failed: " + error);
-
-        auto *held = new HeldFrame{{format, frames, 1, width, height, frames, 0}, frame};
-        VSMap *in = api->createMap();
-        VSMap *out = api->createMap();
-        api->createFilter(in, out, "HeldFrame", heldInit, heldGetFrame, heldFree, fmParallel, 0, held, host->core());
-        VSNodeRef *node = api->propGetNode(out, "clip", 0, nullptr);
-        api->freeMap(in);
-        api->freeMap(out);
-        return node;
+        VSNodeRef *held = standin::holdFrames(*host, pattern, frames);
+        host->api()->freeNode(pattern);
+        return held;
     }
 };
 

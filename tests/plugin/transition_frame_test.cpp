@@ -182,8 +182,8 @@ class Routing : public PluginTest {
 protected:
     void SetUp() override {
         PluginTest::SetUp();
-        a = holdFrames(host(), makeClip(preset(pfYUV420P8), 64, 48, 100, 25, 1, "A"));
-        b = holdFrames(host(), makeClip(preset(pfYUV420P8), 64, 48, 50, 25, 1, "B"));
+        a = heldClip(host(), makeClip(preset(pfYUV420P8), 64, 48, 100, 25, 1, "A"));
+        b = heldClip(host(), makeClip(preset(pfYUV420P8), 64, 48, 50, 25, 1, "B"));
         FilterResult r = callFilter("Wipe", {{"clip", a}, {"clipb", b}, {"overlap", 0.4}, {"dir", 5}});
         ASSERT_TRUE(r.ok()) << r.error;
         joined = std::move(r.clip);

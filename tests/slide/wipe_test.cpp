@@ -15,8 +15,8 @@ protected:
     // Clips of `frames` frames at `frames` fps, so that the default overlap
     // of one second is exactly `frames` transition frames.
     FilterResult wipe(const VSFormat *format, int width, int height, int frames, int dir) {
-        a = holdFrames(host(), makeClip(format, width, height, frames, frames, 1, "A"));
-        b = holdFrames(host(), makeClip(format, width, height, frames, frames, 1, "B"));
+        a = heldClip(host(), makeClip(format, width, height, frames, frames, 1, "A"));
+        b = heldClip(host(), makeClip(format, width, height, frames, frames, 1, "B"));
         return callFilter("Wipe", {{"clip", a}, {"clipb", b}, {"dir", dir}});
     }
     void TearDown() override {

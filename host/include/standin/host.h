@@ -172,4 +172,13 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// A clip made of the frames of `source`, all made at once, now, and then
+// handed out as further references to those same frames: a filter that
+// passes a frame through returns the very frame the test holds, and fetching
+// costs no drawing. Frame n is source frame n modulo the source's length, and
+// the clip has numFrames frames (the source's length when 0 or less). The
+// caller owns the returned reference. Throws std::runtime_error when a source
+// frame fails.
+VSNodeRef *holdFrames(Host &host, VSNodeRef *source, int numFrames = 0);
+
 }  // namespace standin
