@@ -33,35 +33,35 @@ inline void resampleColumnBlock(int count, T *dst, ptrdiff_t dstStep, const T *s
     }
 }
 
-// Source offsets of one row worked out per chunk and shared by every row of
-// the block. The two halves of a line never meet except at the centre, which
-// both write with the same sample, so each half is walked on its own, and
-// both upward: the lower half through the upper half's offsets mirrored.
-constexpr int kOffsetChunk = 512;
+// R rows resampled side by side: each source offset, worked out as the
+// single-line form does, serves all R rows. For each row the samples are
+// written in the single-line order.
+template <int R, typename T>
+inline void resampleRowGroup(int half, const T *src, ptrdiff_t srcStride, T *dst, ptrdiff_t dstStride,
+                             double factor) {
+    for (int i = 0; i < half; i++) {
+        const ptrdiff_t p = static_cast<int>(factor * i);
+        for (int r = 0; r < R; r++) {
+            dst[r * dstStride + i] = src[r * srcStride + p];
+            dst[r * dstStride - i] = src[r * srcStride - p];
+        }
+    }
+}
+
+// Four rows at a time, then one at a time. Loads and stores are what a row
+// costs: working the offsets out once per four rows beats both working them
+// out per row and reading them from a table.
+constexpr int kRowsTogether = 4;
 
 template <typename T>
 inline void resampleRowBlock(int count, const T *src, ptrdiff_t srcStride, T *dst, ptrdiff_t dstStride, int rows,
                              double factor) {
     const int half = count / 2;
-    int ahead[kOffsetChunk];
-    int behind[kOffsetChunk];
-    for (int first = 0; first < half; first += kOffsetChunk) {
-        const int n = std::min(kOffsetChunk, half - first);
-        for (int j = 0; j < n; j++)
-            ahead[j] = static_cast<int>(factor * (first + j));
-        // behind[j] serves destination offset -(first + n - 1) + j.
-        for (int j = 0; j < n; j++)
-            behind[j] = -ahead[n - 1 - j];
-        for (int y = 0; y < rows; y++) {
-            const T *s = src + y * srcStride;
-            T *upper = dst + y * dstStride + first;
-            T *lower = dst + y * dstStride - (first + n - 1);
-            for (int j = 0; j < n; j++)
-                upper[j] = s[ahead[j]];
-            for (int j = 0; j < n; j++)
-                lower[j] = s[behind[j]];
-        }
-    }
+    int y = 0;
+    for (; y + kRowsTogether <= rows; y += kRowsTogether)
+        resampleRowGroup<kRowsTogether>(half, src + y * srcStride, srcStride, dst + y * dstStride, dstStride, factor);
+    for (; y < rows; y++)
+        resampleRowGroup<1>(half, src + y * srcStride, srcStride, dst + y * dstStride, dstStride, factor);
 }
 
 // Calls fn(first, end) with the lines [first, end) of every even fold, in
@@ -131,7 +131,7 @@ inline void markFoldStarts(int folds, int extent, int first, int n, M *mask) {
 
 // A run of samples replaced by product(sample).
 template <typename T, typename Product>
-inline void shadeRun(T *samples, int n, Product product) {
+inline void replaceRun(T *samples, int n, Product product) {
     for (int r = 0; r < n; r++)
         samples[r] = product(samples[r]);
 }
@@ -140,7 +140,7 @@ inline void shadeRun(T *samples, int n, Product product) {
 // picked by the mask's bits, so that the loop has no branch and runs on whole
 // vectors, and unshaded samples keep their exact bits.
 template <typename T, typename Product>
-inline void shadeMaskedRun(T *samples, const SampleBits<T> *mask, int n, Product product) {
+inline void replaceMaskedRun(T *samples, const SampleBits<T> *mask, int n, Product product) {
     using Bits = SampleBits<T>;
     for (int r = 0; r < n; r++) {
         const auto kept = std::bit_cast<Bits>(samples[r]);
@@ -154,10 +154,10 @@ struct Shader {
     float factor;
     explicit Shader(float f) : factor(f) {}
     void run(T *samples, int n) const {
-        shadeRun(samples, n, [this](T v) { return shaded(v, factor); });
+        replaceRun(samples, n, [this](T v) { return shaded(v, factor); });
     }
     void runMasked(T *samples, const SampleBits<T> *mask, int n) const {
-        shadeMaskedRun(samples, mask, n, [this](T v) { return shaded(v, factor); });
+        replaceMaskedRun(samples, mask, n, [this](T v) { return shaded(v, factor); });
     }
 };
 
@@ -192,15 +192,15 @@ struct Shader<uint8_t> {
     }
     void run(uint8_t *samples, int n) const {
         if (fixedPoint)
-            shadeRun(samples, n, [this](uint8_t v) { return fixed(v); });
+            replaceRun(samples, n, [this](uint8_t v) { return fixed(v); });
         else
-            shadeRun(samples, n, [this](uint8_t v) { return table[v]; });
+            replaceRun(samples, n, [this](uint8_t v) { return table[v]; });
     }
     void runMasked(uint8_t *samples, const uint8_t *mask, int n) const {
         if (fixedPoint)
-            shadeMaskedRun(samples, mask, n, [this](uint8_t v) { return fixed(v); });
+            replaceMaskedRun(samples, mask, n, [this](uint8_t v) { return fixed(v); });
         else
-            shadeMaskedRun(samples, mask, n, [this](uint8_t v) { return table[v]; });
+            replaceMaskedRun(samples, mask, n, [this](uint8_t v) { return table[v]; });
     }
 };
 
@@ -270,7 +270,7 @@ void creaseFoldColumns(T *bandStart, int step, int folds, int extent, int length
         const int n = std::min(kMaskChunk, extent - first);
         markFoldStarts(folds, extent, first, n, mask);
         for (int r = 0; r < length; r++)
-            shadeMaskedRun(bandStart + static_cast<ptrdiff_t>(r) * step + first, mask, n, [dark](T) { return dark; });
+            replaceMaskedRun(bandStart + static_cast<ptrdiff_t>(r) * step + first, mask, n, [dark](T) { return dark; });
     }
 }
 

@@ -46,8 +46,8 @@ void resampleColumns(int count, T *dstCentre, ptrdiff_t dstStep, const T *srcCen
                      double factor);
 
 // resampleRows: `rows` rows, row y through srcCentre + y * srcStride and
-// dstCentre + y * dstStride, each resampled as resampleRow does. The source
-// offsets are worked out once for all the rows.
+// dstCentre + y * dstStride, each resampled as resampleRow does. Each source
+// offset is worked out once for several rows.
 template <typename T>
 void resampleRows(int count, const T *srcCentre, ptrdiff_t srcStride, T *dstCentre, ptrdiff_t dstStride, int rows,
                   double factor);
@@ -61,6 +61,8 @@ void resampleRows(int count, const T *srcCentre, ptrdiff_t srcStride, T *dstCent
 // Lines of the row forms are rows: line l starts at bandStart + l * step and
 // its `length` samples are contiguous. Lines of the column forms are columns:
 // sample r of line l is bandStart + l + r * step, for r = 0 .. length - 1.
+// The column forms pass over whole rows of the band, writing the samples
+// they leave alone back with their own bits.
 
 // Multiplies the first `length` samples of every line of the even folds by
 // factor. Integer samples take trunc(factor * v), the product formed in

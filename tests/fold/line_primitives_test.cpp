@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,7 +16,9 @@ namespace {
 using morvane::creaseFoldColumns;
 using morvane::creaseFoldRows;
 using morvane::resampleColumn;
+using morvane::resampleColumns;
 using morvane::resampleRow;
+using morvane::resampleRows;
 using morvane::shadeFoldColumns;
 using morvane::shadeFoldRows;
 
@@ -107,6 +110,90 @@ TYPED_TEST(LinePrimitives, ResampleRowWritesTheSymmetricLine) {
         std::vector<T> dst(kLine, kUntouched<T>);
         resampleRow<T>(c.count, src.data() + kCentre, dst.data() + kCentre, c.factor);
         EXPECT_TRUE(lineMatches(dst, 1, c)) << c.what;
+    }
+}
+
+// ---- batch resampling ------------------------------------------------------
+
+// A plane of samples that differ from each other (in every sample type), and
+// a pointer to its middle sample.
+template <typename T>
+struct TestPlane {
+    static constexpr int kWidth = 2401;
+    static constexpr int kHeight = 41;
+    std::vector<T> samples;
+
+    explicit TestPlane(bool pattern) : samples(size_t(kWidth) * kHeight, kUntouched<T>) {
+        if (pattern)
+            for (size_t i = 0; i < samples.size(); i++)
+                samples[i] = T(10 + i % 241 + i / 241 % 7);
+    }
+    T *middle() { return samples.data() + size_t(kHeight / 2) * kWidth + kWidth / 2; }
+};
+
+// Lines of a block: count, factor, lines in the block, and the steps the
+// callers use (down or up the plane, one row apart or more).
+struct BatchCase {
+    int count;
+    double factor;
+    int lines;
+    int lineStep;  // rows between the block's lines (resampleRows)
+    int step;      // rows between a line's samples (resampleColumns)
+};
+
+const BatchCase kBatchCases[] = {
+    {0, 1.0, 3, 1, 1},   {1, 1.0, 3, 1, 1},  {2, 2.0, 3, 1, 1},   {5, 1.5, 4, 2, 1},  {9, 2.0, 1, 1, -1},
+    {14, 0.5, 5, -1, 2}, {17, 1.92, 0, 1, 1}, {20, 0.0, 2, 3, -2}, {12, 1.0, 7, -2, 1}, {-4, 1.0, 3, 1, 1},
+};
+
+TYPED_TEST(LinePrimitives, ResampleColumnsEqualsOneColumnAtATime) {
+    using T = TypeParam;
+    TestPlane<T> src(true);
+    for (const BatchCase &c : kBatchCases) {
+        TestPlane<T> batch(false), single(false);
+        const ptrdiff_t step = ptrdiff_t(c.step) * TestPlane<T>::kWidth;
+        resampleColumns<T>(c.count, batch.middle(), step, src.middle(), step, c.lines, c.factor);
+        for (int x = 0; x < c.lines; x++)
+            resampleColumn<T>(c.count, single.middle() + x, int(step), src.middle() + x, int(step), c.factor);
+        EXPECT_TRUE(batch.samples == single.samples) << "count " << c.count << ", " << c.lines << " columns";
+    }
+}
+
+TYPED_TEST(LinePrimitives, ResampleRowsEqualsOneRowAtATime) {
+    using T = TypeParam;
+    TestPlane<T> src(true);
+    for (const BatchCase &c : kBatchCases) {
+        TestPlane<T> batch(false), single(false);
+        const ptrdiff_t stride = ptrdiff_t(c.lineStep) * TestPlane<T>::kWidth;
+        resampleRows<T>(c.count, src.middle(), stride, batch.middle(), stride, c.lines, c.factor);
+        for (int y = 0; y < c.lines; y++)
+            resampleRow<T>(c.count, src.middle() + y * stride, single.middle() + y * stride, c.factor);
+        EXPECT_TRUE(batch.samples == single.samples) << "count " << c.count << ", " << c.lines << " rows";
+    }
+}
+
+// Long rows, a group of four and one more: every sample of both halves, far
+// from the centre too, comes from trunc(factor * i).
+TYPED_TEST(LinePrimitives, LongRowsTakeEverySampleFromItsOwnOffset) {
+    using T = TypeParam;
+    TestPlane<T> src(true);
+    for (const double factor : {0.75, 1.0}) {
+        TestPlane<T> dst(false);
+        const int count = 2 * 1100 + 1;
+        const ptrdiff_t stride = TestPlane<T>::kWidth;
+        resampleRows<T>(count, src.middle(), stride, dst.middle(), stride, 5, factor);
+        for (int y = 0; y < 5; y++) {
+            const T *s = src.middle() + y * stride;
+            const T *d = dst.middle() + y * stride;
+            int wrong = 0;
+            for (int i = 0; i < count / 2; i++) {
+                const int p = int(factor * i);
+                wrong += d[i] != s[p] || d[-i] != s[-p];
+            }
+            EXPECT_EQ(wrong, 0) << "factor " << factor << ", row " << y;
+            EXPECT_EQ(d[count / 2], kUntouched<T>);
+            EXPECT_EQ(d[-(count / 2)], kUntouched<T>);
+        }
     }
 }
 
@@ -258,6 +345,45 @@ TYPED_TEST(LinePrimitives, ShadedValuesFollowTheSampleArithmetic) {
             EXPECT_TRUE(band.matches("s.", 's', e.value, e.expected))
                 << nameOf(lines) << ": " << double(e.value) << " x " << e.factor;
         }
+    }
+}
+
+// Every byte value shades to trunc(factor * v) in both forms, whichever way
+// the shading works it out for the factor.
+TEST(ByteShading, EveryValueIsTheTruncatedProduct) {
+    for (const float factor : {0.75f, 0.88f, 0.99999994f, 1.0f, 0.5f, 0.3f, 0.1f}) {
+        for (Lines lines : {Lines::Rows, Lines::Columns}) {
+            Band<uint8_t> band(lines, 1, 256, 0);
+            for (int v = 0; v < 256; v++)
+                band.samples[band.index(0, v)] = uint8_t(v);
+            shadeBand(band, 1, factor);
+            int wrong = 0;
+            for (int v = 0; v < 256; v++)
+                wrong += band.samples[band.index(0, v)] != uint8_t(int(double(factor) * v));
+            EXPECT_EQ(wrong, 0) << nameOf(lines) << ", factor " << factor;
+        }
+    }
+}
+
+// A band wider than the stretch of lines the column forms mark at a time.
+TYPED_TEST(LinePrimitives, WideBandsKeepTheirFoldsAcrossTheWholeExtent) {
+    using T = TypeParam;
+    const ShadeExample<T> e = shadeExamples<T>().front();
+    const int folds = 7;
+    const int extent = 1100;
+    std::string shadedLines(extent + 1, '.'), creasedLines(extent + 1, '.');
+    for (int m = 0; m < folds; m += 2) {
+        creasedLines[m * extent / folds] = 'c';
+        for (int l = m * extent / folds; l < (m + 1) * extent / folds; l++)
+            shadedLines[l] = 's';
+    }
+    for (Lines lines : {Lines::Rows, Lines::Columns}) {
+        Band<T> shadedBand(lines, extent, 2, e.value);
+        shadeBand(shadedBand, folds, e.factor);
+        EXPECT_TRUE(shadedBand.matches(shadedLines.c_str(), 's', e.value, e.expected)) << nameOf(lines);
+        Band<T> creasedBand(lines, extent, 2, e.value);
+        creaseBand(creasedBand, folds, T(0));
+        EXPECT_TRUE(creasedBand.matches(creasedLines.c_str(), 'c', e.value, T(0))) << nameOf(lines);
     }
 }
 
