@@ -40,6 +40,8 @@ struct Bench {
         spec.width = width;
         spec.height = height;
         spec.numFrames = 1;
+        spec.fpsNum = frames;  // one second is the whole clip
+        spec.fpsDen = 1;
         spec.name = name;
         spec.seed = seed;
         VSNodeRef *pattern = host->sourceClip(spec);
