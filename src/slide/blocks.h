@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace morvane {
 
@@ -29,6 +30,37 @@ inline void copyBlock(VSFrameRef *out, const VSFrameRef *src, int plane, int byt
         vsapi->getReadPtr(src, plane) + ptrdiff_t(b.srcY) * srcStride + ptrdiff_t(b.srcX) * bytesPerSample;
     uint8_t *to = vsapi->getWritePtr(out, plane) + ptrdiff_t(b.dstY) * dstStride + ptrdiff_t(b.dstX) * bytesPerSample;
     vs_bitblt(to, dstStride, from, srcStride, size_t(b.cols) * bytesPerSample, size_t(b.rows));
+}
+
+// Two blocks over the same rows, such as the side-by-side column strips of
+// one plane, copied row by row together: each output row is written in one
+// pass and both sources are read in step with it, which the prefetcher
+// follows far better than two passes of short, far-apart row pieces. Other
+// pairs are copied one block after the other.
+inline void copyBlockPair(VSFrameRef *out, int plane, int bytesPerSample, const VSFrameRef *srcA, const Block &a,
+                          const VSFrameRef *srcB, const Block &b, const VSAPI *vsapi) {
+    if (a.rows != b.rows || a.srcY != b.srcY || a.dstY != b.dstY || a.cols <= 0 || b.cols <= 0) {
+        copyBlock(out, srcA, plane, bytesPerSample, a, vsapi);
+        copyBlock(out, srcB, plane, bytesPerSample, b, vsapi);
+        return;
+    }
+    const ptrdiff_t srcStrideA = vsapi->getStride(srcA, plane);
+    const ptrdiff_t srcStrideB = vsapi->getStride(srcB, plane);
+    const ptrdiff_t dstStride = vsapi->getStride(out, plane);
+    const uint8_t *fromA = vsapi->getReadPtr(srcA, plane) + a.srcY * srcStrideA + ptrdiff_t(a.srcX) * bytesPerSample;
+    const uint8_t *fromB = vsapi->getReadPtr(srcB, plane) + b.srcY * srcStrideB + ptrdiff_t(b.srcX) * bytesPerSample;
+    uint8_t *to = vsapi->getWritePtr(out, plane) + a.dstY * dstStride;
+    const ptrdiff_t toA = ptrdiff_t(a.dstX) * bytesPerSample;
+    const ptrdiff_t toB = ptrdiff_t(b.dstX) * bytesPerSample;
+    const size_t bytesA = size_t(a.cols) * bytesPerSample;
+    const size_t bytesB = size_t(b.cols) * bytesPerSample;
+    for (int r = 0; r < a.rows; r++) {
+        memcpy(to + toA, fromA, bytesA);
+        memcpy(to + toB, fromB, bytesB);
+        fromA += srcStrideA;
+        fromB += srcStrideB;
+        to += dstStride;
+    }
 }
 
 // Rows (vertical) or columns [srcFirst, srcFirst + length) across the whole

@@ -63,13 +63,12 @@ struct Push {
             const int d = displacementOf(geo, vertical, V, U);
             const int extent = vertical ? geo.height : geo.width;
             const int bps = geo.bytesPerSample;
-            if (towardsZero) {
-                copyBlock(out, call.frameA, p, bps, strip(geo, vertical, d, 0, extent - d), vsapi);
-                copyBlock(out, call.frameB, p, bps, strip(geo, vertical, 0, extent - d, d), vsapi);
-            } else {
-                copyBlock(out, call.frameA, p, bps, strip(geo, vertical, 0, d, extent - d), vsapi);
-                copyBlock(out, call.frameB, p, bps, strip(geo, vertical, extent - d, 0, d), vsapi);
-            }
+            if (towardsZero)
+                copyBlockPair(out, p, bps, call.frameA, strip(geo, vertical, d, 0, extent - d), call.frameB,
+                              strip(geo, vertical, 0, extent - d, d), vsapi);
+            else
+                copyBlockPair(out, p, bps, call.frameA, strip(geo, vertical, 0, d, extent - d), call.frameB,
+                              strip(geo, vertical, extent - d, 0, d), vsapi);
         }
         return out;
     }

@@ -78,8 +78,7 @@ struct Shuffle {
                 a = strip(geo, vertical, L - 2 * s, L - s, s);
                 b = strip(geo, vertical, s, 0, L - s);
             }
-            copyBlock(out, call.frameA, p, bps, a, vsapi);
-            copyBlock(out, call.frameB, p, bps, b, vsapi);
+            copyBlockPair(out, p, bps, call.frameA, a, call.frameB, b, vsapi);
         }
         return out;
     }
