@@ -24,13 +24,9 @@ struct Bellows {
     float shade;
 };
 
-// A plane holds the band at its own scale: the shift is the plane's own
-// subsampling in every colour family, since YCoCg chroma may be subsampled
-// too and would otherwise get a band taller than itself.
+// A plane holds the band at its own scale.
 int bandOfPlane(const Bellows &b, const VSFormat *format, int plane) {
-    if (plane == 0)
-        return b.band;
-    return b.band >> (b.horizontal ? format->subSamplingW : format->subSamplingH);
+    return b.band >> (b.horizontal ? chromaShiftW(format, plane) : chromaShiftH(format, plane));
 }
 
 // Resampling of bands of rows: every column of the folded picture squeezed
