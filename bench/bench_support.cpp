@@ -35,16 +35,16 @@ struct Bench {
 
     // Frame 0 of a pattern clip, held by a source node of `frames` frames.
     VSNodeRef *heldClip(const VSFormat *format, int width, int height, int frames, const char *name, uint32_t seed) {
-        standin::ClipSpec spec;
-        spec.format = format;
-        spec.width = width;
-        spec.height = height;
-        spec.numFrames = 1;
-        spec.fpsNum = frames;  // one second is the whole clip
-        spec.fpsDen = 1;
-        spec.name = name;
-        spec.seed = seed;
-        VSNodeRef *pattern = host->sourceClip(spec);
+        standin::ClipSpec clipSpec;
+        clipSpec.format = format;
+        clipSpec.width = width;
+        clipSpec.height = height;
+        clipSpec.numFrames = 1;
+        clipSpec.fpsNum = frames;  // one second is the whole clip
+        clipSpec.fpsDen = 1;
+        clipSpec.name = name;
+        clipSpec.seed = seed;
+        VSNodeRef *pattern = host->sourceClip(clipSpec);
         VSNodeRef *held = standin::holdFrames(*host, pattern, frames);
         host->api()->freeNode(pattern);
         return held;

@@ -395,7 +395,7 @@ const VSFormat *Host::format(int colorFamily, int sampleType, int bitsPerSample,
     return detail::registerFormatIn(impl_.get(), colorFamily, sampleType, bitsPerSample, subSamplingW, subSamplingH);
 }
 
-VSNodeRef *Host::sourceClip(const ClipSpec &spec) { return detail::createSourceClip(impl_.get(), spec); }
+VSNodeRef *Host::sourceClip(const ClipSpec &clipSpec) { return detail::createSourceClip(impl_.get(), clipSpec); }
 
 const VSFrameRef *Host::getFrame(VSNodeRef *node, int n, std::string *error) {
     std::string local;

@@ -231,7 +231,7 @@ const VSFormat *presetIn(HostState *host, int id);
 bool isHostFormat(HostState *host, const VSFormat *format);
 
 // Source clips.
-VSNodeRef *createSourceClip(HostState *host, const ClipSpec &spec);
+VSNodeRef *createSourceClip(HostState *host, const ClipSpec &clipSpec);
 
 // The parts of the function table each file provides.
 void installMapApi(VSAPI &api);

@@ -56,30 +56,30 @@ std::vector<ArgSpec> parseArgString(const std::string &args) {
         std::vector<std::string> parts = split(entry, ':');
         if (parts.size() < 2)
             throw bad("needs a name and a type");
-        ArgSpec spec;
-        spec.name = parts[0];
-        if (!validName(spec.name))
+        ArgSpec argSpec;
+        argSpec.name = parts[0];
+        if (!validName(argSpec.name))
             throw bad("invalid name");
         std::string type = parts[1];
         if (type.size() > 2 && type.compare(type.size() - 2, 2, "[]") == 0) {
-            spec.array = true;
+            argSpec.array = true;
             type.resize(type.size() - 2);
         }
-        spec.type = typeCode(type);
-        if (spec.type == ptUnset)
+        argSpec.type = typeCode(type);
+        if (argSpec.type == ptUnset)
             throw bad("unknown type \"" + parts[1] + "\"");
         for (size_t i = 2; i < parts.size(); i++) {
             if (parts[i] == "opt")
-                spec.optional = true;
+                argSpec.optional = true;
             else if (parts[i] == "empty")
-                spec.empty = true;
+                argSpec.empty = true;
             else
                 throw bad("unknown flag \"" + parts[i] + "\"");
         }
         for (const ArgSpec &other : parsed)
-            if (other.name == spec.name)
+            if (other.name == argSpec.name)
                 throw bad("the name is used twice");
-        parsed.push_back(spec);
+        parsed.push_back(argSpec);
     }
     return parsed;
 }

@@ -124,7 +124,7 @@ void fillPattern(VSFrameRef *frame, const VSAPI *api, uint32_t seed, int n) {
 }
 
 struct SourceData {
-    ClipSpec spec;
+    ClipSpec clipSpec;
     const VSFormat *frameFormat;
     int frameWidth;
     int frameHeight;
@@ -133,13 +133,13 @@ struct SourceData {
 void VS_CC sourceInit(VSMap *, VSMap *, void **instanceData, VSNode *node, VSCore *, const VSAPI *api) {
     const auto *d = static_cast<SourceData *>(*instanceData);
     VSVideoInfo vi{};
-    vi.format = d->spec.format;
-    vi.fpsNum = d->spec.fpsNum;
-    vi.fpsDen = d->spec.fpsDen;
-    vi.width = d->spec.width;
-    vi.height = d->spec.height;
-    vi.numFrames = d->spec.numFrames;
-    vi.flags = d->spec.flags;
+    vi.format = d->clipSpec.format;
+    vi.fpsNum = d->clipSpec.fpsNum;
+    vi.fpsDen = d->clipSpec.fpsDen;
+    vi.width = d->clipSpec.width;
+    vi.height = d->clipSpec.height;
+    vi.numFrames = d->clipSpec.numFrames;
+    vi.flags = d->clipSpec.flags;
     api->setVideoInfo(&vi, 1, node);
 }
 
@@ -149,12 +149,12 @@ const VSFrameRef *VS_CC sourceGetFrame(int n, int reason, void **instanceData, v
         return nullptr;
     const auto *d = static_cast<SourceData *>(*instanceData);
     VSFrameRef *frame = api->newVideoFrame(d->frameFormat, d->frameWidth, d->frameHeight, nullptr, core);
-    if (d->spec.fill)
-        d->spec.fill(n, frame, api);
+    if (d->clipSpec.fill)
+        d->clipSpec.fill(n, frame, api);
     else
-        fillPattern(frame, api, d->spec.seed, n);
+        fillPattern(frame, api, d->clipSpec.seed, n);
     VSMap *props = api->getFramePropsRW(frame);
-    api->propSetData(props, kSourceClipProp, d->spec.name.data(), static_cast<int>(d->spec.name.size()), paReplace);
+    api->propSetData(props, kSourceClipProp, d->clipSpec.name.data(), static_cast<int>(d->clipSpec.name.size()), paReplace);
     api->propSetInt(props, kSourceFrameProp, n, paReplace);
     return frame;
 }
@@ -163,40 +163,40 @@ void VS_CC sourceFree(void *instanceData, VSCore *, const VSAPI *) { delete stat
 
 }  // namespace
 
-double sourceSample(const ClipSpec &spec, int plane, int frame, int x, int y) {
-    if (!spec.format)
+double sourceSample(const ClipSpec &clipSpec, int plane, int frame, int x, int y) {
+    if (!clipSpec.format)
         throw std::invalid_argument("sourceSample: the clip has no constant format");
-    return patternValue(spec.format, plane, sampleHash(rowHash(spec.seed, plane, frame, y), x));
+    return patternValue(clipSpec.format, plane, sampleHash(rowHash(clipSpec.seed, plane, frame, y), x));
 }
 
 namespace detail {
 
-VSNodeRef *createSourceClip(HostState *host, const ClipSpec &spec) {
-    if (spec.format && !isHostFormat(host, spec.format))
+VSNodeRef *createSourceClip(HostState *host, const ClipSpec &clipSpec) {
+    if (clipSpec.format && !isHostFormat(host, clipSpec.format))
         throw std::invalid_argument("sourceClip: the format is not one of this host's formats");
-    if (spec.numFrames <= 0)
+    if (clipSpec.numFrames <= 0)
         throw std::invalid_argument("sourceClip: the clip needs at least one frame");
-    if ((spec.width == 0) != (spec.height == 0) || spec.width < 0 || spec.height < 0)
+    if ((clipSpec.width == 0) != (clipSpec.height == 0) || clipSpec.width < 0 || clipSpec.height < 0)
         throw std::invalid_argument("sourceClip: width and height must both be positive or both 0");
-    if (spec.format && spec.width &&
-        (spec.width % (1 << spec.format->subSamplingW) || spec.height % (1 << spec.format->subSamplingH)))
+    if (clipSpec.format && clipSpec.width &&
+        (clipSpec.width % (1 << clipSpec.format->subSamplingW) || clipSpec.height % (1 << clipSpec.format->subSamplingH)))
         throw std::invalid_argument("sourceClip: the size is not a multiple of the subsampling");
-    if (spec.fpsNum < 0 || spec.fpsDen < 0 || (spec.fpsNum == 0) != (spec.fpsDen == 0))
+    if (clipSpec.fpsNum < 0 || clipSpec.fpsDen < 0 || (clipSpec.fpsNum == 0) != (clipSpec.fpsDen == 0))
         throw std::invalid_argument("sourceClip: the frame rate must be positive or 0/0");
 
-    auto *d = new SourceData{spec, spec.format, spec.width, spec.height};
+    auto *d = new SourceData{clipSpec, clipSpec.format, clipSpec.width, clipSpec.height};
     // Frames of a clip of variable format or size are small 64x48 pictures,
     // Gray8 where the format varies.
-    if (!spec.format)
+    if (!clipSpec.format)
         d->frameFormat = presetIn(host, pfGray8);
-    if (!spec.format || !spec.width) {
+    if (!clipSpec.format || !clipSpec.width) {
         d->frameWidth = 64;
         d->frameHeight = 48;
     }
     const VSAPI *api = hostApi();
     VSMap *in = api->createMap();
     VSMap *out = api->createMap();
-    api->createFilter(in, out, ("SourceClip(" + spec.name + ")").c_str(), sourceInit, sourceGetFrame, sourceFree,
+    api->createFilter(in, out, ("SourceClip(" + clipSpec.name + ")").c_str(), sourceInit, sourceGetFrame, sourceFree,
                       fmParallel, 0, d, &host->core);
     VSNodeRef *ref = api->propGetNode(out, "clip", 0, nullptr);
     api->freeMap(out);

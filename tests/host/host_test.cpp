@@ -312,20 +312,20 @@ TEST_F(HostTest, CopyFrameCopiesSamplesAndEveryProperty) {
 }
 
 TEST_F(HostTest, SourceClipsHoldTheirPatternAndNames) {
-    ClipSpec spec;
-    spec.format = preset(pfYUV420P8);
-    spec.width = 32;
-    spec.height = 32;
-    spec.numFrames = 5;
-    spec.name = "A";
-    spec.seed = 7;
-    Node a = makeClip(spec);
-    ClipSpec specB = spec;
+    ClipSpec clipSpec;
+    clipSpec.format = preset(pfYUV420P8);
+    clipSpec.width = 32;
+    clipSpec.height = 32;
+    clipSpec.numFrames = 5;
+    clipSpec.name = "A";
+    clipSpec.seed = 7;
+    Node a = makeClip(clipSpec);
+    ClipSpec specB = clipSpec;
     specB.name = "B";
     specB.seed = 8;
     Node b = makeClip(specB);
     const VSVideoInfo &vi = a.vi();
-    EXPECT_EQ(vi.format, spec.format);
+    EXPECT_EQ(vi.format, clipSpec.format);
     EXPECT_EQ(vi.numFrames, 5);
     EXPECT_EQ(vi.fpsNum, 25);
 
@@ -336,7 +336,7 @@ TEST_F(HostTest, SourceClipsHoldTheirPatternAndNames) {
     for (int p = 0; p < 3; p++)
         for (int y = 0; y < a2.height(p); y += 5)
             for (int x = 0; x < a2.width(p); x += 3)
-                ASSERT_EQ(sampleAt(a2, p, x, y), sourceSample(spec, p, 2, x, y)) << p << " " << x << " " << y;
+                ASSERT_EQ(sampleAt(a2, p, x, y), sourceSample(clipSpec, p, 2, x, y)) << p << " " << x << " " << y;
     EXPECT_FALSE(sameFrame(a2, a3)) << "frames differ";
     EXPECT_FALSE(sameFrame(a2, b2)) << "clips differ";
     int planesEqual = 0, transposedEqual = 0;
@@ -354,11 +354,11 @@ TEST_F(HostTest, SourceClipsHoldTheirPatternAndNames) {
 
 TEST_F(HostTest, SourceSamplesStayInTheirRange) {
     forEachFormat(commonFormats(), [&](const VSFormat *f) {
-        ClipSpec spec;
-        spec.format = f;
+        ClipSpec clipSpec;
+        clipSpec.format = f;
         for (int p = 0; p < f->numPlanes; p++)
             for (int x = 0; x < 200; x++) {
-                double v = sourceSample(spec, p, 1, x, 3);
+                double v = sourceSample(clipSpec, p, 1, x, 3);
                 if (f->sampleType == stInteger) {
                     ASSERT_GE(v, 0);
                     ASSERT_LT(v, std::ldexp(1.0, f->bitsPerSample));
@@ -373,28 +373,28 @@ TEST_F(HostTest, SourceSamplesStayInTheirRange) {
 
 TEST_F(HostTest, HalfFloatSourcesRoundTrip) {
     forEachFormat(halfFormats(), [&](const VSFormat *f) {
-        ClipSpec spec;
-        spec.format = f;
-        spec.width = 16;
-        spec.height = 8;
-        Node clip = makeClip(spec);
+        ClipSpec clipSpec;
+        clipSpec.format = f;
+        clipSpec.width = 16;
+        clipSpec.height = 8;
+        Node clip = makeClip(clipSpec);
         Frame frame = getFrame(clip, 0);
         for (int p = 0; p < f->numPlanes; p++)
             for (int x = 0; x < 16; x++)
-                ASSERT_EQ(sampleAt(frame, p, x, 5), sourceSample(spec, p, 0, x, 5));
+                ASSERT_EQ(sampleAt(frame, p, x, 5), sourceSample(clipSpec, p, 0, x, 5));
     });
     for (float v : {0.0f, 1.0f, -0.5f, 0.099975586f, 65504.0f, 6.1035156e-05f, 5.9604645e-08f})
         EXPECT_EQ(halfToFloat(floatToHalf(v)), v);
 }
 
 TEST_F(HostTest, VariableClipsDescribeThemselvesAsSuch) {
-    ClipSpec spec;
-    spec.format = nullptr;
-    spec.width = 0;
-    spec.height = 0;
-    spec.fpsNum = 0;
-    spec.fpsDen = 0;
-    Node clip = makeClip(spec);
+    ClipSpec clipSpec;
+    clipSpec.format = nullptr;
+    clipSpec.width = 0;
+    clipSpec.height = 0;
+    clipSpec.fpsNum = 0;
+    clipSpec.fpsDen = 0;
+    Node clip = makeClip(clipSpec);
     EXPECT_EQ(clip.vi().format, nullptr);
     EXPECT_EQ(clip.vi().width, 0);
     EXPECT_EQ(clip.vi().fpsDen, 0);
@@ -512,9 +512,9 @@ TEST_F(FaultTest, EachMistakeLandsInTheLedger) {
         SCOPED_TRACE(std::string(c.filter) + " " + std::to_string(c.option));
         Host host(2);
         host.loadPlugin(STANDIN_TEST_PLUGIN);
-        ClipSpec spec;
-        spec.format = host.preset(pfYUV420P8);
-        Node src(host.sourceClip(spec));
+        ClipSpec clipSpec;
+        clipSpec.format = host.preset(pfYUV420P8);
+        Node src(host.sourceClip(clipSpec));
         {
             Map in = makeArgs({{"clip", src}, {"option", c.option}});
             Map out(host.invoke("misbehave", c.filter, in));

@@ -298,19 +298,19 @@ std::vector<const VSFormat *> PluginTest::halfFormats() {
 
 Node PluginTest::makeClip(const VSFormat *format, int width, int height, int frames, int64_t fpsNum, int64_t fpsDen,
                           const std::string &name, uint32_t seed) {
-    ClipSpec spec;
-    spec.format = format;
-    spec.width = width;
-    spec.height = height;
-    spec.numFrames = frames;
-    spec.fpsNum = fpsNum;
-    spec.fpsDen = fpsDen;
-    spec.name = name;
-    spec.seed = seed ? seed : seedFromName(name);
-    return makeClip(spec);
+    ClipSpec clipSpec;
+    clipSpec.format = format;
+    clipSpec.width = width;
+    clipSpec.height = height;
+    clipSpec.numFrames = frames;
+    clipSpec.fpsNum = fpsNum;
+    clipSpec.fpsDen = fpsDen;
+    clipSpec.name = name;
+    clipSpec.seed = seed ? seed : seedFromName(name);
+    return makeClip(clipSpec);
 }
 
-Node PluginTest::makeClip(const ClipSpec &spec) { return Node(host_->sourceClip(spec)); }
+Node PluginTest::makeClip(const ClipSpec &clipSpec) { return Node(host_->sourceClip(clipSpec)); }
 
 FilterResult PluginTest::callFilter(const std::string &function, const std::vector<Arg> &args) {
     Map in = makeArgs(args);

@@ -196,7 +196,7 @@ protected:
     // named differently always differ.
     Node makeClip(const VSFormat *format, int width = 64, int height = 48, int frames = 30, int64_t fpsNum = 25,
                   int64_t fpsDen = 1, const std::string &name = "A", uint32_t seed = 0);
-    Node makeClip(const ClipSpec &spec);
+    Node makeClip(const ClipSpec &clipSpec);
 
     // Calls a function of the loaded plug-in through the host's argument
     // checks, as a script would.

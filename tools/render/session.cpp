@@ -84,16 +84,16 @@ void Session::openFiles(const SessionSettings &settings) {
     for (int i = 0; i < 2; ++i) {
         const Y4MReader *reader = readers_[i].get();
         const Y4MInfo &info = reader->info();
-        standin::ClipSpec spec;
-        spec.format = host_.format(info.format.colorFamily, info.format.sampleType, info.format.bits,
+        standin::ClipSpec clipSpec;
+        clipSpec.format = host_.format(info.format.colorFamily, info.format.sampleType, info.format.bits,
                                    info.format.subSamplingW, info.format.subSamplingH);
-        spec.width = info.width;
-        spec.height = info.height;
-        spec.numFrames = reader->frameCount();
-        spec.fpsNum = info.fpsNum;
-        spec.fpsDen = info.fpsDen;
-        spec.name = reader->name();
-        spec.fill = [this, reader](int n, VSFrameRef *frame, const VSAPI *api) {
+        clipSpec.width = info.width;
+        clipSpec.height = info.height;
+        clipSpec.numFrames = reader->frameCount();
+        clipSpec.fpsNum = info.fpsNum;
+        clipSpec.fpsDen = info.fpsDen;
+        clipSpec.name = reader->name();
+        clipSpec.fill = [this, reader](int n, VSFrameRef *frame, const VSAPI *api) {
             try {
                 reader->readFrame(n, framePicture(frame, api));
             } catch (const std::exception &e) {
@@ -102,7 +102,7 @@ void Session::openFiles(const SessionSettings &settings) {
                     fillError_ = e.what();
             }
         };
-        clips_[i] = host_.sourceClip(spec);
+        clips_[i] = host_.sourceClip(clipSpec);
     }
 }
 
@@ -117,18 +117,18 @@ void Session::makeBuiltinClips(const SessionSettings &settings) {
         throw usageError("--fps: the frame rate must be positive");
     for (int i = 0; i < 2; ++i) {
         const TestClip clip = i == 0 ? TestClip::A : TestClip::B;
-        standin::ClipSpec spec;
-        spec.format = host_.format(b.format.colorFamily, b.format.sampleType, b.format.bits, b.format.subSamplingW,
+        standin::ClipSpec clipSpec;
+        clipSpec.format = host_.format(b.format.colorFamily, b.format.sampleType, b.format.bits, b.format.subSamplingW,
                                    b.format.subSamplingH);
-        spec.width = b.width;
-        spec.height = b.height;
-        spec.numFrames = b.length;
-        spec.fpsNum = b.fpsNum;
-        spec.fpsDen = b.fpsDen;
-        spec.name = std::string(1, testClipLetter(clip));
-        spec.seed = uint32_t(i + 1);
-        spec.fill = [clip](int n, VSFrameRef *frame, const VSAPI *api) { drawTestFrame(clip, n, framePicture(frame, api)); };
-        clips_[i] = host_.sourceClip(spec);
+        clipSpec.width = b.width;
+        clipSpec.height = b.height;
+        clipSpec.numFrames = b.length;
+        clipSpec.fpsNum = b.fpsNum;
+        clipSpec.fpsDen = b.fpsDen;
+        clipSpec.name = std::string(1, testClipLetter(clip));
+        clipSpec.seed = uint32_t(i + 1);
+        clipSpec.fill = [clip](int n, VSFrameRef *frame, const VSAPI *api) { drawTestFrame(clip, n, framePicture(frame, api)); };
+        clips_[i] = host_.sourceClip(clipSpec);
     }
 }
 

@@ -56,7 +56,7 @@ struct PluginInfo {
 // 0 .. 2^bits - 1; float samples in 0 .. 1 (plane 0 and RGB) or -0.5 .. 0.5
 // (chroma planes of YUV); half floats are multiples of 1/1024 in the same
 // ranges. Frames of a clip of variable size are 64x48, and Gray8 where the
-// format varies too. sourceClip throws std::invalid_argument for a spec no
+// format varies too. sourceClip throws std::invalid_argument for a ClipSpec no
 // clip can have (no frames, a size that is not a multiple of the subsampling).
 struct ClipSpec {
     const VSFormat *format = nullptr;  // null: a clip of variable format
@@ -79,7 +79,7 @@ inline constexpr const char *kSourceFrameProp = "SourceFrame";  // int: frame nu
 
 // The sample a built-in source clip holds, as a double (the stored integer
 // value, or the float value). Lets tests predict frames without fetching them.
-double sourceSample(const ClipSpec &spec, int plane, int frame, int x, int y);
+double sourceSample(const ClipSpec &clipSpec, int plane, int frame, int x, int y);
 
 // Half-precision float samples (IEEE binary16), as stored in GrayH, YUV444PH
 // and RGBH frames. floatToHalf rounds to the nearest value.
@@ -148,7 +148,7 @@ public:
     const VSFormat *format(int colorFamily, int sampleType, int bitsPerSample, int subSamplingW, int subSamplingH);
 
     // A new source clip; the caller owns the returned reference.
-    VSNodeRef *sourceClip(const ClipSpec &spec);
+    VSNodeRef *sourceClip(const ClipSpec &clipSpec);
 
     // Fetches frame n through both request phases, like a host's getFrame.
     // Returns a reference the caller frees, or null with *error set.
