@@ -1,10 +1,7 @@
 #include "bench_support.h"
 
 #include <chrono>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <stdexcept>
 
 namespace bench {
 
@@ -51,34 +48,22 @@ struct Bench {
     }
 };
 
-// Mean time of one plain copy per case label, so that the transition run
-// after it can report its ratio.
-std::mutex copyTimesMutex;
-std::map<std::string, double> copyTimes;
-
-double meanNanoseconds(std::chrono::steady_clock::duration total, benchmark::IterationCount iterations) {
-    return iterations ? std::chrono::duration<double, std::nano>(total).count() / double(iterations) : 0.0;
-}
-
-void timeCopy(benchmark::State &state, const std::string &label, int presetFormat, int width, int height) {
+// One plain copy of a frame of the case's format, timed on its own.
+void timeCopy(benchmark::State &state, int presetFormat, int width, int height) {
     Bench b;
     const VSAPI *api = b.host->api();
     VSNodeRef *clip = b.heldClip(b.format(presetFormat), width, height, 1, "A", 1);
     const VSFrameRef *source = b.host->getFrame(clip, 0);
-    const auto started = std::chrono::steady_clock::now();
     for (auto _ : state) {
         VSFrameRef *copy = api->copyFrame(source, b.host->core());
         benchmark::DoNotOptimize(api->getWritePtr(copy, 0));
         api->freeFrame(copy);
     }
-    const double mean = meanNanoseconds(std::chrono::steady_clock::now() - started, state.iterations());
     api->freeFrame(source);
     api->freeNode(clip);
-    std::lock_guard<std::mutex> lock(copyTimesMutex);
-    copyTimes[label] = mean;
 }
 
-void timeTransition(benchmark::State &state, const std::string &label, const TransitionCase &c) {
+void timeTransition(benchmark::State &state, const TransitionCase &c) {
     Bench b;
     const VSAPI *api = b.host->api();
     const VSFormat *format = b.format(c.presetFormat);
@@ -103,30 +88,44 @@ void timeTransition(benchmark::State &state, const std::string &label, const Tra
     VSNodeRef *node = api->propGetNode(result, "clip", 0, nullptr);
     api->freeMap(result);
 
+    // Each transition frame is timed right after a plain copy of a frame of
+    // the same format, so that both see the same state of a shared machine;
+    // x_copy is the ratio of their sums.
     const int n = c.overlapFrames / 2;
-    const auto started = std::chrono::steady_clock::now();
+    const VSFrameRef *source = b.host->getFrame(b.clipA, 0);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration copying{};
+    Clock::duration transitions{};
     for (auto _ : state) {
+        const auto start = Clock::now();
+        VSFrameRef *copy = api->copyFrame(source, b.host->core());
+        benchmark::DoNotOptimize(api->getWritePtr(copy, 0));
+        api->freeFrame(copy);
+        const auto copied = Clock::now();
         const VSFrameRef *frame = b.host->getFrame(node, n);
         benchmark::DoNotOptimize(frame);
         api->freeFrame(frame);
+        const auto rendered = Clock::now();
+        copying += copied - start;
+        transitions += rendered - copied;
+        state.SetIterationTime(std::chrono::duration<double>(rendered - copied).count());
     }
-    const double mean = meanNanoseconds(std::chrono::steady_clock::now() - started, state.iterations());
+    api->freeFrame(source);
     api->freeNode(node);
-
-    std::lock_guard<std::mutex> lock(copyTimesMutex);
-    if (auto copy = copyTimes.find(label); copy != copyTimes.end() && copy->second > 0)
-        state.counters["x_copy"] = mean / copy->second;
+    if (copying.count() > 0)
+        state.counters["x_copy"] = std::chrono::duration<double>(transitions).count() /
+                                   std::chrono::duration<double>(copying).count();
 }
 
 }  // namespace
 
 void registerAgainstCopy(const std::string &label, const TransitionCase &c) {
-    benchmark::RegisterBenchmark((label + "/copy").c_str(), [label, c](benchmark::State &state) {
-        timeCopy(state, label, c.presetFormat, c.width, c.height);
+    benchmark::RegisterBenchmark((label + "/copy").c_str(), [c](benchmark::State &state) {
+        timeCopy(state, c.presetFormat, c.width, c.height);
     })->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark((label + "/transition").c_str(), [label, c](benchmark::State &state) {
-        timeTransition(state, label, c);
-    })->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((label + "/transition").c_str(), [c](benchmark::State &state) {
+        timeTransition(state, c);
+    })->UseManualTime()->Unit(benchmark::kMicrosecond);
 }
 
 }  // namespace bench

@@ -31,7 +31,9 @@ struct TransitionCase {
 // and size (the host's copyFrame, which copies every plane), and then
 // "<label>/transition", one transition frame at k = overlapFrames / 2 fetched
 // through the host as a script would, from sources whose frames are made up
-// front. The transition run reports its time over the copy's as "x_copy".
+// front. The transition run times a plain copy before every transition frame
+// and reports the ratio of the two sums as "x_copy", so that the ratio holds
+// on a shared machine whose speed drifts from one moment to the next.
 void registerAgainstCopy(const std::string &label, const TransitionCase &c);
 
 }  // namespace bench
