@@ -8,7 +8,9 @@
 #include "plugin/samples.h"
 #include "plugin/transition.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace morvane {
 
@@ -29,82 +31,113 @@ int bandOfPlane(const Bellows &b, const VSFormat *format, int plane) {
     return b.band >> (b.horizontal ? chromaShiftW(format, plane) : chromaShiftH(format, plane));
 }
 
-// Resampling of bands of rows: every column of the folded picture squeezed
-// about the band's centre row, all columns at once, so whole row pieces move.
-template <typename T>
-void squeezeRows(const PlaneView<T> &out, const PlaneView<const T> &folded, const Bellows &b, int bv) {
-    const int w = out.width;
-    const int h = out.height;
+// One band of a plane, in lines across the squeeze (rows for bands of rows,
+// columns for bands of columns): the line its squeezed picture is centred
+// on, the line of the folded picture it is squeezed about, and the line its
+// pleats start on.
+struct Band {
+    int centre;
+    int sourceCentre;
+    int pleatStart;
+};
+
+// The lower (right) band ends one line before the far edge, and its pleats
+// begin one line before its picture, so its first crease falls on the
+// background just outside it. Its source centre is row 3 * (h / 4) but
+// column (3 * w) / 4.
+int bandsOfPlane(const Bellows &b, int lines, int thickness, Band bands[2]) {
     if (!b.twin) {
-        resampleColumns(bv, out.row(bv / 2), out.stride, folded.row(h / 2), folded.stride, w, b.squeeze);
+        bands[0] = {thickness / 2, lines / 2, 0};
+        return 1;
+    }
+    bands[0] = {thickness / 2, lines / 4, 0};
+    bands[1] = {lines - thickness / 2 - 1, b.horizontal ? (3 * lines) / 4 : 3 * (lines / 4), lines - thickness - 1};
+    return 2;
+}
+
+// The squeeze about a centre writes the lines centre - (half - 1) ..
+// centre + (half - 1), half being thickness / 2; the other lines show the
+// background, and only they are copied from it.
+template <typename Fn>
+void forEachBackgroundRun(const Band *bands, int count, int thickness, int lines, Fn &&fn) {
+    const int half = thickness / 2;
+    int from = 0;
+    for (int i = 0; i < count && half >= 1; i++) {
+        const int first = std::max(from, bands[i].centre - half + 1);
+        if (first > from)
+            fn(from, first);
+        from = std::max(first, bands[i].centre + half);
+    }
+    if (from < lines)
+        fn(from, lines);
+}
+
+template <typename T>
+void copyBackground(const PlaneView<T> &out, const PlaneView<const T> &background, const Bellows &b,
+                    const Band *bands, int count, int thickness) {
+    if (b.horizontal) {
+        forEachBackgroundRun(bands, count, thickness, out.width, [&](int first, int end) {
+            for (int y = 0; y < out.height; y++)
+                std::memcpy(out.row(y) + first, background.row(y) + first, size_t(end - first) * sizeof(T));
+        });
     } else {
-        resampleColumns(bv, out.row(bv / 2), out.stride, folded.row(h / 4), folded.stride, w, b.squeeze);
-        // The lower band ends one row above the bottom edge.
-        resampleColumns(bv, out.row(h - bv / 2 - 1), out.stride, folded.row(3 * (h / 4)), folded.stride, w,
-                        b.squeeze);
+        forEachBackgroundRun(bands, count, thickness, out.height, [&](int first, int end) {
+            for (int y = first; y < end; y++)
+                std::memcpy(out.row(y), background.row(y), size_t(out.width) * sizeof(T));
+        });
     }
 }
 
-// Resampling of bands of columns over rows y .. y + rows - 1.
+// A band of rows squeezes every column at once, so whole row pieces move; a
+// band of columns squeezes every row.
 template <typename T>
-void squeezeColumns(const PlaneView<T> &out, const PlaneView<const T> &folded, const Bellows &b, int bh, int y,
-                    int rows) {
-    const int w = out.width;
-    T *dst = out.row(y);
-    const T *src = folded.row(y);
-    if (!b.twin) {
-        resampleRows(bh, src + w / 2, folded.stride, dst + bh / 2, out.stride, rows, b.squeeze);
-    } else {
-        resampleRows(bh, src + w / 4, folded.stride, dst + bh / 2, out.stride, rows, b.squeeze);
-        // Product first, unlike the rows' 3 * (h / 4); the band ends one
-        // column before the right edge.
-        resampleRows(bh, src + (3 * w) / 4, folded.stride, dst + w - bh / 2 - 1, out.stride, rows, b.squeeze);
-    }
+void squeezeBand(const PlaneView<T> &out, const PlaneView<const T> &folded, const Bellows &b, const Band &band,
+                 int thickness) {
+    if (b.horizontal)
+        resampleRows(thickness, folded.data + band.sourceCentre, folded.stride, out.data + band.centre, out.stride,
+                     out.height, b.squeeze);
+    else
+        resampleColumns(thickness, out.row(band.centre), out.stride, folded.row(band.sourceCentre), folded.stride,
+                        out.width, b.squeeze);
 }
 
 // Shades the even pleats of one band and creases the start of each.
 template <typename T>
-void pleatRows(const PlaneView<T> &out, int firstRow, const Bellows &b, int bv) {
-    T *start = out.row(firstRow);
-    shadeFoldRows(start, int(out.stride), b.folds, bv, out.width, b.shade);
-    creaseFoldRows(start, int(out.stride), b.folds, bv, out.width, T(0));
-}
-
-// The same over rows y .. y + rows - 1 of a band of columns.
-template <typename T>
-void pleatColumns(const PlaneView<T> &out, int firstColumn, const Bellows &b, int bh, int y, int rows) {
-    T *start = out.row(y) + firstColumn;
-    shadeFoldColumns(start, int(out.stride), b.folds, bh, rows, b.shade);
-    creaseFoldColumns(start, int(out.stride), b.folds, bh, rows, T(0));
-}
-
-// Rows of a band of columns drawn together: each row is squeezed, shaded and
-// creased while it is still in the cache. Every step touches only its own
-// row, so the result is that of drawing the whole plane step by step.
-constexpr int kRowsPerBlock = 16;
-
-// The lower (right) band's pleats begin one line before its picture, so its
-// first crease falls on the background just outside it.
-template <typename T>
-void drawPlane(const PlaneView<T> &out, const PlaneView<const T> &folded, const Bellows &b, int band,
-               bool pleated) {
+void pleatBand(const PlaneView<T> &out, const Bellows &b, const Band &band, int thickness) {
     if (b.horizontal) {
-        for (int y = 0; y < out.height; y += kRowsPerBlock) {
-            const int rows = out.height - y < kRowsPerBlock ? out.height - y : kRowsPerBlock;
-            squeezeColumns(out, folded, b, band, y, rows);
-            if (pleated) {
-                pleatColumns(out, 0, b, band, y, rows);
-                if (b.twin)
-                    pleatColumns(out, out.width - band - 1, b, band, y, rows);
-            }
-        }
+        pleatFoldColumns(out.data + band.pleatStart, int(out.stride), b.folds, thickness, out.height, b.shade, T(0));
     } else {
-        squeezeRows(out, folded, b, band);
-        if (pleated) {
-            pleatRows(out, 0, b, band);
-            if (b.twin)
-                pleatRows(out, out.height - band - 1, b, band);
-        }
+        T *start = out.row(band.pleatStart);
+        shadeFoldRows(start, int(out.stride), b.folds, thickness, out.width, b.shade);
+        creaseFoldRows(start, int(out.stride), b.folds, thickness, out.width, T(0));
+    }
+}
+
+// Bands of columns are drawn a block of rows at a time, every step while the
+// rows are still in the cache. Each step of a band of columns touches only
+// its own rows, so the result is that of drawing the whole plane step by
+// step. A band of rows is squeezed from rows all over the plane: one block.
+constexpr int kRowsPerBlock = 64;
+
+template <typename T>
+PlaneView<T> rowsOf(const PlaneView<T> &plane, int y, int rows) {
+    return {plane.row(y), plane.stride, plane.width, rows};
+}
+
+template <typename T>
+void drawPlane(const PlaneView<T> &out, const PlaneView<const T> &background, const PlaneView<const T> &folded,
+               const Bellows &b, int thickness, bool pleated) {
+    Band bands[2];
+    const int count = bandsOfPlane(b, b.horizontal ? out.width : out.height, thickness, bands);
+    const int rowsPerBlock = b.horizontal ? kRowsPerBlock : out.height;
+    for (int y = 0; y < out.height; y += rowsPerBlock) {
+        const int rows = std::min(rowsPerBlock, out.height - y);
+        const PlaneView<T> outRows = rowsOf(out, y, rows);
+        copyBackground(outRows, rowsOf(background, y, rows), b, bands, count, thickness);
+        for (int i = 0; i < count; i++)
+            squeezeBand(outRows, rowsOf(folded, y, rows), b, bands[i], thickness);
+        for (int i = 0; i < count && pleated; i++)
+            pleatBand(outRows, b, bands[i], thickness);
     }
 }
 
@@ -176,13 +209,14 @@ struct Accord {
         const Bellows b = o.dir ? Bellows{true, o.twin, foldsH, bandH, squeezeH, shade}
                                 : Bellows{false, o.twin, foldsV, bandV, squeezeV, shade};
 
-        VSFrameRef *out = vsapi->copyFrame(background, call.core);
+        // The background, with its properties, wherever no band covers it.
+        VSFrameRef *out = newOutputFrame(call, background);
         withSampleType(sampleKindOf(format), [&]<typename T>() {
             for (int p = 0; p < format->numPlanes; p++) {
                 // YUV chroma carries the squeezed picture without pleats.
                 const bool pleated = p == 0 || format->colorFamily != cmYUV;
-                drawPlane(writePlane<T>(out, p, vsapi), readPlane<T>(folded, p, vsapi), b,
-                          bandOfPlane(b, format, p), pleated);
+                drawPlane(writePlane<T>(out, p, vsapi), readPlane<T>(background, p, vsapi),
+                          readPlane<T>(folded, p, vsapi), b, bandOfPlane(b, format, p), pleated);
             }
         });
         return out;

@@ -3,8 +3,18 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <type_traits>
+
+// Byte shuffles are an SSSE3 instruction, chosen while running where the
+// processor has it; elsewhere the plain loops do all the work.
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#define MORVANE_BYTE_SHUFFLES 1
+#include <immintrin.h>
+#else
+#define MORVANE_BYTE_SHUFFLES 0
+#endif
 
 namespace morvane {
 
@@ -33,13 +43,12 @@ inline void resampleColumnBlock(int count, T *dst, ptrdiff_t dstStep, const T *s
     }
 }
 
-// R rows resampled side by side: each source offset, worked out as the
-// single-line form does, serves all R rows. For each row the samples are
-// written in the single-line order.
+// R rows resampled side by side from offset `from` of each half on: each
+// source offset, worked out as the single-line form does, serves all R rows.
 template <int R, typename T>
-inline void resampleRowGroup(int half, const T *src, ptrdiff_t srcStride, T *dst, ptrdiff_t dstStride,
+inline void resampleRowGroup(int from, int half, const T *src, ptrdiff_t srcStride, T *dst, ptrdiff_t dstStride,
                              double factor) {
-    for (int i = 0; i < half; i++) {
+    for (int i = from; i < half; i++) {
         const ptrdiff_t p = static_cast<int>(factor * i);
         for (int r = 0; r < R; r++) {
             dst[r * dstStride + i] = src[r * srcStride + p];
@@ -54,14 +63,151 @@ inline void resampleRowGroup(int half, const T *src, ptrdiff_t srcStride, T *dst
 constexpr int kRowsTogether = 4;
 
 template <typename T>
+inline void resampleRowTail(int from, int half, const T *src, ptrdiff_t srcStride, T *dst, ptrdiff_t dstStride,
+                            int rows, double factor) {
+    if (from >= half)
+        return;
+    int y = 0;
+    for (; y + kRowsTogether <= rows; y += kRowsTogether)
+        resampleRowGroup<kRowsTogether>(from, half, src + y * srcStride, srcStride, dst + y * dstStride, dstStride,
+                                        factor);
+    for (; y < rows; y++)
+        resampleRowGroup<1>(from, half, src + y * srcStride, srcStride, dst + y * dstStride, dstStride, factor);
+}
+
+#if MORVANE_BYTE_SHUFFLES
+
+// Picking samples with byte shuffles: 16 bytes of destination samples are
+// gathered from 32 consecutive source bytes with two SSSE3 shuffles, one
+// per half of the source bytes. A plan of such blocks, worked out once, serves
+// every row of the call, and rows are what the squeeze spends its time on.
+// The plain loops above remain the reference, and draw whatever the plan
+// cannot (samples too far apart, and the last ones of each half).
+struct ShuffleBlock {
+    ptrdiff_t dstByte;  // first destination byte, from the destination centre
+    ptrdiff_t srcByte;  // first of the 32 source bytes loaded, from the source centre
+    alignas(16) uint8_t low[16];   // source byte of each destination byte among the first 16, or 0x80
+    alignas(16) uint8_t high[16];  // the same among the next 16
+};
+
+inline bool hasByteShuffles() {
+    return __builtin_cpu_supports("ssse3");
+}
+
+// Rows go in chunks, block by block within a chunk, so that each block's
+// shuffle masks stay in registers while the chunk's rows stay in the cache.
+constexpr int kShuffledRowsTogether = 32;
+
+__attribute__((target("ssse3"))) void shuffleRows(const ShuffleBlock *plan, int blocks, const uint8_t *src,
+                                                  ptrdiff_t srcStride, uint8_t *dst, ptrdiff_t dstStride, int rows) {
+    for (int y0 = 0; y0 < rows; y0 += kShuffledRowsTogether) {
+        const int chunk = std::min(kShuffledRowsTogether, rows - y0);
+        for (int b = 0; b < blocks; b++) {
+            const ShuffleBlock &block = plan[b];
+            const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i *>(block.low));
+            const __m128i high = _mm_load_si128(reinterpret_cast<const __m128i *>(block.high));
+            const uint8_t *from = src + y0 * srcStride + block.srcByte;
+            uint8_t *to = dst + y0 * dstStride + block.dstByte;
+            for (int y = 0; y < chunk; y++, from += srcStride, to += dstStride) {
+                const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+                const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + 16));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(to),
+                                 _mm_or_si128(_mm_shuffle_epi8(first, low), _mm_shuffle_epi8(second, high)));
+            }
+        }
+    }
+}
+
+// Plans the block of destination offsets i0 .. i0 + L - 1 (sign +1) or
+// -(i0 + L - 1) .. -i0 (sign -1), L samples making 16 bytes. The 32 bytes
+// loaded stay within the source offsets -reach .. +reach that the line reads
+// anyway, so planning fails when the samples lie more than 32 bytes apart or
+// the line reads fewer than 32 bytes.
+template <typename T>
+bool planBlock(int i0, int sign, double factor, ptrdiff_t reach, ShuffleBlock &block) {
+    constexpr int L = 16 / sizeof(T);
+    constexpr ptrdiff_t S = sizeof(T);
+    ptrdiff_t source[L];  // source offset of destination sample j of the block
+    for (int j = 0; j < L; j++) {
+        const int i = sign > 0 ? i0 + j : i0 + L - 1 - j;
+        source[j] = sign * static_cast<ptrdiff_t>(static_cast<int>(factor * i));
+    }
+    const ptrdiff_t first = *std::min_element(source, source + L) * S;
+    const ptrdiff_t end = (*std::max_element(source, source + L) + 1) * S;
+    const ptrdiff_t lowest = -reach * S;
+    const ptrdiff_t highest = (reach + 1) * S - 32;
+    if (end - first > 32 || highest < lowest)
+        return false;
+    block.dstByte = (sign > 0 ? i0 : -(i0 + L - 1)) * S;
+    block.srcByte = std::clamp(first, lowest, highest);
+    for (int j = 0; j < L; j++)
+        for (int c = 0; c < S; c++) {
+            const auto byte = static_cast<uint8_t>(source[j] * S + c - block.srcByte);
+            block.low[j * S + c] = byte < 16 ? byte : 0x80;
+            block.high[j * S + c] = byte < 16 ? 0x80 : byte - 16;
+        }
+    return true;
+}
+
+// The next block of one half, from offset `done` outward; the last block is
+// moved inward to end at the half's last offset, drawing a few samples twice
+// with the same values. Half is at least L.
+template <typename T>
+bool planNextBlock(int half, int sign, double factor, ptrdiff_t reach, int &done, ShuffleBlock &block) {
+    constexpr int L = 16 / sizeof(T);
+    if (done >= half)
+        return false;
+    const int i0 = std::min(done, half - L);
+    if (!planBlock<T>(i0, sign, factor, reach, block))
+        return false;
+    done = i0 + L;
+    return true;
+}
+
+// Draws each half of the rows with shuffles from offset 0 outward for as
+// long as the blocks can be planned, a plan of at most kPlannedBlocks per
+// half at a time. Tells how far each half got; the plain loop draws the rest.
+constexpr int kPlannedBlocks = 64;
+
+template <typename T>
+void shuffleRowBlocks(int half, const T *src, ptrdiff_t srcStride, T *dst, ptrdiff_t dstStride, int rows,
+                      double factor, int &upperDone, int &lowerDone) {
+    const ptrdiff_t reach = std::abs(static_cast<ptrdiff_t>(static_cast<int>(factor * (half - 1))));
+    ShuffleBlock plan[2 * kPlannedBlocks];
+    bool upperOpen = true;
+    bool lowerOpen = true;
+    upperDone = 0;
+    lowerDone = 0;
+    while (upperOpen || lowerOpen) {
+        int blocks = 0;
+        for (int b = 0; b < kPlannedBlocks && upperOpen; b++) {
+            upperOpen = planNextBlock<T>(half, +1, factor, reach, upperDone, plan[blocks]);
+            blocks += upperOpen;
+        }
+        for (int b = 0; b < kPlannedBlocks && lowerOpen; b++) {
+            lowerOpen = planNextBlock<T>(half, -1, factor, reach, lowerDone, plan[blocks]);
+            blocks += lowerOpen;
+        }
+        shuffleRows(plan, blocks, reinterpret_cast<const uint8_t *>(src), srcStride * ptrdiff_t(sizeof(T)),
+                    reinterpret_cast<uint8_t *>(dst), dstStride * ptrdiff_t(sizeof(T)), rows);
+    }
+}
+
+#endif  // MORVANE_BYTE_SHUFFLES
+
+template <typename T>
 inline void resampleRowBlock(int count, const T *src, ptrdiff_t srcStride, T *dst, ptrdiff_t dstStride, int rows,
                              double factor) {
     const int half = count / 2;
-    int y = 0;
-    for (; y + kRowsTogether <= rows; y += kRowsTogether)
-        resampleRowGroup<kRowsTogether>(half, src + y * srcStride, srcStride, dst + y * dstStride, dstStride, factor);
-    for (; y < rows; y++)
-        resampleRowGroup<1>(half, src + y * srcStride, srcStride, dst + y * dstStride, dstStride, factor);
+    int upperDone = 0;
+    int lowerDone = 0;
+#if MORVANE_BYTE_SHUFFLES
+    if (half >= 16 && rows > 0 && hasByteShuffles())
+        shuffleRowBlocks(half, src, srcStride, dst, dstStride, rows, factor, upperDone, lowerDone);
+#endif
+    // Where one half got further, the plain loop draws a few of its samples
+    // again, with the same values.
+    resampleRowTail(std::min(upperDone, lowerDone), half, src, srcStride, dst, dstStride, rows, factor);
 }
 
 // Calls fn(first, end) with the lines [first, end) of every even fold, in
@@ -149,6 +295,21 @@ inline void replaceMaskedRun(T *samples, const SampleBits<T> *mask, int n, Produ
     }
 }
 
+// Shading and creasing at once: creased samples take `dark`, the others of
+// the shaded lines their product, the rest keep their bits.
+template <typename T, typename Product>
+inline void pleatMaskedRun(T *samples, const SampleBits<T> *shadeMask, const SampleBits<T> *creaseMask, int n,
+                           Product product, T dark) {
+    using Bits = SampleBits<T>;
+    const auto darkBits = std::bit_cast<Bits>(dark);
+    for (int r = 0; r < n; r++) {
+        const auto kept = std::bit_cast<Bits>(samples[r]);
+        const auto changed = std::bit_cast<Bits>(product(samples[r]));
+        const auto shadedBits = Bits((changed & shadeMask[r]) | (kept & Bits(~shadeMask[r])));
+        samples[r] = std::bit_cast<T>(Bits((darkBits & creaseMask[r]) | (shadedBits & Bits(~creaseMask[r]))));
+    }
+}
+
 template <typename T>
 struct Shader {
     float factor;
@@ -158,6 +319,10 @@ struct Shader {
     }
     void runMasked(T *samples, const SampleBits<T> *mask, int n) const {
         replaceMaskedRun(samples, mask, n, [this](T v) { return shaded(v, factor); });
+    }
+    void runPleated(T *samples, const SampleBits<T> *shadeMask, const SampleBits<T> *creaseMask, int n,
+                    T dark) const {
+        pleatMaskedRun(samples, shadeMask, creaseMask, n, [this](T v) { return shaded(v, factor); }, dark);
     }
 };
 
@@ -169,15 +334,15 @@ struct Shader {
 // up in a table of all 256 values made with the same arithmetic.
 template <>
 struct Shader<uint8_t> {
-    bool fixedPoint;
+    bool exact;
     uint16_t high = 0;
     uint16_t low = 0;
     uint8_t table[256];
 
     explicit Shader(float factor) {
         const double scaled = static_cast<double>(factor) * 16777216.0;
-        fixedPoint = scaled >= 0 && scaled <= 16777216.0 && scaled == static_cast<double>(static_cast<int64_t>(scaled));
-        if (fixedPoint) {
+        exact = scaled >= 0 && scaled <= 16777216.0 && scaled == static_cast<double>(static_cast<int64_t>(scaled));
+        if (exact) {
             const auto f = static_cast<uint32_t>(scaled);
             high = static_cast<uint16_t>(f >> 16);
             low = static_cast<uint16_t>(f & 0xffff);
@@ -186,21 +351,28 @@ struct Shader<uint8_t> {
                 table[v] = shaded(static_cast<uint8_t>(v), factor);
         }
     }
-    uint8_t fixed(uint16_t v) const {
+    // 16-bit words, so that the multiplies are ones of 16 bits.
+    uint8_t fixedPoint(uint16_t v) const {
         const auto carry = static_cast<uint16_t>((uint32_t(v) * low) >> 16);
         return static_cast<uint8_t>(static_cast<uint16_t>(v * high + carry) >> 8);
     }
-    void run(uint8_t *samples, int n) const {
-        if (fixedPoint)
-            replaceRun(samples, n, [this](uint8_t v) { return fixed(v); });
+    // Calls loop(product) with the product of the chosen way.
+    template <typename Loop>
+    void withProduct(Loop &&loop) const {
+        if (exact)
+            loop([this](uint8_t v) { return fixedPoint(v); });
         else
-            replaceRun(samples, n, [this](uint8_t v) { return table[v]; });
+            loop([this](uint8_t v) { return table[v]; });
+    }
+    void run(uint8_t *samples, int n) const {
+        withProduct([&](auto product) { replaceRun(samples, n, product); });
     }
     void runMasked(uint8_t *samples, const uint8_t *mask, int n) const {
-        if (fixedPoint)
-            replaceMaskedRun(samples, mask, n, [this](uint8_t v) { return fixed(v); });
-        else
-            replaceMaskedRun(samples, mask, n, [this](uint8_t v) { return table[v]; });
+        withProduct([&](auto product) { replaceMaskedRun(samples, mask, n, product); });
+    }
+    void runPleated(uint8_t *samples, const uint8_t *shadeMask, const uint8_t *creaseMask, int n,
+                    uint8_t dark) const {
+        withProduct([&](auto product) { pleatMaskedRun(samples, shadeMask, creaseMask, n, product, dark); });
     }
 };
 
@@ -274,6 +446,23 @@ void creaseFoldColumns(T *bandStart, int step, int folds, int extent, int length
     }
 }
 
+// Both passes on each row while it is in the cache.
+template <typename T>
+void pleatFoldColumns(T *bandStart, int step, int folds, int extent, int length, float factor, T dark) {
+    if (folds <= 0)
+        return;
+    const Shader<T> shade(factor);
+    SampleBits<T> shadeMask[kMaskChunk];
+    SampleBits<T> creaseMask[kMaskChunk];
+    for (int first = 0; first < extent; first += kMaskChunk) {
+        const int n = std::min(kMaskChunk, extent - first);
+        markEvenFolds(folds, extent, first, n, shadeMask);
+        markFoldStarts(folds, extent, first, n, creaseMask);
+        for (int r = 0; r < length; r++)
+            shade.runPleated(bandStart + static_cast<ptrdiff_t>(r) * step + first, shadeMask, creaseMask, n, dark);
+    }
+}
+
 #define MORVANE_LINE_PRIMITIVES(T)                                                                                  \
     template void resampleColumn<T>(int, T *, int, const T *, int, double);                                        \
     template void resampleColumns<T>(int, T *, ptrdiff_t, const T *, ptrdiff_t, int, double);                       \
@@ -282,7 +471,8 @@ void creaseFoldColumns(T *bandStart, int step, int folds, int extent, int length
     template void shadeFoldRows<T>(T *, int, int, int, int, float);                                                 \
     template void shadeFoldColumns<T>(T *, int, int, int, int, float);                                              \
     template void creaseFoldRows<T>(T *, int, int, int, int, T);                                                    \
-    template void creaseFoldColumns<T>(T *, int, int, int, int, T);
+    template void creaseFoldColumns<T>(T *, int, int, int, int, T);                                                \
+    template void pleatFoldColumns<T>(T *, int, int, int, int, float, T);
 
 MORVANE_LINE_PRIMITIVES(uint8_t)
 MORVANE_LINE_PRIMITIVES(uint16_t)

@@ -85,4 +85,9 @@ void creaseFoldRows(T *bandStart, int step, int folds, int extent, int length, T
 template <typename T>
 void creaseFoldColumns(T *bandStart, int step, int folds, int extent, int length, T dark = T(0));
 
+// shadeFoldColumns and then creaseFoldColumns over the same band, with the
+// same result, in one pass over the band's rows.
+template <typename T>
+void pleatFoldColumns(T *bandStart, int step, int folds, int extent, int length, float factor, T dark = T(0));
+
 }  // namespace morvane

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,39 @@ TYPED_TEST(LinePrimitives, LongRowsTakeEverySampleFromItsOwnOffset) {
             EXPECT_EQ(wrong, 0) << "factor " << factor << ", row " << y;
             EXPECT_EQ(d[count / 2], kUntouched<T>);
             EXPECT_EQ(d[-(count / 2)], kUntouched<T>);
+        }
+    }
+}
+
+// A row squeezed or stretched by many factors, the source row exactly as
+// long as the offsets the line reads (so that a read beyond them is caught
+// by the address checks of the sanitising build), every destination sample
+// checked against trunc(factor * i) and nothing written at +-half. Long rows
+// go block by block on processors with byte shuffles, short ones and the
+// ends of long ones sample by sample.
+TYPED_TEST(LinePrimitives, RowsTakeEverySampleFromItsOwnOffsetWhateverTheFactor) {
+    using T = TypeParam;
+    const double factors[] = {0.0, 0.3, 0.5, 1.0, 1.5, 1.92, 2.0, 2.07, 2.2, 3.0, 13.5};
+    const int counts[] = {31, 32, 33, 34, 40, 66, 100, 501, 1001};
+    for (const double factor : factors) {
+        for (const int count : counts) {
+            const int half = count / 2;
+            const int reach = int(factor * (half - 1));
+            const std::unique_ptr<T[]> src(new T[size_t(2 * reach + 1)]);
+            std::vector<T> dst(size_t(2 * half + 1), kUntouched<T>);
+            for (int x = 0; x <= 2 * reach; x++)
+                src[x] = T(11 + x * 7 % 239);
+            resampleRow<T>(count, src.get() + reach, dst.data() + half, factor);
+            const T *s = src.get() + reach;
+            const T *d = dst.data() + half;
+            int wrong = 0;
+            for (int i = 0; i < half; i++) {
+                const int p = int(factor * i);
+                wrong += d[i] != s[p] || d[-i] != s[-p];
+            }
+            EXPECT_EQ(wrong, 0) << "factor " << factor << ", count " << count;
+            EXPECT_EQ(d[half], kUntouched<T>) << "factor " << factor << ", count " << count;
+            EXPECT_EQ(d[-half], kUntouched<T>) << "factor " << factor << ", count " << count;
         }
     }
 }
@@ -384,6 +418,35 @@ TYPED_TEST(LinePrimitives, WideBandsKeepTheirFoldsAcrossTheWholeExtent) {
         Band<T> creasedBand(lines, extent, 2, e.value);
         creaseBand(creasedBand, folds, T(0));
         EXPECT_TRUE(creasedBand.matches(creasedLines.c_str(), 'c', e.value, T(0))) << nameOf(lines);
+    }
+}
+
+// The one-pass pleating of columns gives what shading and then creasing
+// give, also on bands wider than the stretch the column forms mark at once.
+TYPED_TEST(LinePrimitives, PleatingColumnsIsShadingThenCreasing) {
+    using T = TypeParam;
+    const ShadeExample<T> e = shadeExamples<T>().front();
+    struct Pleats {
+        int folds;
+        int extent;
+    };
+    std::vector<Pleats> cases;
+    for (const FoldCase &c : kFoldCases)
+        cases.push_back({c.folds, c.extent});
+    cases.push_back({7, 1100});
+    cases.push_back({120, 1000});
+    for (const Pleats &c : cases) {
+        Band<T> inTwoPasses(Lines::Columns, c.extent, 3, e.value);
+        Band<T> inOnePass(Lines::Columns, c.extent, 3, e.value);
+        // A value in every sample of its own, so that a sample taken from a
+        // neighbour shows.
+        for (size_t i = 0; i < inTwoPasses.samples.size(); i++)
+            inTwoPasses.samples[i] = inOnePass.samples[i] = T(e.value - T(i % 5));
+        shadeBand(inTwoPasses, c.folds, e.factor);
+        creaseBand(inTwoPasses, c.folds, T(3));
+        morvane::pleatFoldColumns<T>(inOnePass.start(), inOnePass.step, c.folds, c.extent, inOnePass.length,
+                                     e.factor, T(3));
+        EXPECT_TRUE(inOnePass.samples == inTwoPasses.samples) << c.folds << " folds over " << c.extent;
     }
 }
 
