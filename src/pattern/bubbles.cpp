@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace morvane {
@@ -78,7 +79,17 @@ struct Bubbles {
         int cellCount;
         int *cellOrder;     // cellCount + 1 entries
         int *cellPosition;  // where each cell stands in cellOrder; in the same block
+        // What the lenses of every radius 1 .. cellSize read, drawn in init;
+        // the table of radius r starts at lensTableStart[r]. Null for cells
+        // too large to keep tables for, or when there was no memory for
+        // them: the lenses then work it out as they are drawn.
+        LensOffset *lensTables;
+        size_t *lensTableStart;
     };
+
+    // Tables of lenses up to this radius (cells of frames up to 16384
+    // samples wide or high) take at most about 9 MB.
+    static constexpr int kMaxTabledRadius = 256;
 
     // The grid and its table are sized here, where a failed allocation can
     // still be reported; init draws the order into the table.
@@ -93,64 +104,137 @@ struct Bubbles {
         if (!o.cellOrder)
             return "Bubbles: out of memory for the order of the cells";
         o.cellPosition = o.cellOrder + o.cellCount + 1;
+        allocateLensTables(o);
         return nullptr;
+    }
+
+    static void allocateLensTables(Options &o) {
+        o.lensTables = nullptr;
+        o.lensTableStart = nullptr;
+        if (o.cellSize > kMaxTabledRadius)
+            return;
+        o.lensTableStart = new (std::nothrow) size_t[size_t(o.cellSize) + 1];
+        if (!o.lensTableStart)
+            return;
+        size_t entries = 0;
+        for (int r = 1; r <= o.cellSize; r++) {
+            o.lensTableStart[r] = entries;
+            entries += lensTableSize(r);
+        }
+        o.lensTableStart[0] = entries;  // radius 0 draws nothing
+        o.lensTables = new (std::nothrow) LensOffset[entries];
+        if (!o.lensTables) {
+            delete[] o.lensTableStart;
+            o.lensTableStart = nullptr;
+        }
     }
 
     static void init(const TransitionData &, Options &o) {
         drawRevealOrder(o.cellOrder, o.cellCount);
         for (int i = 0; i < o.cellCount; i++)
             o.cellPosition[o.cellOrder[i]] = i;
+        if (o.lensTables)
+            for (int r = 1; r <= o.cellSize; r++)
+                fillLensTable(r, kLensMagnification, true, o.lensTables + o.lensTableStart[r]);
     }
 
     static void releaseOptions(Options &o) {
         delete[] o.cellOrder;
+        delete[] o.lensTables;
+        delete[] o.lensTableStart;
         o.cellOrder = nullptr;
         o.cellPosition = nullptr;
+        o.lensTables = nullptr;
+        o.lensTableStart = nullptr;
     }
 
     static const VSFrameRef *render(const RenderCall &call, const Options &o) {
         const VSAPI *vsapi = call.vsapi;
         const BubblesTiming t = timingOf(call.k, call.d.overlapFrames, o.cellCount);
         const CellGrid grid{o.cellSize, vsapi->getFrameWidth(call.frameA, 0) / (2 * o.cellSize)};
-        VSFrameRef *out = vsapi->copyFrame(call.frameA, call.core);
-        uncoverCells(call, o, grid, t.revealed, out);
+        // Clip A's frame with clip B's uncovered cells, each sample copied
+        // once, and clip A's properties; then the lenses. (Drawing each grid
+        // row's lenses right after its cells was tried: it is slower, the
+        // copies stream better plane by plane.)
+        VSFrameRef *out = newOutputFrame(call, call.frameA);
+        const int gridRows = grid.cols > 0 ? o.cellCount / grid.cols : 0;
+        for (int p = 0; p < call.d.viA.format->numPlanes; p++) {
+            int y = 0;
+            for (int row = 0; row <= gridRows; row++)
+                y = drawCells(call, o, grid, t.revealed, p, out, row, y);
+        }
         drawLenses(call, o, grid, t, out);
         return out;
     }
 
-    // Copies the first `revealed` cells of the order from clip B, plane by
-    // plane. Uncovered neighbours in a grid row whose pieces meet in the
-    // plane are copied as one piece.
-    static void uncoverCells(const RenderCall &call, const Options &o, const CellGrid &grid, int revealed,
-                             VSFrameRef *out) {
-        const VSAPI *vsapi = call.vsapi;
-        const VSFormat *format = call.d.viA.format;
+    // A stretch of a plane row, in samples, and the clip it comes from.
+    struct Piece {
+        int begin;
+        int end;
+        bool fromB;
+    };
+
+    // The pieces of the rows of one grid row: the first `revealed` cells of
+    // the order come from clip B, neighbours that meet as one piece, and the
+    // rest of the row from clip A. Returns the number of pieces, at most
+    // 2 * cols + 1.
+    static int piecesOfGridRow(const Options &o, const CellGrid &grid, int row, int revealed, int width, int shiftW,
+                               Piece *pieces) {
         const int side = 2 * o.cellSize;
-        const int rows = grid.cols > 0 ? o.cellCount / grid.cols : 0;
-        for (int p = 0; p < format->numPlanes; p++) {
-            const BytePlane plane = bytePlane(call.frameB, format, p, vsapi);
-            const uint8_t *src = vsapi->getReadPtr(call.frameB, p);
-            uint8_t *dst = vsapi->getWritePtr(out, p);
-            const int cellW = side >> plane.shiftW, cellH = side >> plane.shiftH;
-            for (int row = 0; row < rows; row++) {
-                const ptrdiff_t top = ptrdiff_t((row * side) >> plane.shiftH) * plane.stride;
-                for (int col = 0; col < grid.cols;) {
-                    if (o.cellPosition[row * grid.cols + col] >= revealed) {
-                        col++;
-                        continue;
-                    }
-                    const int left = (col * side) >> plane.shiftW;
-                    int right = left + cellW;
-                    for (col++; col < grid.cols && o.cellPosition[row * grid.cols + col] < revealed &&
-                                ((col * side) >> plane.shiftW) == right;
-                         col++)
-                        right += cellW;
-                    const ptrdiff_t offset = top + ptrdiff_t(left) * plane.bytesPerSample;
-                    vs_bitblt(dst + offset, plane.stride, src + offset, plane.stride,
-                              size_t(right - left) * plane.bytesPerSample, size_t(cellH));
-                }
-            }
+        const int cellW = side >> shiftW;
+        int count = 0;
+        int from = 0;  // first sample not yet in a piece
+        for (int col = 0; col < grid.cols; col++) {
+            if (o.cellPosition[row * grid.cols + col] >= revealed)
+                continue;
+            const int left = (col * side) >> shiftW;
+            if (left > from)
+                pieces[count++] = {from, left, false};
+            if (count > 0 && pieces[count - 1].fromB && pieces[count - 1].end == left)
+                pieces[count - 1].end = left + cellW;
+            else
+                pieces[count++] = {left, left + cellW, true};
+            from = left + cellW;
         }
+        if (from < width)
+            pieces[count++] = {from, width, false};
+        return count;
+    }
+
+    // Draws the rows of plane p from row y down to the end of grid row
+    // `row`, or to the bottom of the plane for the row past the last one:
+    // rows outside the grid from clip A, rows of the grid piece by piece.
+    // Returns the first row not drawn.
+    static int drawCells(const RenderCall &call, const Options &o, const CellGrid &grid, int revealed, int p,
+                         VSFrameRef *out, int row, int y) {
+        const VSAPI *vsapi = call.vsapi;
+        const BytePlane plane = bytePlane(out, call.d.viA.format, p, vsapi);
+        const size_t bps = size_t(plane.bytesPerSample);
+        const uint8_t *a = vsapi->getReadPtr(call.frameA, p);
+        const uint8_t *b = vsapi->getReadPtr(call.frameB, p);
+        uint8_t *dst = vsapi->getWritePtr(out, p);
+        const ptrdiff_t strideA = vsapi->getStride(call.frameA, p);
+        const ptrdiff_t strideB = vsapi->getStride(call.frameB, p);
+        const ptrdiff_t strideOut = plane.stride;
+        const int side = 2 * o.cellSize;
+        const int gridRows = grid.cols > 0 ? o.cellCount / grid.cols : 0;
+        const int top = row < gridRows ? (row * side) >> plane.shiftH : plane.height;
+        if (top > y)
+            vs_bitblt(dst + y * strideOut, int(strideOut), a + y * strideA, int(strideA), size_t(plane.width) * bps,
+                      size_t(top - y));
+        if (row >= gridRows)
+            return std::max(y, top);
+        Piece pieces[2 * 32 + 1];  // a grid has fewer than 32 columns
+        const int count = piecesOfGridRow(o, grid, row, revealed, plane.width, plane.shiftW, pieces);
+        const int end = top + (side >> plane.shiftH);
+        for (int r = top; r < end; r++)
+            for (int i = 0; i < count; i++) {
+                const Piece &piece = pieces[i];
+                const uint8_t *src = piece.fromB ? b + r * strideB : a + r * strideA;
+                std::memcpy(dst + r * strideOut + piece.begin * bps, src + piece.begin * bps,
+                            size_t(piece.end - piece.begin) * bps);
+            }
+        return end;
     }
 
     // The lens of order position revealed + q lies over cell b, the cell one
@@ -180,6 +264,9 @@ struct Bubbles {
         disc.ringWidth = 0;
         disc.magnification = kLensMagnification;
         disc.graded = true;
+        // Radii never exceed the cell size.
+        if (o.lensTables && disc.radius >= 1 && disc.radius <= o.cellSize)
+            disc.lensTable = o.lensTables + o.lensTableStart[disc.radius];
         return disc;
     }
 

@@ -153,6 +153,21 @@ void forEachRun(const DiscLayout &l, const Disc &disc, Fn &&fn) {
     }
 }
 
+// What the lens reads for the offset (b, a) at squared distance d2.
+struct ReadOffset {
+    ptrdiff_t b;
+    ptrdiff_t a;
+};
+
+ReadOffset lensOffset(int64_t b, int64_t a, int64_t d2, int64_t outer, double m, bool graded, double radius) {
+    // The centre and the rim stay as they are.
+    if (d2 == 0 || d2 == outer)
+        return {ptrdiff_t(b), ptrdiff_t(a)};
+    const double v = graded ? m + std::sqrt(static_cast<double>(d2)) * (1.0 - m) / radius : m;
+    // v > 1, so the position read lies between the centre and the one drawn.
+    return {nearest(double(b) / v), nearest(double(a) / v)};
+}
+
 // The first plane of a lens. The factor depends only on the distance, and
 // near() is odd, so one offset (b, a) with b >= a >= 0 gives the positions
 // read for all eight offsets (+-b, +-a) and (+-a, +-b): the same doubles as
@@ -169,7 +184,6 @@ void lensFirstPlane(const DiscTarget<T, Chroma> &t, const DiscLayout &l, const D
     const ptrdiff_t dstX = disc.dstX, dstY = disc.dstY;
     const ptrdiff_t srcStride = t.src[0].stride, dstStride = t.dst[0].stride;
     const double m = disc.magnification;
-    const double slope = 1.0 - m;
     const double radius = disc.radius;
     const bool graded = disc.graded;
     const int64_t outer = l.outer, inner = l.inner;
@@ -186,14 +200,8 @@ void lensFirstPlane(const DiscTarget<T, Chroma> &t, const DiscLayout &l, const D
             const int64_t d2 = a * a + b * b;
             if (d2 < inner)
                 continue;
-            ptrdiff_t readB = b, readA = a;
-            // The centre and the rim stay as they are.
-            if (d2 != 0 && d2 != outer) {
-                const double v = graded ? m + std::sqrt(static_cast<double>(d2)) * slope / radius : m;
-                // v > 1, so the position read lies between the centre and the one drawn.
-                readB = nearest(double(b) / v);
-                readA = nearest(double(a) / v);
-            }
+            const ReadOffset read = lensOffset(b, a, d2, outer, m, graded, radius);
+            const ptrdiff_t readB = read.b, readA = read.a;
             put(b, a, readB, readA);
             put(-b, a, -readB, readA);
             put(b, -a, readB, -readA);
@@ -205,6 +213,44 @@ void lensFirstPlane(const DiscTarget<T, Chroma> &t, const DiscLayout &l, const D
                 put(-a, -b, -readA, -readB);
             }
         }
+    }
+}
+
+// The first plane of a full lens with a table: row by row, each row written
+// outward from the centre on both sides, with the row's clipped ranges
+// worked out once. Each destination sample is written once.
+template <typename T, bool Chroma>
+void tabledLensFirstPlane(const DiscTarget<T, Chroma> &t, const DiscLayout &l, const Disc &disc) {
+    const T *const srcCentre = t.src[0].row(disc.srcY) + disc.srcX;
+    T *const dst = t.dst[0].data;
+    const ptrdiff_t dstX = disc.dstX, dstY = disc.dstY;
+    const ptrdiff_t srcStride = t.src[0].stride, dstStride = t.dst[0].stride;
+    const int64_t outer = l.outer;
+    const int64_t jFirst = l.xFirst - disc.srcX, jEnd = l.xEnd - disc.srcX;
+    const int64_t iFirst = l.yFirst - disc.srcY, iEnd = l.yEnd - disc.srcY;
+    // Offsets 0 .. right to the right of the centre and 1 .. left to its
+    // left, as far as the row reaches.
+    const int64_t right = jEnd - 1;
+    const int64_t left = -jFirst;
+    const int64_t firstRight = std::max<int64_t>(0, jFirst);
+    const int64_t firstLeft = std::max<int64_t>(1, 1 - jEnd);
+    const LensOffset *row = disc.lensTable;
+    for (int64_t i = 0; i * i <= outer; i++) {
+        const int64_t half = floorSqrt(outer - i * i);
+        // Row +i, then row -i unless it is the same row.
+        for (int side = 0; side < (i == 0 ? 1 : 2); side++) {
+            const int64_t di = side == 0 ? i : -i;
+            if (di < iFirst || di >= iEnd)
+                continue;
+            T *const to = dst + (dstY + di) * dstStride + dstX;
+            const T *const from = srcCentre;
+            const ptrdiff_t rowStep = di < 0 ? -srcStride : srcStride;
+            for (int64_t j = firstRight; j <= std::min(half, right); j++)
+                to[j] = from[row[j].readI * rowStep + row[j].readJ];
+            for (int64_t j = firstLeft; j <= std::min(half, left); j++)
+                to[-j] = from[row[j].readI * rowStep - row[j].readJ];
+        }
+        row += half + 1;
     }
 }
 
@@ -264,7 +310,10 @@ void drawDisc(const DiscTarget<T, Chroma> &t, const Disc &disc, int srcW, int sr
         forEachRun(l, disc, [&](int y, int x0, int x1) { copyRun(t, l, y, x0, x1); });
         return;
     }
-    lensFirstPlane(t, l, disc);
+    if (disc.lensTable && l.inner == 0)
+        tabledLensFirstPlane(t, l, disc);
+    else
+        lensFirstPlane(t, l, disc);
     if constexpr (Chroma)
         forEachRun(l, disc, [&](int y, int x0, int x1) { lensChromaRun(t, l, disc, y, x0, x1); });
 }
@@ -274,6 +323,26 @@ int shiftedLimit(int extent, int shift) {
 }
 
 }  // namespace
+
+size_t lensTableSize(int radius) {
+    const int64_t outer = int64_t(radius) * radius;
+    size_t entries = 0;
+    for (int64_t i = 0; i * i <= outer; i++)
+        entries += size_t(floorSqrt(outer - i * i) + 1);
+    return entries;
+}
+
+void fillLensTable(int radius, double magnification, bool graded, LensOffset *table) {
+    const int64_t outer = int64_t(radius) * radius;
+    for (int64_t i = 0; i * i <= outer; i++) {
+        const int64_t half = floorSqrt(outer - i * i);
+        for (int64_t j = 0; j <= half; j++) {
+            const ReadOffset read = lensOffset(j, i, i * i + j * j, outer, magnification, graded, radius);
+            // Each lies between 0 and the offset read from, at most radius.
+            *table++ = {static_cast<int16_t>(read.b), static_cast<int16_t>(read.a)};
+        }
+    }
+}
 
 template <typename T>
 void copyDisc(const PlaneView<const T> &src, const PlaneView<T> &dst, const Disc &disc) {

@@ -33,7 +33,31 @@ struct Disc {
     // nearly 1 at the rim, so the lens joins its surroundings. Unset: the
     // whole lens magnifies by `magnification`.
     bool graded = false;
+    // Lens only, optional: the positions this lens reads, filled by
+    // fillLensTable for the same radius, magnification and grading, so that
+    // drawing it needs no square roots or divisions. The result is the same.
+    const struct LensOffset *lensTable = nullptr;
 };
+
+// Where a lens reads for the offset (j, i) from its centre, j, i >= 0: the
+// source offset (readJ, readI). The other quadrants mirror it: (+-j, +-i)
+// reads (+-readJ, +-readI).
+struct LensOffset {
+    int16_t readJ;
+    int16_t readI;
+};
+
+// The largest radius a lens table can describe.
+inline constexpr int kMaxLensTableRadius = 32767;
+
+// Entries of the table of a lens of `radius` (1 .. kMaxLensTableRadius): one
+// per offset (j, i) with j, i >= 0 and i^2 + j^2 <= radius^2.
+size_t lensTableSize(int radius);
+
+// Fills lensTableSize(radius) entries, row by row (i = 0, 1, ..., radius),
+// each row j = 0, 1, ..., with what a lens of this radius, magnification
+// (above 1, finite) and grading reads.
+void fillLensTable(int radius, double magnification, bool graded, LensOffset *table);
 
 // Copies `disc` from src into dst, one plane, at the source position
 // (x, y) = (srcX + j, srcY + i) to the destination position (dstX + j,

@@ -294,6 +294,31 @@ TYPED_TEST(DiscPrimitives, ADestinationEdgeOnlyCutsTheDiscOff) {
     }
 }
 
+// A lens drawn from its table gives what the lens gives when it works its
+// offsets out as it draws: whole, moved, and cut by every edge.
+TYPED_TEST(DiscPrimitives, TabledLensesEqualComputedOnes) {
+    const Disc lenses[] = {
+        {6, 8, 7, 8, 7, 0, 4.0, true},  {7, 8, 7, 8, 7, 0, 4.0, true},   {5, 8, 7, 8, 7, 0, 2.5, false},
+        {1, 8, 7, 8, 7, 0, 4.0, true},  {6, 10, 9, 4, 4, 0, 4.0, true},  {7, 2, 2, 2, 2, 0, 4.0, true},
+        {7, 14, 13, 14, 13, 0, 4.0, true}, {6, 8, 7, -2, 7, 0, 4.0, true}, {6, 8, 7, 8, 17, 0, 4.0, true},
+        {9, 8, 7, 8, 7, 0, 1.5, true},
+    };
+    for (const Disc &lens : lenses) {
+        SCOPED_TRACE(describe(lens));
+        std::vector<LensOffset> table(lensTableSize(lens.radius));
+        fillLensTable(lens.radius, lens.magnification, lens.graded, table.data());
+        Disc tabled = lens;
+        tabled.lensTable = table.data();
+        const auto computed = this->draw(lens);
+        const auto fromTable = this->draw(tabled);
+        EXPECT_TRUE(fromTable.guardsIntact());
+        EXPECT_GT(countWritten(computed), 0);
+        for (int y = 0; y < this->kH; y++)
+            for (int x = 0; x < this->kW; x++)
+                ASSERT_EQ(fromTable.at(x, y), computed.at(x, y)) << x << ", " << y;
+    }
+}
+
 TYPED_TEST(DiscPrimitives, MovedLensReadsAroundItsSourceCentre) {
     // Drawn at (4, 4) from around (10, 9): every written sample comes from
     // the source disc, and the magnified centre region repeats the centre.
