@@ -87,8 +87,9 @@ struct Bubbles {
         size_t *lensTableStart;
     };
 
-    // Tables of lenses up to this radius (cells of frames up to 16384
-    // samples wide or high) take at most about 9 MB.
+    // Tables of lenses up to this radius, for frames up to 8192 samples
+    // wide or high: 0.24 MB at 1920 x 1080, 1.9 MB at 3840 x 2160, at most
+    // 18 MB.
     static constexpr int kMaxTabledRadius = 256;
 
     // The grid and its table are sized here, where a failed allocation can
