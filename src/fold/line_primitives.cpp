@@ -7,13 +7,14 @@
 #include <cstring>
 #include <type_traits>
 
-// Byte shuffles are an SSSE3 instruction, chosen while running where the
-// processor has it; elsewhere the plain loops do all the work.
+// On x86 processors, byte shuffles (SSSE3) and wider vectors (AVX2) are
+// chosen while running where the processor has them; elsewhere the plain
+// loops do all the work.
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
-#define MORVANE_BYTE_SHUFFLES 1
+#define MORVANE_X86_VECTORS 1
 #include <immintrin.h>
 #else
-#define MORVANE_BYTE_SHUFFLES 0
+#define MORVANE_X86_VECTORS 0
 #endif
 
 namespace morvane {
@@ -75,7 +76,7 @@ inline void resampleRowTail(int from, int half, const T *src, ptrdiff_t srcStrid
         resampleRowGroup<1>(from, half, src + y * srcStride, srcStride, dst + y * dstStride, dstStride, factor);
 }
 
-#if MORVANE_BYTE_SHUFFLES
+#if MORVANE_X86_VECTORS
 
 // Picking samples with byte shuffles: 16 bytes of destination samples are
 // gathered from 32 consecutive source bytes with two SSSE3 shuffles, one
@@ -193,7 +194,7 @@ void shuffleRowBlocks(int half, const T *src, ptrdiff_t srcStride, T *dst, ptrdi
     }
 }
 
-#endif  // MORVANE_BYTE_SHUFFLES
+#endif  // MORVANE_X86_VECTORS
 
 template <typename T>
 inline void resampleRowBlock(int count, const T *src, ptrdiff_t srcStride, T *dst, ptrdiff_t dstStride, int rows,
@@ -201,7 +202,7 @@ inline void resampleRowBlock(int count, const T *src, ptrdiff_t srcStride, T *ds
     const int half = count / 2;
     int upperDone = 0;
     int lowerDone = 0;
-#if MORVANE_BYTE_SHUFFLES
+#if MORVANE_X86_VECTORS
     if (half >= 16 && rows > 0 && hasByteShuffles())
         shuffleRowBlocks(half, src, srcStride, dst, dstStride, rows, factor, upperDone, lowerDone);
 #endif
@@ -448,9 +449,8 @@ void creaseFoldColumns(T *bandStart, int step, int folds, int extent, int length
 
 // Both passes on each row while it is in the cache.
 template <typename T>
-void pleatFoldColumns(T *bandStart, int step, int folds, int extent, int length, float factor, T dark) {
-    if (folds <= 0)
-        return;
+[[gnu::always_inline]] inline void pleatRows(T *bandStart, int step, int folds, int extent, int length,
+                                             float factor, T dark) {
     const Shader<T> shade(factor);
     SampleBits<T> shadeMask[kMaskChunk];
     SampleBits<T> creaseMask[kMaskChunk];
@@ -461,6 +461,28 @@ void pleatFoldColumns(T *bandStart, int step, int folds, int extent, int length,
         for (int r = 0; r < length; r++)
             shade.runPleated(bandStart + static_cast<ptrdiff_t>(r) * step + first, shadeMask, creaseMask, n, dark);
     }
+}
+
+#if MORVANE_X86_VECTORS
+// The same loops on vectors twice as wide, where the processor has them.
+template <typename T>
+__attribute__((target("avx2"))) void pleatRowsAvx2(T *bandStart, int step, int folds, int extent, int length,
+                                                   float factor, T dark) {
+    pleatRows(bandStart, step, folds, extent, length, factor, dark);
+}
+#endif
+
+template <typename T>
+void pleatFoldColumns(T *bandStart, int step, int folds, int extent, int length, float factor, T dark) {
+    if (folds <= 0)
+        return;
+#if MORVANE_X86_VECTORS
+    if (__builtin_cpu_supports("avx2")) {
+        pleatRowsAvx2(bandStart, step, folds, extent, length, factor, dark);
+        return;
+    }
+#endif
+    pleatRows(bandStart, step, folds, extent, length, factor, dark);
 }
 
 #define MORVANE_LINE_PRIMITIVES(T)                                                                                  \
