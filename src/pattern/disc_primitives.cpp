@@ -100,6 +100,13 @@ struct ChromaRows {
         dst1[(x + offX) >> sW] = src1[x >> sW];
         dst2[(x + offX) >> sW] = src2[x >> sW];
     }
+    // Carries the n columns first, first + 2^sW, ... over, first a multiple
+    // of 2^sW: their chroma samples lie side by side on both sides, since
+    // (x + offX) >> sW is x >> sW plus offX >> sW for such x.
+    void copyMultiples(int first, int n) const {
+        std::copy_n(src1 + (first >> sW), n, dst1 + ((first + offX) >> sW));
+        std::copy_n(src2 + (first >> sW), n, dst2 + ((first + offX) >> sW));
+    }
     // Carries columns x0 .. x1 over when there is no horizontal subsampling.
     void copy(int x0, int x1) const {
         std::copy_n(src1 + x0, x1 - x0 + 1, dst1 + x0 + offX);
@@ -288,16 +295,21 @@ void lensChromaRun(const DiscTarget<T, true> &t, const DiscLayout &l, const Disc
         c.copy(x0, x1);  // every position carries over, the centre and the rim among them
         return;
     }
+    // The multiples of the step at once; then each special sample off the
+    // step, unless the multiple that writes the same chroma sample comes
+    // after it in the row and so wins.
     const int step = 1 << t.sW;
-    int k = 0;
-    for (int x = (x0 + step - 1) & ~(step - 1); x <= x1; x += step) {
-        for (; k < count && specials[k] <= x; k++)
-            if (specials[k] < x)
-                c.write(specials[k]);
-        c.write(x);
+    const int first = (x0 + step - 1) & ~(step - 1);
+    if (first <= x1)
+        c.copyMultiples(first, (x1 - first) / step + 1);
+    for (int k = 0; k < count; k++) {
+        const int x = specials[k];
+        if ((x & (step - 1)) == 0)
+            continue;
+        const int64_t rival = int64_t(((x + l.offX) >> t.sW) - (l.offX >> t.sW)) << t.sW;
+        if (!(rival > x && rival >= first && rival <= x1))
+            c.write(x);
     }
-    for (; k < count; k++)
-        c.write(specials[k]);
 }
 
 // Both operations.

@@ -402,6 +402,42 @@ TYPED_TEST(DiscPrimitives, LensChromaIsUnmagnifiedAndAlwaysCopiedAtCentreAndRim)
     }
 }
 
+// The chroma of lenses written out one first-plane position at a time, in
+// row-by-row, left-to-right order, the later of two positions that lead to
+// one chroma sample winning: lenses moved by even and odd offsets, so that
+// the centre and rim samples off the even columns meet the even ones.
+TYPED_TEST(DiscPrimitives, LensChromaFollowsThePositionsInOrder) {
+    using T = TypeParam;
+    const Disc lenses[] = {
+        {5, 7, 5, 7, 5, 0, 4.0, true}, {5, 7, 5, 8, 6, 0, 4.0, true}, {5, 8, 6, 7, 7, 0, 4.0, true},
+        {4, 8, 6, 11, 9, 0, 4.0, true}, {6, 8, 7, 8, 7, 0, 2.0, false}, {3, 3, 3, 12, 4, 0, 4.0, true},
+        {6, 7, 6, 1, 12, 0, 4.0, true}, {2, 9, 9, 4, 2, 0, 4.0, true},
+    };
+    for (const Disc &d : lenses) {
+        SCOPED_TRACE(describe(d));
+        Frame420<T> src, dst;
+        src.number();
+        copyDiscPlanes<T>(src.cviews(), dst.views(), 1, 1, d);
+        std::vector<T> chroma[2] = {std::vector<T>(56, T(0)), std::vector<T>(56, T(0))};
+        for (int y = 0; y < 14; y++)
+            for (int x = 0; x < 16; x++) {
+                if (!drawnBySource(d, x, y, 16, 14, 16, 14))
+                    continue;
+                const int j = x - d.srcX, i = y - d.srcY;
+                const bool unchanged = (i == 0 && j == 0) || i * i + j * j == d.radius * d.radius;
+                if (!unchanged && (x % 2 != 0 || y % 2 != 0))
+                    continue;
+                const int cx = (d.dstX + j) >> 1, cy = (d.dstY + i) >> 1;
+                if (cx >= 8 || cy >= 7)
+                    continue;
+                for (int p = 0; p < 2; p++)
+                    chroma[p][size_t(cy) * 8 + cx] = src.plane[p + 1].at(x >> 1, y >> 1);
+            }
+        EXPECT_TRUE(planeEquals(dst.plane[1], chroma[0]));
+        EXPECT_TRUE(planeEquals(dst.plane[2], chroma[1]));
+    }
+}
+
 TYPED_TEST(DiscPrimitives, UnsubsampledPlanesAreDrawnAlike) {
     using T = TypeParam;
     GuardedPlane<T> src[3] = {{16, 15}, {16, 15}, {16, 15}}, dst[3] = {{16, 15}, {16, 15}, {16, 15}};
