@@ -241,9 +241,39 @@ void tabledLensFirstPlane(const DiscTarget<T, Chroma> &t, const DiscLayout &l, c
     const int64_t left = -jFirst;
     const int64_t firstRight = std::max<int64_t>(0, jFirst);
     const int64_t firstLeft = std::max<int64_t>(1, 1 - jEnd);
+    // Lens rows are short, so the loops over them are few and long: where
+    // both rows +-i are drawn and the centre column is, one loop draws the
+    // four quadrants together as far as both sides reach.
+    const bool centreColumnDrawn = firstRight == 0 && firstLeft == 1;
     const LensOffset *row = disc.lensTable;
     for (int64_t i = 0; i * i <= outer; i++) {
         const int64_t half = floorSqrt(outer - i * i);
+        if (i > 0 && centreColumnDrawn && i < iEnd && -i >= iFirst) {
+            T *const below = dst + (dstY + i) * dstStride + dstX;
+            T *const above = dst + (dstY - i) * dstStride + dstX;
+            const T *const from = srcCentre;
+            const int64_t lastRight = std::min(half, right), lastLeft = std::min(half, left);
+            const int64_t both = std::min(lastRight, lastLeft);
+            for (int64_t j = 0; j <= both; j++) {
+                const ptrdiff_t down = row[j].readI * srcStride, across = row[j].readJ;
+                below[j] = from[down + across];
+                below[-j] = from[down - across];
+                above[j] = from[-down + across];
+                above[-j] = from[-down - across];
+            }
+            for (int64_t j = both + 1; j <= lastRight; j++) {
+                const ptrdiff_t down = row[j].readI * srcStride, across = row[j].readJ;
+                below[j] = from[down + across];
+                above[j] = from[-down + across];
+            }
+            for (int64_t j = both + 1; j <= lastLeft; j++) {
+                const ptrdiff_t down = row[j].readI * srcStride, across = row[j].readJ;
+                below[-j] = from[down - across];
+                above[-j] = from[-down - across];
+            }
+            row += half + 1;
+            continue;
+        }
         // Row +i, then row -i unless it is the same row.
         for (int side = 0; side < (i == 0 ? 1 : 2); side++) {
             const int64_t di = side == 0 ? i : -i;
