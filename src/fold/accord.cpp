@@ -88,19 +88,6 @@ void copyBackground(const PlaneView<T> &out, const PlaneView<const T> &backgroun
     }
 }
 
-// A band of rows squeezes every column at once, so whole row pieces move; a
-// band of columns squeezes every row.
-template <typename T>
-void squeezeBand(const PlaneView<T> &out, const PlaneView<const T> &folded, const Bellows &b, const Band &band,
-                 int thickness) {
-    if (b.horizontal)
-        resampleRows(thickness, folded.data + band.sourceCentre, folded.stride, out.data + band.centre, out.stride,
-                     out.height, b.squeeze);
-    else
-        resampleColumns(thickness, out.row(band.centre), out.stride, folded.row(band.sourceCentre), folded.stride,
-                        out.width, b.squeeze);
-}
-
 // Shades the even pleats of one band and creases the start of each.
 template <typename T>
 void pleatBand(const PlaneView<T> &out, const Bellows &b, const Band &band, int thickness) {
@@ -116,7 +103,8 @@ void pleatBand(const PlaneView<T> &out, const Bellows &b, const Band &band, int 
 // Bands of columns are drawn a block of rows at a time, every step while the
 // rows are still in the cache. Each step of a band of columns touches only
 // its own rows, so the result is that of drawing the whole plane step by
-// step. A band of rows is squeezed from rows all over the plane: one block.
+// step. (Bands of rows are squeezed from rows all over the plane, and drawn
+// whole.)
 constexpr int kRowsPerBlock = 64;
 
 template <typename T>
@@ -124,21 +112,45 @@ PlaneView<T> rowsOf(const PlaneView<T> &plane, int y, int rows) {
     return {plane.row(y), plane.stride, plane.width, rows};
 }
 
+// Bands of columns: every row squeezed alike, so one plan of the squeeze
+// serves both bands and every block of rows.
+template <typename T>
+void drawColumnBands(const PlaneView<T> &out, const PlaneView<const T> &background, const PlaneView<const T> &folded,
+                     const Bellows &b, const Band *bands, int count, int thickness, bool pleated) {
+    const RowResampling<T> squeeze(thickness, b.squeeze);
+    for (int y = 0; y < out.height; y += kRowsPerBlock) {
+        const int rows = std::min(kRowsPerBlock, out.height - y);
+        const PlaneView<T> outRows = rowsOf(out, y, rows);
+        copyBackground(outRows, rowsOf(background, y, rows), b, bands, count, thickness);
+        for (int i = 0; i < count; i++)
+            squeeze.draw(folded.row(y) + bands[i].sourceCentre, folded.stride, outRows.data + bands[i].centre,
+                         out.stride, rows);
+        for (int i = 0; i < count && pleated; i++)
+            pleatBand(outRows, b, bands[i], thickness);
+    }
+}
+
+// Bands of rows: every column squeezed at once, so whole row pieces move.
+template <typename T>
+void drawRowBands(const PlaneView<T> &out, const PlaneView<const T> &background, const PlaneView<const T> &folded,
+                  const Bellows &b, const Band *bands, int count, int thickness, bool pleated) {
+    copyBackground(out, background, b, bands, count, thickness);
+    for (int i = 0; i < count; i++)
+        resampleColumns(thickness, out.row(bands[i].centre), out.stride, folded.row(bands[i].sourceCentre),
+                        folded.stride, out.width, b.squeeze);
+    for (int i = 0; i < count && pleated; i++)
+        pleatBand(out, b, bands[i], thickness);
+}
+
 template <typename T>
 void drawPlane(const PlaneView<T> &out, const PlaneView<const T> &background, const PlaneView<const T> &folded,
                const Bellows &b, int thickness, bool pleated) {
     Band bands[2];
     const int count = bandsOfPlane(b, b.horizontal ? out.width : out.height, thickness, bands);
-    const int rowsPerBlock = b.horizontal ? kRowsPerBlock : out.height;
-    for (int y = 0; y < out.height; y += rowsPerBlock) {
-        const int rows = std::min(rowsPerBlock, out.height - y);
-        const PlaneView<T> outRows = rowsOf(out, y, rows);
-        copyBackground(outRows, rowsOf(background, y, rows), b, bands, count, thickness);
-        for (int i = 0; i < count; i++)
-            squeezeBand(outRows, rowsOf(folded, y, rows), b, bands[i], thickness);
-        for (int i = 0; i < count && pleated; i++)
-            pleatBand(outRows, b, bands[i], thickness);
-    }
+    if (b.horizontal)
+        drawColumnBands(out, background, folded, b, bands, count, thickness, pleated);
+    else
+        drawRowBands(out, background, folded, b, bands, count, thickness, pleated);
 }
 
 // Band thickness for transition k of n: ((k + 1) * folds * 16 / (n + 2))

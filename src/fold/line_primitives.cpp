@@ -84,13 +84,6 @@ inline void resampleRowTail(int from, int half, const T *src, ptrdiff_t srcStrid
 // every row of the call, and rows are what the squeeze spends its time on.
 // The plain loops above remain the reference, and draw whatever the plan
 // cannot (samples too far apart, and the last ones of each half).
-struct ShuffleBlock {
-    ptrdiff_t dstByte;  // first destination byte, from the destination centre
-    ptrdiff_t srcByte;  // first of the 32 source bytes loaded, from the source centre
-    alignas(16) uint8_t low[16];   // source byte of each destination byte among the first 16, or 0x80
-    alignas(16) uint8_t high[16];  // the same among the next 16
-};
-
 inline bool hasByteShuffles() {
     return __builtin_cpu_supports("ssse3");
 }
@@ -165,51 +158,72 @@ bool planNextBlock(int half, int sign, double factor, ptrdiff_t reach, int &done
     return true;
 }
 
-// Draws each half of the rows with shuffles from offset 0 outward for as
-// long as the blocks can be planned, a plan of at most kPlannedBlocks per
-// half at a time. Tells how far each half got; the plain loop draws the rest.
-constexpr int kPlannedBlocks = 64;
+// Plans the next blocks of each half, from where the reach stands outward,
+// at most kPlannedBlocks per half, for as long as blocks can be planned.
+// Returns the number of blocks planned.
+template <typename T>
+int planSegment(int half, double factor, typename RowResampling<T>::Reach &reach, ShuffleBlock *plan) {
+    constexpr int kMost = RowResampling<T>::kPlannedBlocks;
+    const ptrdiff_t extent = std::abs(static_cast<ptrdiff_t>(static_cast<int>(factor * (half - 1))));
+    int blocks = 0;
+    for (int b = 0; b < kMost && reach.upperOpen; b++) {
+        reach.upperOpen = planNextBlock<T>(half, +1, factor, extent, reach.upper, plan[blocks]);
+        blocks += reach.upperOpen;
+    }
+    for (int b = 0; b < kMost && reach.lowerOpen; b++) {
+        reach.lowerOpen = planNextBlock<T>(half, -1, factor, extent, reach.lower, plan[blocks]);
+        blocks += reach.lowerOpen;
+    }
+    return blocks;
+}
 
 template <typename T>
-void shuffleRowBlocks(int half, const T *src, ptrdiff_t srcStride, T *dst, ptrdiff_t dstStride, int rows,
-                      double factor, int &upperDone, int &lowerDone) {
-    const ptrdiff_t reach = std::abs(static_cast<ptrdiff_t>(static_cast<int>(factor * (half - 1))));
-    ShuffleBlock plan[2 * kPlannedBlocks];
-    bool upperOpen = true;
-    bool lowerOpen = true;
-    upperDone = 0;
-    lowerDone = 0;
-    while (upperOpen || lowerOpen) {
-        int blocks = 0;
-        for (int b = 0; b < kPlannedBlocks && upperOpen; b++) {
-            upperOpen = planNextBlock<T>(half, +1, factor, reach, upperDone, plan[blocks]);
-            blocks += upperOpen;
-        }
-        for (int b = 0; b < kPlannedBlocks && lowerOpen; b++) {
-            lowerOpen = planNextBlock<T>(half, -1, factor, reach, lowerDone, plan[blocks]);
-            blocks += lowerOpen;
-        }
-        shuffleRows(plan, blocks, reinterpret_cast<const uint8_t *>(src), srcStride * ptrdiff_t(sizeof(T)),
-                    reinterpret_cast<uint8_t *>(dst), dstStride * ptrdiff_t(sizeof(T)), rows);
-    }
+void shuffleRows(const ShuffleBlock *plan, int blocks, const T *src, ptrdiff_t srcStride, T *dst, ptrdiff_t dstStride,
+                 int rows) {
+    shuffleRows(plan, blocks, reinterpret_cast<const uint8_t *>(src), srcStride * ptrdiff_t(sizeof(T)),
+                reinterpret_cast<uint8_t *>(dst), dstStride * ptrdiff_t(sizeof(T)), rows);
 }
 
 #endif  // MORVANE_X86_VECTORS
 
+}  // namespace
+
+// The first blocks of each half are planned here; half lines shorter than
+// 16 samples, and processors without byte shuffles, are all plain loop.
 template <typename T>
-inline void resampleRowBlock(int count, const T *src, ptrdiff_t srcStride, T *dst, ptrdiff_t dstStride, int rows,
-                             double factor) {
-    const int half = count / 2;
-    int upperDone = 0;
-    int lowerDone = 0;
+RowResampling<T>::RowResampling(int count, double factor) : count_(count), factor_(factor) {
+    reach_.upperOpen = reach_.lowerOpen = false;
 #if MORVANE_X86_VECTORS
-    if (half >= 16 && rows > 0 && hasByteShuffles())
-        shuffleRowBlocks(half, src, srcStride, dst, dstStride, rows, factor, upperDone, lowerDone);
+    const int half = count / 2;
+    if (half >= 16 && hasByteShuffles()) {
+        reach_ = Reach{};
+        blocks_ = planSegment<T>(half, factor, reach_, plan_);
+    }
+#endif
+}
+
+template <typename T>
+void RowResampling<T>::draw(const T *src, ptrdiff_t srcStride, T *dst, ptrdiff_t dstStride, int rows) const {
+    if (rows <= 0)
+        return;
+    const int half = count_ / 2;
+    Reach reach = reach_;
+#if MORVANE_X86_VECTORS
+    if (blocks_ > 0)
+        shuffleRows(plan_, blocks_, src, srcStride, dst, dstStride, rows);
+    // Lines longer than the plan: the rest planned block by block here.
+    while (reach.upperOpen || reach.lowerOpen) {
+        ShuffleBlock more[2 * kPlannedBlocks];
+        const int blocks = planSegment<T>(half, factor_, reach, more);
+        shuffleRows(more, blocks, src, srcStride, dst, dstStride, rows);
+    }
 #endif
     // Where one half got further, the plain loop draws a few of its samples
     // again, with the same values.
-    resampleRowTail(std::min(upperDone, lowerDone), half, src, srcStride, dst, dstStride, rows, factor);
+    resampleRowTail(std::min(reach.upper, reach.lower), half, src, srcStride, dst, dstStride, rows, factor_);
 }
+
+namespace {
 
 // Calls fn(first, end) with the lines [first, end) of every even fold, in
 // order. The boundaries m * extent / folds are walked exactly by carrying the
@@ -392,13 +406,13 @@ void resampleColumns(int count, T *dstCentre, ptrdiff_t dstStep, const T *srcCen
 
 template <typename T>
 void resampleRow(int count, const T *srcCentre, T *dstCentre, double factor) {
-    resampleRowBlock(count, srcCentre, 0, dstCentre, 0, 1, factor);
+    RowResampling<T>(count, factor).draw(srcCentre, 0, dstCentre, 0, 1);
 }
 
 template <typename T>
 void resampleRows(int count, const T *srcCentre, ptrdiff_t srcStride, T *dstCentre, ptrdiff_t dstStride, int rows,
                   double factor) {
-    resampleRowBlock(count, srcCentre, srcStride, dstCentre, dstStride, rows, factor);
+    RowResampling<T>(count, factor).draw(srcCentre, srcStride, dstCentre, dstStride, rows);
 }
 
 template <typename T>
@@ -484,6 +498,10 @@ void pleatFoldColumns(T *bandStart, int step, int folds, int extent, int length,
 #endif
     pleatRows(bandStart, step, folds, extent, length, factor, dark);
 }
+
+template class RowResampling<uint8_t>;
+template class RowResampling<uint16_t>;
+template class RowResampling<float>;
 
 #define MORVANE_LINE_PRIMITIVES(T)                                                                                  \
     template void resampleColumn<T>(int, T *, int, const T *, int, double);                                        \

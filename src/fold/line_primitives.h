@@ -52,6 +52,45 @@ template <typename T>
 void resampleRows(int count, const T *srcCentre, ptrdiff_t srcStride, T *dstCentre, ptrdiff_t dstStride, int rows,
                   double factor);
 
+// One block of a planned squeeze: 16 destination bytes gathered from 32
+// consecutive source bytes with byte shuffles, on processors that have them.
+struct ShuffleBlock {
+    ptrdiff_t dstByte;             // first destination byte, from the destination centre
+    ptrdiff_t srcByte;             // first of the 32 source bytes, from the source centre
+    alignas(16) uint8_t low[16];   // source byte of each destination byte among the first 16, or 0x80
+    alignas(16) uint8_t high[16];  // the same among the next 16
+};
+
+// resampleRows worked out once for a count and a factor and then drawn on
+// any number of blocks of rows, each draw giving what resampleRows gives:
+// for callers that draw one squeeze a block of rows at a time, so that the
+// planning is not paid per block. It lives on the caller's stack (about
+// 6 KB) and allocates nothing; lines longer than the plan holds are planned
+// further as they are drawn.
+template <typename T>
+class RowResampling {
+public:
+    RowResampling(int count, double factor);
+    void draw(const T *srcCentre, ptrdiff_t srcStride, T *dstCentre, ptrdiff_t dstStride, int rows) const;
+
+    static constexpr int kPlannedBlocks = 64;  // per half of the line
+
+    // How far the blocks of a plan reach along each half of the line.
+    struct Reach {
+        int upper = 0;  // offsets 0 .. upper - 1 drawn by blocks
+        int lower = 0;  // offsets 0 .. -(lower - 1)
+        bool upperOpen = true;  // more blocks can follow
+        bool lowerOpen = true;
+    };
+
+private:
+    int count_;
+    double factor_;
+    int blocks_ = 0;
+    Reach reach_;
+    ShuffleBlock plan_[2 * kPlannedBlocks];
+};
+
 // Folds: a band of `extent` lines is cut into `folds` folds; fold m covers
 // lines m * extent / folds up to, not including, (m + 1) * extent / folds
 // (integer division). Only the even folds 0, 2, 4, ... are touched. Nothing

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -170,6 +171,28 @@ TYPED_TEST(LinePrimitives, ResampleRowsEqualsOneRowAtATime) {
         for (int y = 0; y < c.lines; y++)
             resampleRow<T>(c.count, src.middle() + y * stride, single.middle() + y * stride, c.factor);
         EXPECT_TRUE(batch.samples == single.samples) << "count " << c.count << ", " << c.lines << " rows";
+    }
+}
+
+// A squeeze planned once and drawn block by block of rows, lines longer
+// than the plan among them, gives what one call for all the rows gives.
+TYPED_TEST(LinePrimitives, PlannedRowsDrawnInBlocksEqualOneCall) {
+    using T = TypeParam;
+    TestPlane<T> src(true);
+    const ptrdiff_t stride = TestPlane<T>::kWidth;
+    for (const int count : {33, 500, 2 * 1100 + 1}) {
+        for (const double factor : {0.5, 1.0, 1.92}) {
+            if (int(factor * (count / 2)) > TestPlane<T>::kWidth / 2)
+                continue;
+            TestPlane<T> whole(false), blocks(false);
+            resampleRows<T>(count, src.middle() - 10 * stride, stride, whole.middle() - 10 * stride, stride, 20,
+                            factor);
+            const morvane::RowResampling<T> planned(count, factor);
+            for (int y = -10; y < 10; y += 7)
+                planned.draw(src.middle() + y * stride, stride, blocks.middle() + y * stride, stride,
+                             std::min(7, 10 - y));
+            EXPECT_TRUE(blocks.samples == whole.samples) << "count " << count << ", factor " << factor;
+        }
     }
 }
 
