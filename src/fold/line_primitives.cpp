@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -486,11 +487,83 @@ __attribute__((target("avx2"))) void pleatRowsAvx2(T *bandStart, int step, int f
 }
 #endif
 
+#if MORVANE_X86_VECTORS
+namespace {
+
+// A multiplier m for which (v * m) >> 16 is trunc(factor * v) for every
+// byte v, or 0 when neither neighbour of factor * 2^16 is one.
+uint16_t byteMultiplier(float factor) {
+    for (const double m : {std::floor(double(factor) * 65536.0), std::ceil(double(factor) * 65536.0)}) {
+        if (m < 1 || m > 65535)
+            continue;
+        bool every = true;
+        for (uint32_t v = 0; v < 256 && every; v++)
+            every = ((v * uint32_t(m)) >> 16) == uint32_t(shaded(static_cast<uint8_t>(v), factor));
+        if (every)
+            return static_cast<uint16_t>(m);
+    }
+    return 0;
+}
+
+// Bytes pleated 32 at a time: each shaded by one 16-bit multiply, then the
+// shaded ones picked by the fold mask and the creased ones set to dark.
+__attribute__((target("avx2"))) void pleatByteRowsAvx2(uint8_t *bandStart, int step, int length,
+                                                       const uint8_t *shadeMask, const uint8_t *creaseMask, int n,
+                                                       uint16_t multiplier, uint8_t dark) {
+    const __m256i m = _mm256_set1_epi16(static_cast<short>(multiplier));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i darkBytes = _mm256_set1_epi8(static_cast<char>(dark));
+    for (int r = 0; r < length; r++) {
+        uint8_t *row = bandStart + static_cast<ptrdiff_t>(r) * step;
+        int x = 0;
+        for (; x + 32 <= n; x += 32) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(row + x));
+            const __m256i low = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(v, zero), m);
+            const __m256i high = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(v, zero), m);
+            const __m256i shadedBytes = _mm256_packus_epi16(low, high);
+            const __m256i fold = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(shadeMask + x));
+            const __m256i crease = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(creaseMask + x));
+            const __m256i pleated = _mm256_blendv_epi8(_mm256_blendv_epi8(v, shadedBytes, fold), darkBytes, crease);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(row + x), pleated);
+        }
+        for (; x < n; x++) {
+            const auto shadedByte = static_cast<uint8_t>((uint32_t(row[x]) * multiplier) >> 16);
+            row[x] = creaseMask[x] ? dark : shadeMask[x] ? shadedByte : row[x];
+        }
+    }
+}
+
+// Bytes on AVX2 with a multiplier that gives every product; false when the
+// processor or the factor does not allow it.
+bool pleatBytesWithMultiplier(uint8_t *bandStart, int step, int folds, int extent, int length, float factor,
+                              uint8_t dark) {
+    if (!__builtin_cpu_supports("avx2"))
+        return false;
+    const uint16_t multiplier = byteMultiplier(factor);
+    if (multiplier == 0)
+        return false;
+    uint8_t shadeMask[kMaskChunk];
+    uint8_t creaseMask[kMaskChunk];
+    for (int first = 0; first < extent; first += kMaskChunk) {
+        const int n = std::min(kMaskChunk, extent - first);
+        markEvenFolds(folds, extent, first, n, shadeMask);
+        markFoldStarts(folds, extent, first, n, creaseMask);
+        pleatByteRowsAvx2(bandStart + first, step, length, shadeMask, creaseMask, n, multiplier, dark);
+    }
+    return true;
+}
+
+}  // namespace
+#endif
+
 template <typename T>
 void pleatFoldColumns(T *bandStart, int step, int folds, int extent, int length, float factor, T dark) {
     if (folds <= 0)
         return;
 #if MORVANE_X86_VECTORS
+    if constexpr (std::is_same_v<T, uint8_t>)
+        if (pleatBytesWithMultiplier(bandStart, step, folds, extent, length, factor, dark))
+            return;
     if (__builtin_cpu_supports("avx2")) {
         pleatRowsAvx2(bandStart, step, folds, extent, length, factor, dark);
         return;

@@ -458,18 +458,22 @@ TYPED_TEST(LinePrimitives, PleatingColumnsIsShadingThenCreasing) {
         cases.push_back({c.folds, c.extent});
     cases.push_back({7, 1100});
     cases.push_back({120, 1000});
-    for (const Pleats &c : cases) {
-        Band<T> inTwoPasses(Lines::Columns, c.extent, 3, e.value);
-        Band<T> inOnePass(Lines::Columns, c.extent, 3, e.value);
-        // A value in every sample of its own, so that a sample taken from a
-        // neighbour shows.
-        for (size_t i = 0; i < inTwoPasses.samples.size(); i++)
-            inTwoPasses.samples[i] = inOnePass.samples[i] = T(e.value - T(i % 5));
-        shadeBand(inTwoPasses, c.folds, e.factor);
-        creaseBand(inTwoPasses, c.folds, T(3));
-        morvane::pleatFoldColumns<T>(inOnePass.start(), inOnePass.step, c.folds, c.extent, inOnePass.length,
-                                     e.factor, T(3));
-        EXPECT_TRUE(inOnePass.samples == inTwoPasses.samples) << c.folds << " folds over " << c.extent;
+    // Factors that the bytes shade by one multiply and by other ways.
+    for (const float factor : {e.factor, 0.88f, 0.99999994f, 1.0f, 0.3f}) {
+        for (const Pleats &c : cases) {
+            Band<T> inTwoPasses(Lines::Columns, c.extent, 3, e.value);
+            Band<T> inOnePass(Lines::Columns, c.extent, 3, e.value);
+            // Values all over the range, each sample's its own, so that a
+            // sample taken from a neighbour shows.
+            for (size_t i = 0; i < inTwoPasses.samples.size(); i++)
+                inTwoPasses.samples[i] = inOnePass.samples[i] = T(double(e.value) * double(i * 37 % 256) / 256.0);
+            shadeBand(inTwoPasses, c.folds, factor);
+            creaseBand(inTwoPasses, c.folds, T(3));
+            morvane::pleatFoldColumns<T>(inOnePass.start(), inOnePass.step, c.folds, c.extent, inOnePass.length,
+                                         factor, T(3));
+            EXPECT_TRUE(inOnePass.samples == inTwoPasses.samples)
+                << c.folds << " folds over " << c.extent << ", factor " << factor;
+        }
     }
 }
 
