@@ -82,7 +82,7 @@ inline void resampleRowTail(int from, int half, const T *src, ptrdiff_t srcStrid
 // Picking samples with byte shuffles: 16 bytes of destination samples are
 // gathered from 32 consecutive source bytes with two SSSE3 shuffles, one
 // per half of the source bytes. A plan of such blocks, worked out once, serves
-// every row of the call, and rows are what the squeeze spends its time on.
+// every row of a squeeze, and rows are what the squeeze spends its time on.
 // The plain loops above remain the reference, and draw whatever the plan
 // cannot (samples too far apart, and the last ones of each half).
 inline bool hasByteShuffles() {
@@ -405,15 +405,22 @@ void resampleColumns(int count, T *dstCentre, ptrdiff_t dstStep, const T *srcCen
     resampleColumnBlock(count, dstCentre, dstStep, srcCentre, srcStep, columns, factor);
 }
 
+// Planning a squeeze costs about what drawing a few rows of it sample by
+// sample does, so a single row and short blocks go sample by sample.
+constexpr int kRowsWorthPlanning = 8;
+
 template <typename T>
 void resampleRow(int count, const T *srcCentre, T *dstCentre, double factor) {
-    RowResampling<T>(count, factor).draw(srcCentre, 0, dstCentre, 0, 1);
+    resampleRowTail(0, count / 2, srcCentre, 0, dstCentre, 0, 1, factor);
 }
 
 template <typename T>
 void resampleRows(int count, const T *srcCentre, ptrdiff_t srcStride, T *dstCentre, ptrdiff_t dstStride, int rows,
                   double factor) {
-    RowResampling<T>(count, factor).draw(srcCentre, srcStride, dstCentre, dstStride, rows);
+    if (rows < kRowsWorthPlanning)
+        resampleRowTail(0, count / 2, srcCentre, srcStride, dstCentre, dstStride, rows, factor);
+    else
+        RowResampling<T>(count, factor).draw(srcCentre, srcStride, dstCentre, dstStride, rows);
 }
 
 template <typename T>

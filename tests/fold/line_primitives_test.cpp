@@ -196,8 +196,9 @@ TYPED_TEST(LinePrimitives, PlannedRowsDrawnInBlocksEqualOneCall) {
     }
 }
 
-// Long rows, a group of four and one more: every sample of both halves, far
-// from the centre too, comes from trunc(factor * i).
+// Long rows, more than a plan holds, over enough rows to be planned: every
+// sample of both halves, far from the centre too, comes from
+// trunc(factor * i).
 TYPED_TEST(LinePrimitives, LongRowsTakeEverySampleFromItsOwnOffset) {
     using T = TypeParam;
     TestPlane<T> src(true);
@@ -205,8 +206,8 @@ TYPED_TEST(LinePrimitives, LongRowsTakeEverySampleFromItsOwnOffset) {
         TestPlane<T> dst(false);
         const int count = 2 * 1100 + 1;
         const ptrdiff_t stride = TestPlane<T>::kWidth;
-        resampleRows<T>(count, src.middle(), stride, dst.middle(), stride, 5, factor);
-        for (int y = 0; y < 5; y++) {
+        resampleRows<T>(count, src.middle() - 4 * stride, stride, dst.middle() - 4 * stride, stride, 9, factor);
+        for (int y = -4; y < 5; y++) {
             const T *s = src.middle() + y * stride;
             const T *d = dst.middle() + y * stride;
             int wrong = 0;
@@ -239,7 +240,8 @@ TYPED_TEST(LinePrimitives, RowsTakeEverySampleFromItsOwnOffsetWhateverTheFactor)
             std::vector<T> dst(size_t(2 * half + 1), kUntouched<T>);
             for (int x = 0; x <= 2 * reach; x++)
                 src[x] = T(11 + x * 7 % 239);
-            resampleRow<T>(count, src.get() + reach, dst.data() + half, factor);
+            // Planned, as squeezes of many rows are, though it is one row.
+            morvane::RowResampling<T>(count, factor).draw(src.get() + reach, 0, dst.data() + half, 0, 1);
             const T *s = src.get() + reach;
             const T *d = dst.data() + half;
             int wrong = 0;
