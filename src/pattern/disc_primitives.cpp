@@ -256,10 +256,12 @@ void tabledLensFirstPlane(const DiscTarget<T, Chroma> &t, const DiscLayout &l, c
             const int64_t both = std::min(lastRight, lastLeft);
             for (int64_t j = 0; j <= both; j++) {
                 const ptrdiff_t down = row[j].readI * srcStride, across = row[j].readJ;
-                below[j] = from[down + across];
-                below[-j] = from[down - across];
-                above[j] = from[-down + across];
-                above[-j] = from[-down - across];
+                const T *const readBelow = from + down;
+                const T *const readAbove = from - down;
+                below[j] = readBelow[across];
+                below[-j] = readBelow[-across];
+                above[j] = readAbove[across];
+                above[-j] = readAbove[-across];
             }
             for (int64_t j = both + 1; j <= lastRight; j++) {
                 const ptrdiff_t down = row[j].readI * srcStride, across = row[j].readJ;
