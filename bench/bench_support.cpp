@@ -90,9 +90,14 @@ void timeTransition(benchmark::State &state, const TransitionCase &c) {
 
     // Each transition frame is timed right after a plain copy of a frame of
     // the same format, so that both see the same state of a shared machine;
-    // x_copy is the ratio of their sums.
+    // x_copy is the ratio of their sums. The copy's frame is a third clip's:
+    // copying clip A's would bring A's frame (the same for every n) into the
+    // cache for the transition, and leave B's as the only one to come from
+    // memory. So every frame is touched once per round.
     const int n = c.overlapFrames / 2;
-    const VSFrameRef *source = b.host->getFrame(b.clipA, 0);
+    VSNodeRef *clipC = b.heldClip(format, c.width, c.height, 1, "C", 3);
+    const VSFrameRef *source = b.host->getFrame(clipC, 0);
+    api->freeNode(clipC);
     using Clock = std::chrono::steady_clock;
     Clock::duration copying{};
     Clock::duration transitions{};

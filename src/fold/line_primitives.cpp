@@ -95,8 +95,20 @@ constexpr int kShuffledRowsTogether = 32;
 
 __attribute__((target("ssse3"))) void shuffleRows(const ShuffleBlock *plan, int blocks, const uint8_t *src,
                                                   ptrdiff_t srcStride, uint8_t *dst, ptrdiff_t dstStride, int rows) {
+    ptrdiff_t first = 0, end = 0;
+    for (int b = 0; b < blocks; b++) {
+        first = std::min(first, plan[b].srcByte);
+        end = std::max(end, plan[b].srcByte + 32);
+    }
     for (int y0 = 0; y0 < rows; y0 += kShuffledRowsTogether) {
         const int chunk = std::min(kShuffledRowsTogether, rows - y0);
+        // The next chunk's source rows are asked for while this one is drawn.
+        const int next = std::min(kShuffledRowsTogether, rows - y0 - chunk);
+        for (int y = 0; y < next; y++) {
+            const uint8_t *line = src + (y0 + chunk + y) * srcStride;
+            for (ptrdiff_t x = first; x < end; x += 64)
+                __builtin_prefetch(line + x);
+        }
         for (int b = 0; b < blocks; b++) {
             const ShuffleBlock &block = plan[b];
             const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i *>(block.low));
