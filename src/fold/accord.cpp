@@ -77,6 +77,14 @@ void copyBackground(const PlaneView<T> &out, const PlaneView<const T> &backgroun
                     const Band *bands, int count, int thickness) {
     if (b.horizontal) {
         forEachBackgroundRun(bands, count, thickness, out.width, [&](int first, int end) {
+            // The runs beside the bands' outer edges are a sample or two
+            // wide: not worth a library call on every row.
+            if (end - first <= 4) {
+                for (int y = 0; y < out.height; y++)
+                    for (int x = first; x < end; x++)
+                        out.row(y)[x] = background.row(y)[x];
+                return;
+            }
             for (int y = 0; y < out.height; y++)
                 std::memcpy(out.row(y) + first, background.row(y) + first, size_t(end - first) * sizeof(T));
         });
