@@ -95,20 +95,11 @@ constexpr int kShuffledRowsTogether = 32;
 
 __attribute__((target("ssse3"))) void shuffleRows(const ShuffleBlock *plan, int blocks, const uint8_t *src,
                                                   ptrdiff_t srcStride, uint8_t *dst, ptrdiff_t dstStride, int rows) {
-    ptrdiff_t first = 0, end = 0;
-    for (int b = 0; b < blocks; b++) {
-        first = std::min(first, plan[b].srcByte);
-        end = std::max(end, plan[b].srcByte + 32);
-    }
     for (int y0 = 0; y0 < rows; y0 += kShuffledRowsTogether) {
         const int chunk = std::min(kShuffledRowsTogether, rows - y0);
-        // The next chunk's source rows are asked for while this one is drawn.
-        const int next = std::min(kShuffledRowsTogether, rows - y0 - chunk);
-        for (int y = 0; y < next; y++) {
-            const uint8_t *line = src + (y0 + chunk + y) * srcStride;
-            for (ptrdiff_t x = first; x < end; x += 64)
-                __builtin_prefetch(line + x);
-        }
+        // Each load asks for what the same block reads a chunk further
+        // down, so that the rows arrive before they are drawn.
+        const int ahead = std::min(chunk, rows - y0 - chunk);
         for (int b = 0; b < blocks; b++) {
             const ShuffleBlock &block = plan[b];
             const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i *>(block.low));
@@ -116,10 +107,12 @@ __attribute__((target("ssse3"))) void shuffleRows(const ShuffleBlock *plan, int 
             const uint8_t *from = src + y0 * srcStride + block.srcByte;
             uint8_t *to = dst + y0 * dstStride + block.dstByte;
             for (int y = 0; y < chunk; y++, from += srcStride, to += dstStride) {
-                const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
-                const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + 16));
+                if (y < ahead)
+                    __builtin_prefetch(from + chunk * srcStride);
+                const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+                const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + 16));
                 _mm_storeu_si128(reinterpret_cast<__m128i *>(to),
-                                 _mm_or_si128(_mm_shuffle_epi8(first, low), _mm_shuffle_epi8(second, high)));
+                                 _mm_or_si128(_mm_shuffle_epi8(left, low), _mm_shuffle_epi8(right, high)));
             }
         }
     }
