@@ -11,6 +11,8 @@
 
 namespace morvane {
 
+struct LensOffset;
+
 // One disc to draw. Positions and lengths are in samples of the first plane;
 // x counts columns from the left, y rows from the top. For example a ring of
 // width 12 and radius 40 copied in place, and a graded lens of radius 60
@@ -36,7 +38,7 @@ struct Disc {
     // Lens only, optional: the positions this lens reads, filled by
     // fillLensTable for the same radius, magnification and grading, so that
     // drawing it needs no square roots or divisions. The result is the same.
-    const struct LensOffset *lensTable = nullptr;
+    const LensOffset *lensTable = nullptr;
 };
 
 // Where a lens reads for the offset (j, i) from its centre, j, i >= 0: the
