@@ -228,12 +228,20 @@ struct Bubbles {
         Piece pieces[2 * 32 + 1];  // a grid has fewer than 32 columns
         const int count = piecesOfGridRow(o, grid, row, revealed, plane.width, plane.shiftW, pieces);
         const int end = top + (side >> plane.shiftH);
+        // Each row asks for the same pieces a few rows further down: the
+        // two clips alternate cell by cell, which the processor does not
+        // foresee as it does one stream.
+        constexpr int kRowsAhead = 4;
         for (int r = top; r < end; r++)
             for (int i = 0; i < count; i++) {
                 const Piece &piece = pieces[i];
-                const uint8_t *src = piece.fromB ? b + r * strideB : a + r * strideA;
-                std::memcpy(dst + r * strideOut + piece.begin * bps, src + piece.begin * bps,
-                            size_t(piece.end - piece.begin) * bps);
+                const ptrdiff_t stride = piece.fromB ? strideB : strideA;
+                const uint8_t *src = (piece.fromB ? b : a) + r * stride + piece.begin * bps;
+                const size_t bytes = size_t(piece.end - piece.begin) * bps;
+                if (r + kRowsAhead < end)
+                    for (size_t x = 0; x < bytes; x += 64)
+                        __builtin_prefetch(src + kRowsAhead * stride + x);
+                std::memcpy(dst + r * strideOut + piece.begin * bps, src, bytes);
             }
         return end;
     }
