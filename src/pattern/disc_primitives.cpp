@@ -244,7 +244,7 @@ void tabledLensFirstPlane(const DiscTarget<T, Chroma> &t, const DiscLayout &l, c
     // Lens rows are short, so the loops over them are few and long: where
     // both rows +-i are drawn and the centre column is, one loop draws the
     // four quadrants together as far as both sides reach.
-    const bool centreColumnDrawn = firstRight == 0 && firstLeft == 1;
+    const bool centreColumnDrawn = jFirst <= 0 && jEnd >= 1;
     const LensOffset *row = disc.lensTable;
     for (int64_t i = 0; i * i <= outer; i++) {
         const int64_t half = floorSqrt(outer - i * i);

@@ -302,6 +302,10 @@ TYPED_TEST(DiscPrimitives, TabledLensesEqualComputedOnes) {
         {1, 8, 7, 8, 7, 0, 4.0, true},  {6, 10, 9, 4, 4, 0, 4.0, true},  {7, 2, 2, 2, 2, 0, 4.0, true},
         {7, 14, 13, 14, 13, 0, 4.0, true}, {6, 8, 7, -2, 7, 0, 4.0, true}, {6, 8, 7, 8, 17, 0, 4.0, true},
         {9, 8, 7, 8, 7, 0, 1.5, true},
+        // Centres on the last source column or row, or one past the last
+        // destination column or row: the centre column or row is not drawn.
+        {6, 15, 7, 15, 7, 0, 4.0, true}, {6, 8, 14, 8, 14, 0, 4.0, true}, {6, 8, 7, 16, 7, 0, 4.0, true},
+        {6, 8, 7, 8, 15, 0, 4.0, true},  {6, 8, 7, 0, 7, 0, 4.0, true},   {6, 8, 7, 8, 0, 0, 4.0, true},
     };
     for (const Disc &lens : lenses) {
         SCOPED_TRACE(describe(lens));
