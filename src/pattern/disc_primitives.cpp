@@ -160,79 +160,38 @@ void forEachRun(const DiscLayout &l, const Disc &disc, Fn &&fn) {
     }
 }
 
-// What the lens reads for the offset (b, a) at squared distance d2.
+// Where a lens reads for the offset (j, i) at squared distance d2: the
+// source offset (j, i) from its centre.
 struct ReadOffset {
-    ptrdiff_t b;
-    ptrdiff_t a;
+    ptrdiff_t j;
+    ptrdiff_t i;
 };
 
-ReadOffset lensOffset(int64_t b, int64_t a, int64_t d2, int64_t outer, double m, bool graded, double radius) {
+ReadOffset lensOffset(int64_t j, int64_t i, int64_t d2, int64_t outer, double m, bool graded, double radius) {
     // The centre and the rim stay as they are.
     if (d2 == 0 || d2 == outer)
-        return {ptrdiff_t(b), ptrdiff_t(a)};
+        return {ptrdiff_t(j), ptrdiff_t(i)};
     const double v = graded ? m + std::sqrt(static_cast<double>(d2)) * (1.0 - m) / radius : m;
     // v > 1, so the position read lies between the centre and the one drawn.
-    return {nearest(double(b) / v), nearest(double(a) / v)};
+    return {nearest(double(j) / v), nearest(double(i) / v)};
 }
 
-// The first plane of a lens. The factor depends only on the distance, and
-// near() is odd, so one offset (b, a) with b >= a >= 0 gives the positions
-// read for all eight offsets (+-b, +-a) and (+-a, +-b): the same doubles as
-// working each offset out on its own, for an eighth of the square roots and
-// divisions. Each destination sample is written once, so the order of the
-// writes does not matter. What the loops read is held in locals: a store of
-// a byte sample may alias any memory the compiler cannot see as local.
-template <typename T, bool Chroma>
-void lensFirstPlane(const DiscTarget<T, Chroma> &t, const DiscLayout &l, const Disc &disc) {
-    const T *const srcCentre = t.src[0].row(disc.srcY) + disc.srcX;
+// The first plane of a lens, row by row: rows +i and -i together, each
+// written outward from the centre on both sides, with the row's clipped
+// ranges and a ring's hole worked out once. readsOfRow(i, half) is called
+// for every row i in turn and gives the positions row i reads, as a
+// callable from offset j (0 .. half) to a ReadOffset; the factor depends only
+// on the distance and near() is odd, so offset (j, i) gives them for all
+// four (+-j, +-i). Each destination sample is written once.
+template <typename T, bool Chroma, typename RowReads>
+void drawLensRows(const DiscTarget<T, Chroma> &t, const DiscLayout &l, const Disc &disc, RowReads &&readsOfRow) {
+    const T *const from = t.src[0].row(disc.srcY) + disc.srcX;
     // The destination centre may lie off the plane: it is reached only
     // through offsets that land inside.
     T *const dst = t.dst[0].data;
     const ptrdiff_t dstX = disc.dstX, dstY = disc.dstY;
     const ptrdiff_t srcStride = t.src[0].stride, dstStride = t.dst[0].stride;
-    const double m = disc.magnification;
-    const double radius = disc.radius;
-    const bool graded = disc.graded;
     const int64_t outer = l.outer, inner = l.inner;
-    // Offsets from the centre that stay inside the clipped ranges.
-    const int64_t jFirst = l.xFirst - disc.srcX, jEnd = l.xEnd - disc.srcX;
-    const int64_t iFirst = l.yFirst - disc.srcY, iEnd = l.yEnd - disc.srcY;
-    const int64_t reach = std::max({-jFirst, jEnd - 1, -iFirst, iEnd - 1});
-    auto put = [=](int64_t j, int64_t i, ptrdiff_t readJ, ptrdiff_t readI) {
-        if (j >= jFirst && j < jEnd && i >= iFirst && i < iEnd)
-            dst[(dstY + i) * dstStride + dstX + j] = srcCentre[readI * srcStride + readJ];
-    };
-    for (int64_t a = 0; a <= reach && 2 * a * a <= outer; a++) {
-        for (int64_t b = a; b <= reach && a * a + b * b <= outer; b++) {
-            const int64_t d2 = a * a + b * b;
-            if (d2 < inner)
-                continue;
-            const ReadOffset read = lensOffset(b, a, d2, outer, m, graded, radius);
-            const ptrdiff_t readB = read.b, readA = read.a;
-            put(b, a, readB, readA);
-            put(-b, a, -readB, readA);
-            put(b, -a, readB, -readA);
-            put(-b, -a, -readB, -readA);
-            if (a != b) {
-                put(a, b, readA, readB);
-                put(-a, b, -readA, readB);
-                put(a, -b, readA, -readB);
-                put(-a, -b, -readA, -readB);
-            }
-        }
-    }
-}
-
-// The first plane of a full lens with a table: row by row, each row written
-// outward from the centre on both sides, with the row's clipped ranges
-// worked out once. Each destination sample is written once.
-template <typename T, bool Chroma>
-void tabledLensFirstPlane(const DiscTarget<T, Chroma> &t, const DiscLayout &l, const Disc &disc) {
-    const T *const srcCentre = t.src[0].row(disc.srcY) + disc.srcX;
-    T *const dst = t.dst[0].data;
-    const ptrdiff_t dstX = disc.dstX, dstY = disc.dstY;
-    const ptrdiff_t srcStride = t.src[0].stride, dstStride = t.dst[0].stride;
-    const int64_t outer = l.outer;
     const int64_t jFirst = l.xFirst - disc.srcX, jEnd = l.xEnd - disc.srcX;
     const int64_t iFirst = l.yFirst - disc.srcY, iEnd = l.yEnd - disc.srcY;
     // Offsets 0 .. right to the right of the centre and 1 .. left to its
@@ -245,35 +204,35 @@ void tabledLensFirstPlane(const DiscTarget<T, Chroma> &t, const DiscLayout &l, c
     // both rows +-i are drawn and the centre column is, one loop draws the
     // four quadrants together as far as both sides reach.
     const bool centreColumnDrawn = jFirst <= 0 && jEnd >= 1;
-    const LensOffset *row = disc.lensTable;
     for (int64_t i = 0; i * i <= outer; i++) {
         const int64_t half = floorSqrt(outer - i * i);
+        const auto read = readsOfRow(i, half);
+        // A ring's hole holds the offsets with j^2 < inner - i^2.
+        const int64_t hole = i * i < inner ? floorSqrt(inner - i * i - 1) + 1 : 0;
         if (i > 0 && centreColumnDrawn && i < iEnd && -i >= iFirst) {
             T *const below = dst + (dstY + i) * dstStride + dstX;
             T *const above = dst + (dstY - i) * dstStride + dstX;
-            const T *const from = srcCentre;
             const int64_t lastRight = std::min(half, right), lastLeft = std::min(half, left);
             const int64_t both = std::min(lastRight, lastLeft);
-            for (int64_t j = 0; j <= both; j++) {
-                const ptrdiff_t down = row[j].readI * srcStride, across = row[j].readJ;
-                const T *const readBelow = from + down;
-                const T *const readAbove = from - down;
-                below[j] = readBelow[across];
-                below[-j] = readBelow[-across];
-                above[j] = readAbove[across];
-                above[-j] = readAbove[-across];
+            for (int64_t j = hole; j <= both; j++) {
+                const ReadOffset r = read(j);
+                const T *const readBelow = from + r.i * srcStride;
+                const T *const readAbove = from - r.i * srcStride;
+                below[j] = readBelow[r.j];
+                below[-j] = readBelow[-r.j];
+                above[j] = readAbove[r.j];
+                above[-j] = readAbove[-r.j];
             }
-            for (int64_t j = both + 1; j <= lastRight; j++) {
-                const ptrdiff_t down = row[j].readI * srcStride, across = row[j].readJ;
-                below[j] = from[down + across];
-                above[j] = from[-down + across];
+            for (int64_t j = std::max(both + 1, hole); j <= lastRight; j++) {
+                const ReadOffset r = read(j);
+                below[j] = from[r.i * srcStride + r.j];
+                above[j] = from[-r.i * srcStride + r.j];
             }
-            for (int64_t j = both + 1; j <= lastLeft; j++) {
-                const ptrdiff_t down = row[j].readI * srcStride, across = row[j].readJ;
-                below[-j] = from[down - across];
-                above[-j] = from[-down - across];
+            for (int64_t j = std::max(both + 1, hole); j <= lastLeft; j++) {
+                const ReadOffset r = read(j);
+                below[-j] = from[r.i * srcStride - r.j];
+                above[-j] = from[-r.i * srcStride - r.j];
             }
-            row += half + 1;
             continue;
         }
         // Row +i, then row -i unless it is the same row.
@@ -282,15 +241,39 @@ void tabledLensFirstPlane(const DiscTarget<T, Chroma> &t, const DiscLayout &l, c
             if (di < iFirst || di >= iEnd)
                 continue;
             T *const to = dst + (dstY + di) * dstStride + dstX;
-            const T *const from = srcCentre;
             const ptrdiff_t rowStep = di < 0 ? -srcStride : srcStride;
-            for (int64_t j = firstRight; j <= std::min(half, right); j++)
-                to[j] = from[row[j].readI * rowStep + row[j].readJ];
-            for (int64_t j = firstLeft; j <= std::min(half, left); j++)
-                to[-j] = from[row[j].readI * rowStep - row[j].readJ];
+            for (int64_t j = std::max(firstRight, hole); j <= std::min(half, right); j++) {
+                const ReadOffset r = read(j);
+                to[j] = from[r.i * rowStep + r.j];
+            }
+            for (int64_t j = std::max(firstLeft, hole); j <= std::min(half, left); j++) {
+                const ReadOffset r = read(j);
+                to[-j] = from[r.i * rowStep - r.j];
+            }
         }
-        row += half + 1;
     }
+}
+
+// The first plane of a lens, reading its positions from the disc's table
+// when it has one, else working them out as they are drawn.
+template <typename T, bool Chroma>
+void lensFirstPlane(const DiscTarget<T, Chroma> &t, const DiscLayout &l, const Disc &disc) {
+    if (const LensOffset *next = disc.lensTable) {
+        // The table holds the rows whole, one after another.
+        drawLensRows(t, l, disc, [&next](int64_t, int64_t half) {
+            const LensOffset *row = next;
+            next += half + 1;
+            return [row](int64_t j) { return ReadOffset{row[j].readJ, row[j].readI}; };
+        });
+        return;
+    }
+    const int64_t outer = l.outer;
+    const double m = disc.magnification;
+    const double radius = disc.radius;
+    const bool graded = disc.graded;
+    drawLensRows(t, l, disc, [=](int64_t i, int64_t) {
+        return [=](int64_t j) { return lensOffset(j, i, i * i + j * j, outer, m, graded, radius); };
+    });
 }
 
 // The second and third planes of a lens over the run x0 .. x1 of row y, in
@@ -354,10 +337,7 @@ void drawDisc(const DiscTarget<T, Chroma> &t, const Disc &disc, int srcW, int sr
         forEachRun(l, disc, [&](int y, int x0, int x1) { copyRun(t, l, y, x0, x1); });
         return;
     }
-    if (disc.lensTable && l.inner == 0)
-        tabledLensFirstPlane(t, l, disc);
-    else
-        lensFirstPlane(t, l, disc);
+    lensFirstPlane(t, l, disc);
     if constexpr (Chroma)
         forEachRun(l, disc, [&](int y, int x0, int x1) { lensChromaRun(t, l, disc, y, x0, x1); });
 }
@@ -383,7 +363,7 @@ void fillLensTable(int radius, double magnification, bool graded, LensOffset *ta
         for (int64_t j = 0; j <= half; j++) {
             const ReadOffset read = lensOffset(j, i, i * i + j * j, outer, magnification, graded, radius);
             // Each lies between 0 and the offset read from, at most radius.
-            *table++ = {static_cast<int16_t>(read.b), static_cast<int16_t>(read.a)};
+            *table++ = {static_cast<int16_t>(read.j), static_cast<int16_t>(read.i)};
         }
     }
 }

@@ -294,8 +294,32 @@ TYPED_TEST(DiscPrimitives, ADestinationEdgeOnlyCutsTheDiscOff) {
     }
 }
 
+// The destination a lens should leave on one plane, written out from the
+// rule one source position at a time.
+template <typename T>
+std::vector<T> expectedLens(const GuardedPlane<T> &src, int dstW, int dstH, const Disc &d) {
+    auto near = [](double q) { return int(q < 0 ? q - 0.5 : q + 0.5); };
+    std::vector<T> out(size_t(dstW) * dstH, T(0));
+    for (int y = 0; y < src.height(); y++)
+        for (int x = 0; x < src.width(); x++) {
+            if (!drawnBySource(d, x, y, src.width(), src.height(), dstW, dstH))
+                continue;
+            const int j = x - d.srcX, i = y - d.srcY;
+            const int d2 = i * i + j * j;
+            T value = src.at(x, y);
+            if (d2 != 0 && d2 != d.radius * d.radius) {
+                const double v = d.graded ? d.magnification + std::sqrt(double(d2)) * (1.0 - d.magnification) / d.radius
+                                          : d.magnification;
+                value = src.at(d.srcX + near(j / v), d.srcY + near(i / v));
+            }
+            out[size_t(d.dstY + i) * dstW + d.dstX + j] = value;
+        }
+    return out;
+}
+
 // A lens drawn from its table gives what the lens gives when it works its
-// offsets out as it draws: whole, moved, and cut by every edge.
+// offsets out as it draws, and both follow the rule sample by sample: whole,
+// moved, as rings, and cut by every edge.
 TYPED_TEST(DiscPrimitives, TabledLensesEqualComputedOnes) {
     const Disc lenses[] = {
         {6, 8, 7, 8, 7, 0, 4.0, true},  {7, 8, 7, 8, 7, 0, 4.0, true},   {5, 8, 7, 8, 7, 0, 2.5, false},
@@ -306,6 +330,8 @@ TYPED_TEST(DiscPrimitives, TabledLensesEqualComputedOnes) {
         // destination column or row: the centre column or row is not drawn.
         {6, 15, 7, 15, 7, 0, 4.0, true}, {6, 8, 14, 8, 14, 0, 4.0, true}, {6, 8, 7, 16, 7, 0, 4.0, true},
         {6, 8, 7, 8, 15, 0, 4.0, true},  {6, 8, 7, 0, 7, 0, 4.0, true},   {6, 8, 7, 8, 0, 0, 4.0, true},
+        // Rings: the hole is left alone.
+        {6, 8, 7, 8, 7, 2, 4.0, true},   {6, 8, 7, 3, 4, 3, 2.0, false},  {7, 8, 7, 9, 6, 7, 4.0, true},
     };
     for (const Disc &lens : lenses) {
         SCOPED_TRACE(describe(lens));
@@ -320,6 +346,7 @@ TYPED_TEST(DiscPrimitives, TabledLensesEqualComputedOnes) {
         for (int y = 0; y < this->kH; y++)
             for (int x = 0; x < this->kW; x++)
                 ASSERT_EQ(fromTable.at(x, y), computed.at(x, y)) << x << ", " << y;
+        EXPECT_TRUE(planeEquals(computed, expectedLens(this->src, this->kW, this->kH, lens)));
     }
 }
 
