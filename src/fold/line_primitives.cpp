@@ -296,6 +296,22 @@ inline void markFoldStarts(int folds, int extent, int first, int n, M *mask) {
     });
 }
 
+// The column forms walk a band of columns row by row, each row as runs of
+// at most kMaskChunk lines. Calls draw(first, n, shaded, creased) for each
+// stretch of lines first .. first + n - 1 with its masks: the lines in even
+// folds, and the lines even folds start on.
+template <typename T, typename Draw>
+[[gnu::always_inline]] inline void forEachMaskedStretch(int folds, int extent, Draw &&draw) {
+    SampleBits<T> shaded[kMaskChunk];
+    SampleBits<T> creased[kMaskChunk];
+    for (int first = 0; first < extent; first += kMaskChunk) {
+        const int n = std::min(kMaskChunk, extent - first);
+        markEvenFolds(folds, extent, first, n, shaded);
+        markFoldStarts(folds, extent, first, n, creased);
+        draw(first, n, static_cast<const SampleBits<T> *>(shaded), static_cast<const SampleBits<T> *>(creased));
+    }
+}
+
 // A run of samples replaced by product(sample).
 template <typename T, typename Product>
 inline void replaceRun(T *samples, int n, Product product) {
@@ -444,13 +460,10 @@ void shadeFoldColumns(T *bandStart, int step, int folds, int extent, int length,
     if (folds <= 0)
         return;
     const Shader<T> shade(factor);
-    SampleBits<T> mask[kMaskChunk];
-    for (int first = 0; first < extent; first += kMaskChunk) {
-        const int n = std::min(kMaskChunk, extent - first);
-        markEvenFolds(folds, extent, first, n, mask);
+    forEachMaskedStretch<T>(folds, extent, [&](int first, int n, const SampleBits<T> *shaded, const SampleBits<T> *) {
         for (int r = 0; r < length; r++)
-            shade.runMasked(bandStart + static_cast<ptrdiff_t>(r) * step + first, mask, n);
-    }
+            shade.runMasked(bandStart + static_cast<ptrdiff_t>(r) * step + first, shaded, n);
+    });
 }
 
 template <typename T>
@@ -465,13 +478,11 @@ template <typename T>
 void creaseFoldColumns(T *bandStart, int step, int folds, int extent, int length, T dark) {
     if (folds <= 0)
         return;
-    SampleBits<T> mask[kMaskChunk];
-    for (int first = 0; first < extent; first += kMaskChunk) {
-        const int n = std::min(kMaskChunk, extent - first);
-        markFoldStarts(folds, extent, first, n, mask);
+    forEachMaskedStretch<T>(folds, extent, [&](int first, int n, const SampleBits<T> *, const SampleBits<T> *creased) {
         for (int r = 0; r < length; r++)
-            replaceMaskedRun(bandStart + static_cast<ptrdiff_t>(r) * step + first, mask, n, [dark](T) { return dark; });
-    }
+            replaceMaskedRun(bandStart + static_cast<ptrdiff_t>(r) * step + first, creased, n,
+                             [dark](T) { return dark; });
+    });
 }
 
 // Both passes on each row while it is in the cache.
@@ -479,15 +490,12 @@ template <typename T>
 [[gnu::always_inline]] inline void pleatRows(T *bandStart, int step, int folds, int extent, int length,
                                              float factor, T dark) {
     const Shader<T> shade(factor);
-    SampleBits<T> shadeMask[kMaskChunk];
-    SampleBits<T> creaseMask[kMaskChunk];
-    for (int first = 0; first < extent; first += kMaskChunk) {
-        const int n = std::min(kMaskChunk, extent - first);
-        markEvenFolds(folds, extent, first, n, shadeMask);
-        markFoldStarts(folds, extent, first, n, creaseMask);
-        for (int r = 0; r < length; r++)
-            shade.runPleated(bandStart + static_cast<ptrdiff_t>(r) * step + first, shadeMask, creaseMask, n, dark);
-    }
+    forEachMaskedStretch<T>(folds, extent,
+                            [&](int first, int n, const SampleBits<T> *shaded, const SampleBits<T> *creased) {
+                                for (int r = 0; r < length; r++)
+                                    shade.runPleated(bandStart + static_cast<ptrdiff_t>(r) * step + first, shaded,
+                                                     creased, n, dark);
+                            });
 }
 
 #if MORVANE_X86_VECTORS
@@ -554,14 +562,9 @@ bool pleatBytesWithMultiplier(uint8_t *bandStart, int step, int folds, int exten
     const uint16_t multiplier = byteMultiplier(factor);
     if (multiplier == 0)
         return false;
-    uint8_t shadeMask[kMaskChunk];
-    uint8_t creaseMask[kMaskChunk];
-    for (int first = 0; first < extent; first += kMaskChunk) {
-        const int n = std::min(kMaskChunk, extent - first);
-        markEvenFolds(folds, extent, first, n, shadeMask);
-        markFoldStarts(folds, extent, first, n, creaseMask);
-        pleatByteRowsAvx2(bandStart + first, step, length, shadeMask, creaseMask, n, multiplier, dark);
-    }
+    forEachMaskedStretch<uint8_t>(folds, extent, [&](int first, int n, const uint8_t *shaded, const uint8_t *creased) {
+        pleatByteRowsAvx2(bandStart + first, step, length, shaded, creased, n, multiplier, dark);
+    });
     return true;
 }
 
