@@ -30,6 +30,14 @@ struct Bench {
         return host->preset(presetFormat);
     }
 
+    // The plain copy the transitions are measured against: the host's
+    // copyFrame, which copies every plane, written to and released.
+    void copyOnce(const VSFrameRef *source) {
+        VSFrameRef *copy = host->api()->copyFrame(source, host->core());
+        benchmark::DoNotOptimize(host->api()->getWritePtr(copy, 0));
+        host->api()->freeFrame(copy);
+    }
+
     // Frame 0 of a pattern clip, held by a source node of `frames` frames.
     VSNodeRef *heldClip(const VSFormat *format, int width, int height, int frames, const char *name, uint32_t seed) {
         standin::ClipSpec clipSpec;
@@ -55,9 +63,7 @@ void timeCopy(benchmark::State &state, int presetFormat, int width, int height) 
     VSNodeRef *clip = b.heldClip(b.format(presetFormat), width, height, 1, "A", 1);
     const VSFrameRef *source = b.host->getFrame(clip, 0);
     for (auto _ : state) {
-        VSFrameRef *copy = api->copyFrame(source, b.host->core());
-        benchmark::DoNotOptimize(api->getWritePtr(copy, 0));
-        api->freeFrame(copy);
+        b.copyOnce(source);
     }
     api->freeFrame(source);
     api->freeNode(clip);
@@ -103,9 +109,7 @@ void timeTransition(benchmark::State &state, const TransitionCase &c) {
     Clock::duration transitions{};
     for (auto _ : state) {
         const auto start = Clock::now();
-        VSFrameRef *copy = api->copyFrame(source, b.host->core());
-        benchmark::DoNotOptimize(api->getWritePtr(copy, 0));
-        api->freeFrame(copy);
+        b.copyOnce(source);
         const auto copied = Clock::now();
         const VSFrameRef *frame = b.host->getFrame(node, n);
         benchmark::DoNotOptimize(frame);
