@@ -89,6 +89,10 @@ inline bool hasByteShuffles() {
     return __builtin_cpu_supports("ssse3");
 }
 
+inline bool hasAvx2() {
+    return __builtin_cpu_supports("avx2");
+}
+
 // Rows go in chunks, block by block within a chunk, so that each block's
 // shuffle masks stay in registers while the chunk's rows stay in the cache.
 constexpr int kShuffledRowsTogether = 32;
@@ -554,11 +558,9 @@ __attribute__((target("avx2"))) void pleatByteRowsAvx2(uint8_t *bandStart, int s
 }
 
 // Bytes on AVX2 with a multiplier that gives every product; false when the
-// processor or the factor does not allow it.
+// factor has none.
 bool pleatBytesWithMultiplier(uint8_t *bandStart, int step, int folds, int extent, int length, float factor,
                               uint8_t dark) {
-    if (!__builtin_cpu_supports("avx2"))
-        return false;
     const uint16_t multiplier = byteMultiplier(factor);
     if (multiplier == 0)
         return false;
@@ -576,10 +578,10 @@ void pleatFoldColumns(T *bandStart, int step, int folds, int extent, int length,
     if (folds <= 0)
         return;
 #if MORVANE_X86_VECTORS
-    if constexpr (std::is_same_v<T, uint8_t>)
-        if (pleatBytesWithMultiplier(bandStart, step, folds, extent, length, factor, dark))
-            return;
-    if (__builtin_cpu_supports("avx2")) {
+    if (hasAvx2()) {
+        if constexpr (std::is_same_v<T, uint8_t>)
+            if (pleatBytesWithMultiplier(bandStart, step, folds, extent, length, factor, dark))
+                return;
         pleatRowsAvx2(bandStart, step, folds, extent, length, factor, dark);
         return;
     }

@@ -91,6 +91,7 @@ struct Bubbles {
     // wide or high: 0.24 MB at 1920 x 1080, 1.9 MB at 3840 x 2160, at most
     // 18 MB.
     static constexpr int kMaxTabledRadius = 256;
+    static_assert(kMaxTabledRadius <= kMaxLensTableRadius);
 
     // The grid and its table are sized here, where a failed allocation can
     // still be reported; init draws the order into the table.
