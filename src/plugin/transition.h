@@ -68,6 +68,13 @@ inline const VSFrameRef *keepSource(VSFrameRef *discarded, const VSFrameRef *sou
     return source;
 }
 
+// How far a motion over `length` has come at transition frame k of n:
+// (k + 1) * length / (n + 1). Formed in 64 bits, as long overlaps on large
+// pictures pass 32 bits.
+inline int travelled(int k, int n, int64_t length) {
+    return int(int64_t(k + 1) * length / (n + 1));
+}
+
 // A new frame of the clip's format and size with the properties of propSrc.
 VSFrameRef *newOutputFrame(const RenderCall &call, const VSFrameRef *propSrc);
 

@@ -8,8 +8,6 @@
 
 #include <VSHelper.h>
 
-#include <cstdint>
-
 namespace morvane {
 
 namespace {
@@ -39,9 +37,8 @@ struct Push {
         const VSFormat *format = call.d.viA.format;
         const int n = call.d.overlapFrames;
         const bool vertical = isVertical(o.dir);
-        // Formed in 64 bits: long overlaps on large pictures pass 32 bits.
-        const int V = int(int64_t(call.k + 1) * vsapi->getFrameHeight(call.frameA, 0) / (n + 1));
-        const int U = int(int64_t(call.k + 1) * vsapi->getFrameWidth(call.frameA, 0) / (n + 1));
+        const int V = travelled(call.k, n, vsapi->getFrameHeight(call.frameA, 0));
+        const int U = travelled(call.k, n, vsapi->getFrameWidth(call.frameA, 0));
 
         // Any plane may decide: under 2 samples moved keeps clip A, under 2
         // samples of clip A left gives clip B. The first such plane wins.

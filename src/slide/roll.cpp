@@ -54,12 +54,6 @@ Corner cornerShape(int dir, bool rollin) {
     }
 }
 
-// (k + 1) * length / (N + 1): how far the roll or edge has come at k. Formed
-// in 64 bits, as long overlaps on large pictures pass 32 bits.
-int part(int k, int n, int64_t length) {
-    return int(int64_t(k + 1) * length / (n + 1));
-}
-
 // Rows [first, first + count) of src copied in place into dst.
 template <typename T>
 void copyRows(const PlaneView<T> &dst, const PlaneView<const T> &src, int first, int count) {
@@ -196,7 +190,7 @@ struct Roll {
         const bool vertical = o.dir == North || o.dir == South;
         const int extent = vertical ? vsapi->getFrameHeight(call.frameA, 0) : vsapi->getFrameWidth(call.frameA, 0);
         // Rounded down to a multiple of 8.
-        const int v = part(call.k, call.d.overlapFrames, extent) & ~7;
+        const int v = travelled(call.k, call.d.overlapFrames, extent) & ~7;
         if (v < 8)
             return call.frameA;
         *r = v / 2;
@@ -221,7 +215,7 @@ struct Roll {
             for (int p = 0; p < format->numPlanes; p++) {
                 const PlaneView<T> dst = writePlane<T>(out, p, vsapi);
                 const int extent = vertical ? dst.height : dst.width;
-                int pos = part(call.k, call.d.overlapFrames, extent);
+                int pos = travelled(call.k, call.d.overlapFrames, extent);
                 if (!o.rollin)
                     pos = extent - pos;
                 const int band = vertical ? r >> chromaShiftH(format, p) : r >> chromaShiftW(format, p);
@@ -239,7 +233,7 @@ struct Roll {
         // whichever way the sheet moves.
         for (int p = 0; p < format->numPlanes; p++) {
             const BytePlane geo = bytePlane(call.frameA, format, p, vsapi);
-            if (part(call.k, n, int64_t(geo.width) * 2) < 2 || part(call.k, n, int64_t(geo.height) * 2) < 2)
+            if (travelled(call.k, n, int64_t(geo.width) * 2) < 2 || travelled(call.k, n, int64_t(geo.height) * 2) < 2)
                 return call.frameA;
         }
         const VSFrameRef *moving = o.rollin ? call.frameB : call.frameA;
@@ -248,7 +242,7 @@ struct Roll {
         withSampleType(sampleKindOf(format), [&]<typename T>() {
             for (int p = 0; p < format->numPlanes; p++) {
                 const PlaneView<T> dst = writePlane<T>(out, p, vsapi);
-                int b = part(call.k, n, int64_t(dst.height) * 2);
+                int b = travelled(call.k, n, int64_t(dst.height) * 2);
                 if (!o.rollin)
                     b = 2 * dst.height - b;
                 rollCornerPlane(dst, readPlane<T>(moving, p, vsapi), shape, b, o.rollSize, chromaShiftW(format, p));

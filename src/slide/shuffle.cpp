@@ -9,8 +9,6 @@
 
 #include <VSHelper.h>
 
-#include <cstdint>
-
 namespace morvane {
 
 namespace {
@@ -30,11 +28,6 @@ struct Shuffle {
         return nullptr;
     }
 
-    // How far along the motion the cards have come in a plane of `extent`.
-    static int travelOf(int extent, int k, int n) {
-        return int(int64_t(k + 1) * extent / (n + 1));
-    }
-
     static const VSFrameRef *render(const RenderCall &call, const Options &o) {
         const VSAPI *vsapi = call.vsapi;
         const VSFormat *format = call.d.viA.format;
@@ -46,7 +39,7 @@ struct Shuffle {
         for (int p = 0; p < format->numPlanes; p++) {
             const BytePlane geo = bytePlane(call.frameA, format, p, vsapi);
             const int extent = vertical ? geo.height : geo.width;
-            const int d = travelOf(extent, call.k, n);
+            const int d = travelled(call.k, n, extent);
             if (d <= 1)
                 return call.frameA;
             if (d >= extent - 1)
@@ -60,7 +53,7 @@ struct Shuffle {
             const BytePlane geo = bytePlane(call.frameA, format, p, vsapi);
             const int bps = geo.bytesPerSample;
             const int L = vertical ? geo.height : geo.width;
-            const int d = travelOf(L, call.k, n);
+            const int d = travelled(call.k, n, L);
             // Coming back, the displacement shrinks from the middle line; on an
             // odd extent 2 * (L / 2) is L - 1, and clip B's block takes the rest.
             const int s = secondHalf ? 2 * (L / 2) - d : d;

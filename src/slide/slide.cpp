@@ -9,8 +9,6 @@
 
 #include <VSHelper.h>
 
-#include <cstdint>
-
 namespace morvane {
 
 namespace {
@@ -67,8 +65,8 @@ struct Slide {
     }
 
     static Block planeBlock(const BytePlane &geo, const Options &o, int k, int n) {
-        int x = int(int64_t(k + 1) * geo.width / (n + 1));
-        int y = int(int64_t(k + 1) * geo.height / (n + 1));
+        int x = travelled(k, n, geo.width);
+        int y = travelled(k, n, geo.height);
         if (!o.slidein) {
             x = geo.width - x;
             y = geo.height - y;

@@ -39,9 +39,8 @@ bool wipePlane(uint8_t *dst, const uint8_t *src, const BytePlane &plane, int dir
     const int w = plane.width;
     const int h = plane.height;
     const int bps = plane.bytesPerSample;
-    // Formed in 64 bits: long overlaps on wide planes pass 32 bits.
-    int a = int(int64_t(k + 1) * w * 2 / (n + 1));
-    int b = int(int64_t(k + 1) * h * 2 / (n + 1));
+    int a = travelled(k, n, int64_t(w) * 2);
+    int b = travelled(k, n, int64_t(h) * 2);
     const bool diagonal = dir % 2 == 0;
     if (!diagonal) {
         a /= 2;
