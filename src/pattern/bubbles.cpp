@@ -314,7 +314,7 @@ struct Bubbles {
 
 }  // namespace
 
-void VS_CC bubblesCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) {
+void VS_CC bubblesCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
     createTransition<Bubbles>(in, out, core, vsapi);
 }
 
