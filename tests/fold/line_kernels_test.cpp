@@ -60,7 +60,7 @@ protected:
 
 // A squeeze of `count` samples drawn on `rows` rows with each level's plan,
 // the source and destination rows `srcPad` and `dstPad` samples longer than
-// the lines need.
+// the lines need (an even pad makes an odd stride).
 template <typename T>
 ::testing::AssertionResult squeezeMatches(const LineKernels &kernels, const LineKernels &plain, int count,
                                           double factor, int rows, int srcPad, int dstPad, std::mt19937 &rng) {
@@ -93,8 +93,8 @@ void checkSqueezes(const LineKernels &kernels, const LineKernels &plain) {
     for (int count : counts)
         for (double factor : factors) {
             const int rows = 1 + int(rng() % 11);
-            const int srcPad = int(rng() % 8) | 1;
-            const int dstPad = int(rng() % 8) | 1;
+            const int srcPad = 2 * int(rng() % 4);
+            const int dstPad = 2 * int(rng() % 4);
             ASSERT_TRUE(squeezeMatches<T>(kernels, plain, count, factor, rows, srcPad, dstPad, rng))
                 << "count " << count << ", factor " << factor << ", " << rows << " rows";
         }
@@ -102,7 +102,7 @@ void checkSqueezes(const LineKernels &kernels, const LineKernels &plain) {
     for (int i = 0; i < 200; i++) {
         const int count = 1 + int(rng() % 300);
         const double factor = std::uniform_real_distribution<double>(0.25, 4.0)(rng);
-        ASSERT_TRUE(squeezeMatches<T>(kernels, plain, count, factor, 1 + int(rng() % 9), 1, 3, rng))
+        ASSERT_TRUE(squeezeMatches<T>(kernels, plain, count, factor, 1 + int(rng() % 9), 2, 5, rng))
             << "count " << count << ", factor " << factor;
     }
 }
@@ -119,7 +119,7 @@ template <typename T>
 ::testing::AssertionResult pleatMatches(const LineKernels &kernels, const LineKernels &plain, int extent, int length,
                                         int folds, float factor, T dark, std::mt19937 &rng) {
     const int left = 1 + int(rng() % 5);
-    const int step = left + extent + (int(rng() % 6) | 1);
+    const int step = (left + extent + 1 + int(rng() % 6)) | 1;  // odd
     std::vector<T> got(size_t(step) * length);
     fillRandom(got, rng);
     std::vector<T> expected = got;
