@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -215,6 +218,12 @@ TEST(RenderTool, ErrorsNameTheirCauseAndLeaveNoOutput) {
          "none/out.png: cannot create: No such file or directory", 1},
         {"plug-in missing", {}, {"Wipe", "--plugin", "none.so", "-o", "out.y4m"}, "cannot load ./none.so: ", 1},
         {"nothing to write", {}, {"Wipe"}, "nothing to write: give -o FILE.y4m (- for standard output) or --sheet FILE.png", 2},
+        {"both outputs on standard output", {}, {"Wipe", "-o", "-", "--sheet", "-"},
+         "-o - and --sheet - name the same file; give each output a file of its own", 2},
+        {"both outputs in one new file", {}, {"Wipe", "-o", "x.y4m", "--sheet", "./x.y4m"},
+         "-o x.y4m and --sheet ./x.y4m name the same file; give each output a file of its own", 2},
+        {"sheet under another format's name", {}, {"Wipe", "--sheet", "x.jpg"},
+         "--sheet x.jpg: the file is written as png, so its name must end in .png", 2},
     };
     for (const ErrorCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -230,6 +239,61 @@ TEST(RenderTool, ErrorsNameTheirCauseAndLeaveNoOutput) {
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "not one line: " << run.err;
         EXPECT_EQ(dir.entries(), before) << "the run left a file behind";
     }
+}
+
+// Outputs reached through a link, or that are not regular files, are written
+// where they are: the link, the pipe and the device stay what they were.
+TEST(RenderTool, OutputsThatAreNotRegularFilesAreWrittenInPlace) {
+    ScratchDir dir;
+    const std::vector<std::string> args = {"Wipe", "--size", "64x48", "--length", "12", "overlap=0.4"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> all = args;
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    const RunResult plain = runTool(with({"-o", "-"}), dir);
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    ASSERT_FALSE(plain.out.empty());
+
+    // A symbolic link: its target gets the output and the link stays a link,
+    // also when the target is still to be made.
+    dir.write("target.y4m", "old");
+    ASSERT_EQ(symlink("target.y4m", dir.file("link.y4m").c_str()), 0);
+    ASSERT_EQ(symlink("new.y4m", dir.file("dangling.y4m").c_str()), 0);
+    EXPECT_EQ(runTool(with({"-o", "link.y4m"}), dir).exitCode, 0);
+    EXPECT_EQ(runTool(with({"-o", "dangling.y4m"}), dir).exitCode, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.y4m")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("dangling.y4m")));
+    EXPECT_EQ(slurp(dir.file("target.y4m")), plain.out);
+    EXPECT_EQ(slurp(dir.file("new.y4m")), plain.out);
+
+    // The link and its target are one file.
+    const RunResult same = runTool(with({"-o", "target.y4m", "--sheet", "link.y4m"}), dir);
+    EXPECT_EQ(same.exitCode, 2);
+    EXPECT_NE(same.err.find("name the same file"), std::string::npos) << same.err;
+
+    // A named pipe with a reader: the reader gets every byte, the pipe stays.
+    ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    const RunResult piped = runTool(with({"-o", "pipe"}), dir, "/dev/null", "{ cat pipe >from-pipe & } && ");
+    EXPECT_EQ(piped.exitCode, 0) << piped.err;
+    // The reader ends once the tool has closed the pipe.
+    for (int wait = 0; wait < 200 && slurp(dir.file("from-pipe")).size() < plain.out.size(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.file("pipe")));
+    EXPECT_EQ(slurp(dir.file("from-pipe")), plain.out);
+
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making character devices needs root; the device cases are not checked";
+    // Devices made here, never the real /dev entries: a null device takes
+    // everything, a full one fails every write.
+    ASSERT_EQ(mknod(dir.file("null").c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
+    ASSERT_EQ(mknod(dir.file("full").c_str(), S_IFCHR | 0600, makedev(1, 7)), 0);
+    EXPECT_EQ(runTool(with({"-o", "null"}), dir).exitCode, 0);
+    const RunResult full = runTool(with({"--sheet", "full.png"}), dir, "/dev/null", "ln -s full full.png && ");
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_EQ(full.err.rfind("morvane-render: full.png: cannot write", 0), 0u) << full.err;
+    for (const char *device : {"null", "full"})
+        EXPECT_TRUE(std::filesystem::is_character_file(dir.file(device))) << device;
 }
 
 // A disk that fills up mid-render: the tool names the file and removes it.

@@ -1,15 +1,20 @@
 #include "cli.h"
 
 #include "errors.h"
+#include "outfile.h"
 #include "options.h"
 #include "render.h"
 #include "session.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace render {
 
@@ -110,6 +115,33 @@ SheetSettings sheetSettings(const Flags &flags) {
     return {flags.tiles, flags.tileWidth};
 }
 
+// A picture file must be named for the format it holds; "-" (standard
+// output) has no name to check.
+void requireExtension(const char *flag, const std::string &path, const std::string &extension) {
+    if (path.empty() || path == "-")
+        return;
+    const bool named = path.size() > extension.size() &&
+                       std::equal(extension.rbegin(), extension.rend(), path.rbegin(), [](char e, char c) {
+                           return e == std::tolower(static_cast<unsigned char>(c));
+                       });
+    if (!named)
+        throw usageError(std::string(flag) + " " + path + ": the file is written as " + extension.substr(1) +
+                         ", so its name must end in " + extension);
+}
+
+// Two outputs in one file would leave one of them garbled or lost.
+void refuseSharedOutputs(const std::vector<std::pair<const char *, std::string>> &outputs) {
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        for (size_t j = i + 1; j < outputs.size(); ++j) {
+            const auto &[flagA, pathA] = outputs[i];
+            const auto &[flagB, pathB] = outputs[j];
+            if (!pathA.empty() && !pathB.empty() && sameOutputTarget(pathA, pathB))
+                throw usageError(std::string(flagA) + " " + pathA + " and " + flagB + " " + pathB +
+                                 " name the same file; give each output a file of its own");
+        }
+    }
+}
+
 int runGalleryCommand(const Flags &flags) {
     if (!flags.filter.empty())
         throw usageError("--gallery renders every filter; give no filter name");
@@ -133,6 +165,8 @@ int runRenderCommand(const Flags &flags) {
         throw usageError("nothing to write: give -o FILE.y4m (- for standard output) or --sheet FILE.png");
     if (flags.threads < 1)
         throw usageError("--threads: at least one");
+    refuseSharedOutputs({{"-o", flags.output}, {"--sheet", flags.sheet}});
+    requireExtension("--sheet", flags.sheet, ".png");
     RenderJob job;
     job.filter = flags.filter;
     job.options = flags.options;
