@@ -217,7 +217,7 @@ TEST(RenderTool, ErrorsNameTheirCauseAndLeaveNoOutput) {
         {"sheet folder missing", pair, with({"Wipe", "overlap=0.4", "-o", "out.y4m", "--sheet", "none/out.png"}),
          "none/out.png: cannot create: No such file or directory", 1},
         {"plug-in missing", {}, {"Wipe", "--plugin", "none.so", "-o", "out.y4m"}, "cannot load ./none.so: ", 1},
-        {"nothing to write", {}, {"Wipe"}, "nothing to write: give -o FILE.y4m (- for standard output) or --sheet FILE.png", 2},
+        {"nothing to write", {}, {"Wipe"}, "nothing to write: give -o FILE.y4m (- for standard output), --sheet FILE.png or --preview FILE.webp", 2},
         {"both outputs on standard output", {}, {"Wipe", "-o", "-", "--sheet", "-"},
          "-o - and --sheet - name the same file; give each output a file of its own", 2},
         {"both outputs in one new file", {}, {"Wipe", "-o", "x.y4m", "--sheet", "./x.y4m"},
@@ -348,15 +348,80 @@ TEST(RenderTool, GalleryHasASheetOfEveryFilterAndAnIndexNamingEach) {
     for (const standin::FunctionInfo &f : functions) {
         SCOPED_TRACE(f.name);
         expected.insert(f.name + ".png");
+        expected.insert(f.name + ".webp");
         const RgbImage sheet = test::readPng(dir.file("gallery/" + f.name + ".png"));
         EXPECT_GT(sheet.width, 160 * 3) << "not a sheet of the transition frames";
-        EXPECT_NE(index.find("<b>" + f.name + "</b> <code>" + f.args + "</code>"), std::string::npos);
+        const test::WebPSummary preview = test::readWebP(dir.file("gallery/" + f.name + ".webp"));
+        EXPECT_TRUE(preview.animated && preview.everyFrameDecodes) << "not a readable animation";
+        EXPECT_NE(index.find("<b>" + f.name + "</b>"), std::string::npos);
         EXPECT_NE(index.find("<img src=\"" + f.name + ".png\""), std::string::npos);
+        EXPECT_NE(index.find("<img src=\"" + f.name + ".webp\""), std::string::npos);
     }
     std::set<std::string> written;
     for (const auto &entry : std::filesystem::directory_iterator(dir.file("gallery")))
         written.insert(entry.path().filename().string());
     EXPECT_EQ(written, expected);
+}
+
+// Options every filter has reach every filter of the gallery; others are
+// refused before anything is written.
+TEST(RenderTool, GalleryTakesTheOptionsEveryFilterHas) {
+    ScratchDir dir;
+    // Clips of 10 frames at 10 fps: only a shorter overlap than the default
+    // second leaves them frames of their own.
+    const std::vector<std::string> clips = {"--size", "64x48", "--length", "10", "--fps", "10"};
+    auto gallery = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = {"--gallery", "g"};
+        args.insert(args.end(), clips.begin(), clips.end());
+        args.insert(args.end(), more.begin(), more.end());
+        return runTool(args, dir);
+    };
+    const RunResult run = gallery({"overlap=0.8"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(slurp(dir.file("g/index.html")).find("with overlap=0.8"), std::string::npos);
+    // 8 transition frames and the 2 frames of each clip outside it.
+    EXPECT_EQ(test::readWebP(dir.file("g/Wipe.webp")).frames, 12);
+
+    ScratchDir other;
+    const RunResult refused = runTool({"--gallery", "g", "dir=3"}, other);
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.err, "morvane-render: --gallery dir=3: the gallery takes only options every filter has (overlap)\n");
+    EXPECT_TRUE(other.entries().empty());
+}
+
+// The preview loops for ever over a few frames of clip A, every transition
+// frame and a few of clip B, at the width asked for.
+TEST(RenderTool, PreviewIsALoopingAnimationOfTheTransition) {
+    ScratchDir dir;
+    const RunResult run =
+        runTool({"Wipe", "--size", "320x180", "--length", "30", "overlap=0.8", "--preview", "w.webp", "--preview-width", "200"}, dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const test::WebPSummary preview = test::readWebP(dir.file("w.webp"));
+    EXPECT_EQ(preview.width, 200);
+    EXPECT_EQ(preview.height, 113);
+    EXPECT_EQ(preview.loopCount, 0) << "loops for ever";
+    // 20 transition frames (frames 10-29) with 8 of clip A before and 8 of clip B after.
+    EXPECT_EQ(preview.frames, 36);
+    EXPECT_TRUE(preview.everyFrameDecodes);
+    EXPECT_EQ(dir.entries(), std::set<std::string>{"w.webp"});
+
+    struct Case {
+        const char *what;
+        std::vector<std::string> args;
+        int exitCode;
+    };
+    const Case failures[] = {
+        {"folder missing", {"Wipe", "--preview", "none/w.webp"}, 1},
+        {"refused option", {"Wipe", "dir=9", "--preview", "w.webp"}, 3},
+        {"another format's name", {"Wipe", "--preview", "w.gif"}, 2},
+        {"width out of range", {"Wipe", "--preview", "w.webp", "--preview-width", "8"}, 2},
+    };
+    for (const Case &c : failures) {
+        SCOPED_TRACE(c.what);
+        ScratchDir empty;
+        EXPECT_EQ(runTool(c.args, empty).exitCode, c.exitCode);
+        EXPECT_TRUE(empty.entries().empty()) << "the run left a file behind";
+    }
 }
 
 TEST(RenderTool, HelpListsEveryRegisteredFilter) {
