@@ -363,6 +363,30 @@ TEST(RenderTool, GalleryHasASheetOfEveryFilterAndAnIndexNamingEach) {
     EXPECT_EQ(written, expected);
 }
 
+// Clip B's rate and flags give way to clip A's; the tool says so once.
+TEST(RenderTool, WarnsOnceWhenClipBsRateOrFlagsDiffer) {
+    const std::string frame = "FRAME\n" + std::string(size_t(64 * 48 * 3 / 2), '\x80');
+    auto clip = [&](const std::string &header) {
+        std::string bytes = header + "\n";
+        for (int i = 0; i < 12; ++i)
+            bytes += frame;
+        return bytes;
+    };
+    ScratchDir dir;
+    dir.write("a.y4m", clip("YUV4MPEG2 W64 H48 F25:1 Ip A1:1 C420jpeg"));
+    dir.write("b.y4m", clip("YUV4MPEG2 W64 H48 F30:1 It A1:1 C420mpeg2 XCOLORRANGE=FULL"));
+    dir.write("c.y4m", clip("YUV4MPEG2 W64 H48 F25:1 Ip A1:1 C420jpeg"));
+    const RunResult differing = runTool({"Wipe", "-a", "a.y4m", "-b", "b.y4m", "overlap=0.4", "-o", "out.y4m"}, dir);
+    EXPECT_EQ(differing.exitCode, 0) << differing.err;
+    EXPECT_EQ(differing.err,
+              "morvane-render: warning: b.y4m has frame rate 30/1 instead of 25/1, interlacing t instead of p, range "
+              "full range instead of limited range, chroma siting C420mpeg2 instead of C420jpeg; the output takes "
+              "a.y4m's\n");
+    const RunResult alike = runTool({"Wipe", "-a", "a.y4m", "-b", "c.y4m", "overlap=0.4", "-o", "out.y4m"}, dir);
+    EXPECT_EQ(alike.exitCode, 0) << alike.err;
+    EXPECT_EQ(alike.err, "");
+}
+
 // Options every filter has reach every filter of the gallery; others are
 // refused before anything is written.
 TEST(RenderTool, GalleryTakesTheOptionsEveryFilterHas) {
