@@ -402,7 +402,7 @@ TEST(RenderTool, GalleryTakesTheOptionsEveryFilterHas) {
     };
     const RunResult run = gallery({"overlap=0.8"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(slurp(dir.file("g/index.html")).find("with overlap=0.8"), std::string::npos);
+    EXPECT_NE(slurp(dir.file("g/index.html")).find("<code>overlap=0.8</code>"), std::string::npos);
     // 8 transition frames and the 2 frames of each clip outside it.
     EXPECT_EQ(test::readWebP(dir.file("g/Wipe.webp")).frames, 12);
 
@@ -448,17 +448,36 @@ TEST(RenderTool, PreviewIsALoopingAnimationOfTheTransition) {
     }
 }
 
-TEST(RenderTool, HelpListsEveryRegisteredFilter) {
+// --help shows every filter with each option, its default and the values it
+// takes, as the README's reference does; none is left undescribed.
+TEST(RenderTool, HelpDescribesEveryOptionOfEveryFilter) {
     ScratchDir dir;
     const RunResult run = runTool({"--help"}, dir);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     for (const standin::FunctionInfo &f : registeredFunctions()) {
-        const size_t line = run.out.find("\n  " + f.name + " ");
-        ASSERT_NE(line, std::string::npos) << f.name;
-        const std::string text = run.out.substr(line, run.out.find('\n', line + 1) - line);
-        for (const standin::ArgSpec &arg : f.parsedArgs)
-            EXPECT_NE(text.find(arg.name + ":"), std::string::npos) << f.name << " lacks " << arg.name;
+        SCOPED_TRACE(f.name);
+        const size_t start = run.out.find("\n  " + f.name + "\n");
+        ASSERT_NE(start, std::string::npos);
+        // The filter's block: its option lines, indented further than its name.
+        size_t end = start + f.name.size() + 4;
+        while (run.out.compare(end, 6, "      ") == 0 && run.out.find('\n', end) != std::string::npos)
+            end = run.out.find('\n', end) + 1;
+        const std::string block = run.out.substr(start, end - start);
+        for (const standin::ArgSpec &arg : f.parsedArgs) {
+            if (arg.type == ptNode)
+                continue;
+            const size_t line = block.find("\n      " + arg.name + "=");
+            ASSERT_NE(line, std::string::npos) << arg.name << " has no default shown:\n" << block;
+            const std::string text = block.substr(line + 1, block.find('\n', line + 1) - line - 1);
+            EXPECT_EQ(text.find("an int"), std::string::npos) << "undescribed: " << text;
+            EXPECT_EQ(text.find("a float"), std::string::npos) << "undescribed: " << text;
+        }
     }
+    const size_t wipe = run.out.find("\n  Wipe\n");
+    ASSERT_NE(wipe, std::string::npos);
+    const size_t dirLine = run.out.find("\n      dir=1 ", wipe);
+    ASSERT_NE(dirLine, std::string::npos);
+    EXPECT_NE(run.out.substr(dirLine, run.out.find('\n', dirLine + 1) - dirLine).find("1 to 8: 1 north"), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "cli.h"
 
 #include "errors.h"
+#include "option_docs.h"
 #include "outfile.h"
 #include "options.h"
 #include "render.h"
@@ -243,12 +244,10 @@ int runRenderCommand(const Flags &flags) {
 std::string filterListing(const std::string &pluginPath) {
     standin::Host host(1);
     const standin::PluginInfo &plugin = host.loadPlugin(pluginFilePath(pluginPath));
-    std::string text = "Filters of " + plugin.displayName + " (namespace " + plugin.ns + ", " + pluginPath + "):\n";
-    size_t width = 0;
+    std::string text = "Filters of " + plugin.displayName + " (namespace " + plugin.ns + ", " + pluginPath +
+                       "), each option with its default and the values it takes:\n";
     for (const standin::FunctionInfo &f : plugin.functions)
-        width = std::max(width, f.name.size());
-    for (const standin::FunctionInfo &f : plugin.functions)
-        text += "  " + f.name + std::string(width - f.name.size() + 2, ' ') + describeArgs(f.parsedArgs) + "\n";
+        text += "  " + f.name + "\n" + describeOptions(f, "      ");
     return text;
 }
 

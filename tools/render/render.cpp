@@ -1,6 +1,7 @@
 #include "render.h"
 
 #include "errors.h"
+#include "option_docs.h"
 #include "outfile.h"
 #include "preview.h"
 #include "sheet.h"
@@ -80,17 +81,6 @@ void writeGalleryEntry(Session &session, VSNodeRef *node, const TransitionSpan &
     previewFile.commit();
 }
 
-// What a gallery entry was made with: the options given to every filter,
-// the rest at their defaults.
-std::string galleryCaption(const standin::FunctionInfo &, const std::vector<std::string> &options) {
-    if (options.empty())
-        return "with its default options";
-    std::string given;
-    for (const std::string &word : options)
-        given += (given.empty() ? "" : " ") + word;
-    return "with " + given + ", its other options at their defaults";
-}
-
 std::string htmlEscape(const std::string &text) {
     std::string out;
     for (char c : text) {
@@ -104,6 +94,22 @@ std::string htmlEscape(const std::string &text) {
     }
     return out;
 }
+
+// What a gallery entry was made with, as HTML: each option with the value it
+// had (given to every filter, or its default) and the values it takes.
+std::string galleryCaption(const standin::FunctionInfo &f, const std::vector<std::string> &options) {
+    std::string items;
+    for (const OptionDoc &doc : optionDocs(f)) {
+        std::string value = doc.defaultValue;
+        for (const std::string &word : options)
+            if (word.rfind(doc.name + "=", 0) == 0)
+                value = word.substr(doc.name.size() + 1);
+        items += "<li><code>" + htmlEscape(doc.name + (value.empty() ? "" : "=" + value)) + "</code> " +
+                 htmlEscape(doc.validValues) + "</li>";
+    }
+    return "<ul>" + items + "</ul>";
+}
+
 
 }  // namespace
 
@@ -221,7 +227,7 @@ std::vector<std::string> runGallery(Session &session, const GalleryJob &job) {
         const standin::FunctionInfo &f = functions[i];
         const std::string image = gallerySheetName(f.name);
         const std::string animation = galleryPreviewName(f.name);
-        std::string caption = "<b>" + htmlEscape(f.name) + "</b> " + htmlEscape(galleryCaption(f, job.options));
+        std::string caption = "<b>" + htmlEscape(f.name) + "</b>" + galleryCaption(f, job.options);
         try {
             NodeHolder node(session.createFilter(f.name, job.options), session.api());
             const TransitionSpan span = session.transitionSpan(node.get());
