@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace standin::detail {
 namespace {
@@ -128,79 +130,104 @@ std::string describeFrame(const Frame *frame) {
 
 // Frames may only be written while one reference can see them: writing to a
 // frame another holder sees changes a picture it already has.
-void checkWritable(const Frame *frame, const char *caller) {
+void checkWritable(const Frame *frame, const char *caller) noexcept {
     int refs = frame->refs.load();
     if (refs > 1)
-        frame->host->fault(std::string(caller) + " on " + describeFrame(frame) + ", which has " + std::to_string(refs) +
-                           " references: a shared frame must not be written");
+        guarded(caller, [&] {
+            frame->host->fault(std::string(caller) + " on " + describeFrame(frame) + ", which has " +
+                               std::to_string(refs) + " references: a shared frame must not be written");
+        });
 }
 
-const PlaneLayout &planeOf(const Frame *frame, int plane, const char *caller) {
+const PlaneLayout &planeOf(const Frame *frame, int plane, const char *caller) noexcept {
     if (plane < 0 || plane >= frame->format->numPlanes)
         fatal(std::string(caller) + ": plane " + std::to_string(plane) + " does not exist in a " + frame->format->name +
               " frame");
     return frame->planes[plane];
 }
 
-VSFrameRef *VS_CC newVideoFrame(const VSFormat *format, int width, int height, const VSFrameRef *propSrc, VSCore *core) {
+// Null when there is no memory for the frame, as for an invalid request.
+VSFrameRef *VS_CC newVideoFrame(const VSFormat *format, int width, int height, const VSFrameRef *propSrc,
+                                VSCore *core) noexcept {
     HostState *host = hostOf(core, "newVideoFrame");
-    if (!format || !isHostFormat(host, format)) {
-        host->fault("newVideoFrame: the format is not one of this host's formats");
-        return nullptr;
-    }
-    if (width <= 0 || height <= 0 || width % (1 << format->subSamplingW) || height % (1 << format->subSamplingH)) {
-        host->fault("newVideoFrame: " + std::to_string(width) + "x" + std::to_string(height) +
-                    " is not a valid size for " + format->name +
-                    " (both must be positive and multiples of the subsampling)");
-        return nullptr;
-    }
     Frame *src = propSrc ? frameOf(propSrc, "newVideoFrame") : nullptr;
-    VSFrameRef *ref = createFrame(host, format, width, height, host->junkFill);
-    if (src)
-        copyMapContents(src->props, ref->frame->props);
+    VSFrameRef *ref = nullptr;
+    bool done = guarded("newVideoFrame", false, [&] {
+        if (!format || !isHostFormat(host, format)) {
+            host->fault("newVideoFrame: the format is not one of this host's formats");
+            return true;
+        }
+        if (width <= 0 || height <= 0 || width % (1 << format->subSamplingW) || height % (1 << format->subSamplingH)) {
+            host->fault("newVideoFrame: " + std::to_string(width) + "x" + std::to_string(height) +
+                        " is not a valid size for " + format->name +
+                        " (both must be positive and multiples of the subsampling)");
+            return true;
+        }
+        ref = createFrame(host, format, width, height, host->junkFill);
+        if (src)
+            copyMapContents(src->props, ref->frame->props);
+        return true;
+    });
+    if (!done && ref) {
+        releaseFrameRef(ref, "newVideoFrame");
+        ref = nullptr;
+    }
     return ref;
 }
 
-VSFrameRef *VS_CC copyFrame(const VSFrameRef *f, VSCore *core) {
+VSFrameRef *VS_CC copyFrame(const VSFrameRef *f, VSCore *core) noexcept {
     HostState *host = hostOf(core, "copyFrame");
     Frame *src = frameOf(f, "copyFrame");
-    VSFrameRef *ref = createFrame(host, src->format, src->width, src->height, false);
-    Frame *dst = ref->frame;
-    for (int p = 0; p < src->format->numPlanes; p++) {
-        const PlaneLayout &s = src->planes[p];
-        const PlaneLayout &d = dst->planes[p];
-        for (int y = 0; y < s.height; y++)
-            std::memcpy(dst->buffer + d.offset + size_t(y) * d.stride, src->buffer + s.offset + size_t(y) * s.stride,
-                        s.rowBytes);
+    VSFrameRef *ref = nullptr;
+    bool done = guarded("copyFrame", false, [&] {
+        ref = createFrame(host, src->format, src->width, src->height, false);
+        Frame *dst = ref->frame;
+        for (int p = 0; p < src->format->numPlanes; p++) {
+            const PlaneLayout &s = src->planes[p];
+            const PlaneLayout &d = dst->planes[p];
+            for (int y = 0; y < s.height; y++)
+                std::memcpy(dst->buffer + d.offset + size_t(y) * d.stride, src->buffer + s.offset + size_t(y) * s.stride,
+                            s.rowBytes);
+        }
+        copyMapContents(src->props, dst->props);
+        return true;
+    });
+    if (!done && ref) {
+        releaseFrameRef(ref, "copyFrame");
+        ref = nullptr;
     }
-    copyMapContents(src->props, dst->props);
     return ref;
 }
 
-void VS_CC copyFrameProps(const VSFrameRef *src, VSFrameRef *dst, VSCore *core) {
+void VS_CC copyFrameProps(const VSFrameRef *src, VSFrameRef *dst, VSCore *core) noexcept {
     hostOf(core, "copyFrameProps");
     Frame *from = frameOf(src, "copyFrameProps");
     Frame *to = frameOf(dst, "copyFrameProps");
-    checkWritable(to, "copyFrameProps");
-    if (from != to)
-        copyMapContents(from->props, to->props);
+    guarded("copyFrameProps", [&] {
+        checkWritable(to, "copyFrameProps");
+        if (from != to)
+            copyMapContents(from->props, to->props);
+    });
 }
 
-const VSFrameRef *VS_CC cloneFrameRef(const VSFrameRef *f) { return newFrameRef(frameOf(f, "cloneFrameRef")); }
+const VSFrameRef *VS_CC cloneFrameRef(const VSFrameRef *f) noexcept {
+    Frame *frame = frameOf(f, "cloneFrameRef");
+    return guarded("cloneFrameRef", static_cast<const VSFrameRef *>(nullptr), [&] { return newFrameRef(frame); });
+}
 
-void VS_CC freeFrame(const VSFrameRef *f) { releaseFrameRef(f, "freeFrame"); }
+void VS_CC freeFrame(const VSFrameRef *f) noexcept { releaseFrameRef(f, "freeFrame"); }
 
-int VS_CC getStride(const VSFrameRef *f, int plane) {
+int VS_CC getStride(const VSFrameRef *f, int plane) noexcept {
     const Frame *frame = frameOf(f, "getStride");
     return planeOf(frame, plane, "getStride").stride;
 }
 
-const uint8_t *VS_CC getReadPtr(const VSFrameRef *f, int plane) {
+const uint8_t *VS_CC getReadPtr(const VSFrameRef *f, int plane) noexcept {
     const Frame *frame = frameOf(f, "getReadPtr");
     return frame->buffer + planeOf(frame, plane, "getReadPtr").offset;
 }
 
-uint8_t *VS_CC getWritePtr(VSFrameRef *f, int plane) {
+uint8_t *VS_CC getWritePtr(VSFrameRef *f, int plane) noexcept {
     Frame *frame = frameOf(f, "getWritePtr");
     const PlaneLayout &pl = planeOf(frame, plane, "getWritePtr");
     checkWritable(frame, "getWritePtr");
@@ -208,21 +235,21 @@ uint8_t *VS_CC getWritePtr(VSFrameRef *f, int plane) {
     return frame->buffer + pl.offset;
 }
 
-const VSFormat *VS_CC getFrameFormat(const VSFrameRef *f) { return frameOf(f, "getFrameFormat")->format; }
+const VSFormat *VS_CC getFrameFormat(const VSFrameRef *f) noexcept { return frameOf(f, "getFrameFormat")->format; }
 
-int VS_CC getFrameWidth(const VSFrameRef *f, int plane) {
+int VS_CC getFrameWidth(const VSFrameRef *f, int plane) noexcept {
     const Frame *frame = frameOf(f, "getFrameWidth");
     return planeOf(frame, plane, "getFrameWidth").width;
 }
 
-int VS_CC getFrameHeight(const VSFrameRef *f, int plane) {
+int VS_CC getFrameHeight(const VSFrameRef *f, int plane) noexcept {
     const Frame *frame = frameOf(f, "getFrameHeight");
     return planeOf(frame, plane, "getFrameHeight").height;
 }
 
-const VSMap *VS_CC getFramePropsRO(const VSFrameRef *f) { return frameOf(f, "getFramePropsRO")->props; }
+const VSMap *VS_CC getFramePropsRO(const VSFrameRef *f) noexcept { return frameOf(f, "getFramePropsRO")->props; }
 
-VSMap *VS_CC getFramePropsRW(VSFrameRef *f) {
+VSMap *VS_CC getFramePropsRW(VSFrameRef *f) noexcept {
     Frame *frame = frameOf(f, "getFramePropsRW");
     checkWritable(frame, "getFramePropsRW");
     return frame->props;
@@ -231,7 +258,7 @@ VSMap *VS_CC getFramePropsRW(VSFrameRef *f) {
 }  // namespace
 
 VSFrameRef *createFrame(HostState *host, const VSFormat *format, int width, int height, bool fillJunk) {
-    auto *frame = new Frame;
+    auto frame = std::make_unique<Frame>();
     frame->host = host;
     frame->serial = host->nextFrameSerial++;
     frame->format = format;
@@ -253,19 +280,34 @@ VSFrameRef *createFrame(HostState *host, const VSFormat *format, int width, int 
         cursor = alignUp(pl.offset + size_t(pl.stride) * pl.height, kGuardBytes) + kGuardBytes;
     }
     frame->bufferSize = cursor;
-    frame->buffer = static_cast<uint8_t *>(std::aligned_alloc(kGuardBytes, cursor));
-    if (!frame->buffer)
-        fatal("out of memory for a " + std::to_string(width) + "x" + std::to_string(height) + " frame");
-    writeAllGuards(frame);
+    std::unique_ptr<uint8_t, decltype(&std::free)> buffer(static_cast<uint8_t *>(std::aligned_alloc(kGuardBytes, cursor)),
+                                                          &std::free);
+    if (!buffer)
+        throw std::bad_alloc();
+    frame->buffer = buffer.get();
+    writeAllGuards(frame.get());
     if (fillJunk)
-        fillJunkSamples(frame);
-    frame->props = new VSMap;
+        fillJunkSamples(frame.get());
+    std::unique_ptr<VSMap> props = std::make_unique<VSMap>();
+    frame->props = props.get();
     {
         std::lock_guard lock(host->objectMutex);
-        host->liveFrames.insert(frame);
+        host->liveFrames.insert(frame.get());
     }
+    VSFrameRef *ref;
+    try {
+        ref = newFrameRef(frame.get());
+    } catch (...) {
+        std::lock_guard lock(host->objectMutex);
+        host->liveFrames.erase(frame.get());
+        throw;
+    }
+    // The frame now belongs to its reference.
+    frame.release();
+    buffer.release();
+    props.release();
     host->framesCreated++;
-    return newFrameRef(frame);
+    return ref;
 }
 
 std::string findGuardDamage(const Frame *frame) {
@@ -294,15 +336,17 @@ std::string findGuardDamage(const Frame *frame) {
     return {};
 }
 
-void destroyFrameStorage(Frame *frame) {
+void destroyFrameStorage(Frame *frame) noexcept {
     HostState *host = frame->host;
     // A frame scanned when a filter returned it, and not written since, is
     // as intact as it was then.
     if (frame->writtenSinceCheck.exchange(false) && !frame->damageReported.exchange(true)) {
-        std::string damage = findGuardDamage(frame);
-        if (!damage.empty())
-            host->fault("Guard memory corrupted in " + describeFrame(frame) + ", found when its last reference was freed: " +
-                        damage);
+        guarded("freeFrame", [&] {
+            std::string damage = findGuardDamage(frame);
+            if (!damage.empty())
+                host->fault("Guard memory corrupted in " + describeFrame(frame) +
+                            ", found when its last reference was freed: " + damage);
+        });
     }
     clearMapContents(frame->props);
     delete frame->props;
@@ -318,7 +362,6 @@ std::string frameDescription(const Frame *frame) { return describeFrame(frame); 
 
 VSFrameRef *newFrameRef(Frame *frame) {
     HostState *host = frame->host;
-    frame->refs++;
     VSFrameRef *ref;
     {
         // Filled in under the lock: the ledger reads references from any thread.
@@ -328,11 +371,12 @@ VSFrameRef *newFrameRef(Frame *frame) {
         ref->frame = frame;
         ref->serial = frame->serial;
     }
+    frame->refs++;
     host->liveFrameRefs++;
     return ref;
 }
 
-Frame *frameOf(const VSFrameRef *ref, const char *caller) {
+Frame *frameOf(const VSFrameRef *ref, const char *caller) noexcept {
     if (!ref)
         fatal(std::string(caller) + ": null frame reference");
     if (ref->magic != kStandinFrameRefMagic)
@@ -343,15 +387,17 @@ Frame *frameOf(const VSFrameRef *ref, const char *caller) {
     return ref->frame;
 }
 
-void releaseFrameRef(const VSFrameRef *ref, const char *caller) {
+void releaseFrameRef(const VSFrameRef *ref, const char *caller) noexcept {
     if (!ref)
         return;
     if (ref->magic != kStandinFrameRefMagic)
         fatal(std::string(caller) + ": not a frame reference of the stand-in host");
     auto *mut = const_cast<VSFrameRef *>(ref);
     if (mut->freed.exchange(true)) {
-        ref->host->fault(std::string(caller) + ": a reference to frame #" + std::to_string(ref->serial) +
-                         " was freed twice" + (currentCall ? " (in " + currentCall->node->name + ")" : ""));
+        guarded(caller, [&] {
+            ref->host->fault(std::string(caller) + ": a reference to frame #" + std::to_string(ref->serial) +
+                             " was freed twice" + (currentCall ? " (in " + currentCall->node->name + ")" : ""));
+        });
         return;
     }
     ref->host->liveFrameRefs--;

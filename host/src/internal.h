@@ -137,6 +137,7 @@ struct VSFrameContext {
     std::string filterError;
     bool hasFilterError = false;
     std::string failure;  // a fault of the filter that fails this frame
+    bool outOfMemory = false;  // a request could not be stored
 };
 
 namespace standin::detail {
@@ -177,15 +178,40 @@ struct HostState {
     mutable std::mutex faultMutex;
     std::vector<std::string> faults;
 
-    void fault(const std::string &message);
+    void fault(const std::string &message) noexcept;  // kept in the ledger
     LedgerReport ledger();
 };
 
-HostState *hostOf(VSCore *core, const char *caller);
+HostState *hostOf(VSCore *core, const char *caller) noexcept;
 
 // Prints "standin host: <message>" and aborts: the real host treats these
 // misuses as fatal programming errors.
-[[noreturn]] void fatal(const std::string &message);
+[[noreturn]] void fatal(const std::string &message) noexcept;
+
+// The API's functions never throw. Where one's work throws (it ran out of
+// memory, or a filter callback it ran threw), it says so on standard error
+// and gives `failed` instead: a null pointer or an error code. Call from
+// inside a catch block.
+void reportThrown(const char *caller) noexcept;
+
+template <typename R, typename Body>
+R guarded(const char *caller, R failed, Body &&body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        reportThrown(caller);
+        return failed;
+    }
+}
+
+template <typename Body>
+void guarded(const char *caller, Body &&body) noexcept {
+    try {
+        body();
+    } catch (...) {
+        reportThrown(caller);
+    }
+}
 
 // The filter callback running on this thread, for naming who made a frame.
 struct CallScope {
@@ -196,24 +222,25 @@ struct CallScope {
 extern thread_local CallScope *currentCall;
 
 // Maps.
-void clearMapContents(VSMap *map);
+void clearMapContents(VSMap *map) noexcept;
 void copyMapContents(const VSMap *src, VSMap *dst);  // dst's own references
 
 // Frames.
 VSFrameRef *newFrameRef(Frame *frame);
-Frame *frameOf(const VSFrameRef *ref, const char *caller);  // aborts on a foreign or dead reference
-void releaseFrameRef(const VSFrameRef *ref, const char *caller);
+Frame *frameOf(const VSFrameRef *ref, const char *caller) noexcept;  // aborts on a foreign or dead reference
+void releaseFrameRef(const VSFrameRef *ref, const char *caller) noexcept;
+// Throws std::bad_alloc, leaving nothing behind, when there is no memory.
 VSFrameRef *createFrame(HostState *host, const VSFormat *format, int width, int height, bool fillJunk);
 // Empty when the guard zones and row padding of every plane are intact,
 // otherwise where they are not ("plane 1, row padding of row 3").
 std::string findGuardDamage(const Frame *frame);
-void destroyFrameStorage(Frame *frame);
+void destroyFrameStorage(Frame *frame) noexcept;
 std::string frameDescription(const Frame *frame);  // "frame #12 (YUV420P8 64x48, made by Wipe for frame 3)"
 
 // Nodes.
 VSNodeRef *newNodeRef(VSNode *node);
-VSNode *nodeOf(const VSNodeRef *ref, const char *caller);
-void releaseNodeRef(VSNodeRef *ref, const char *caller);
+VSNode *nodeOf(const VSNodeRef *ref, const char *caller) noexcept;
+void releaseNodeRef(VSNodeRef *ref, const char *caller) noexcept;
 // Frame n of node through both request phases; null with *error on failure.
 const VSFrameRef *fetchFrame(VSNode *node, int n, std::string *error);
 // Calls the free callback of every node still alive, the newest first.

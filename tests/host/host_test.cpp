@@ -486,7 +486,11 @@ TEST_F(HostTest, RenderOrderedHandsFramesOverInOrder) {
 }
 
 TEST_F(HostTest, CoreInfoNamesTheStandIn) {
+    // Older plug-ins still ask through the deprecated member.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     const VSCoreInfo *info = api()->getCoreInfo(host().core());
+#pragma GCC diagnostic pop
     EXPECT_STREQ(info->versionString, "standin");
     EXPECT_EQ(info->api, 3);
     EXPECT_EQ(info->numThreads, host().threads());
