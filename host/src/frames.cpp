@@ -1,13 +1,16 @@
-// Frames with guard zones. Every plane sits between two guard zones and its
-// rows are padded up to a stride wider than the row; zones and padding hold a
-// known pattern that is checked when the last reference goes and whenever a
-// filter returns the frame, so a write outside a plane is seen at once.
+// Frames with guard zones. Every plane has a buffer of its own, in which it
+// sits between two guard zones with its rows padded up to a stride wider than
+// the row; zones and padding hold a known pattern that is checked when the
+// last reference goes and whenever a filter returns the frame, so a write
+// outside a plane is seen at once. Each new frame draws its own strides, so a
+// filter that reads or writes one frame with another's stride goes wrong.
 #include "internal.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace standin::detail {
 namespace {
@@ -61,24 +64,25 @@ uint64_t mix64(uint64_t z) {
 int planeWidthOf(const VSFormat *f, int width, int plane) { return plane ? width >> f->subSamplingW : width; }
 int planeHeightOf(const VSFormat *f, int height, int plane) { return plane ? height >> f->subSamplingH : height; }
 
-// Frames of one format and size share their strides, as they do in a real
-// host: the row rounded up to 32 bytes plus one to four further 32-byte
-// blocks, drawn once per host for each plane of each format and size.
-std::array<int, 3> stridesFor(HostState *host, const VSFormat *f, int width, int height) {
-    std::lock_guard lock(host->strideMutex);
-    auto key = std::make_tuple(f, width, height);
-    auto it = host->strides.find(key);
-    if (it != host->strides.end())
-        return it->second;
+// The stride of each plane of a new frame: the row rounded up to the 32-byte
+// alignment a host gives, plus one to seven further 32-byte steps drawn from
+// the frame's serial number, so that strides differ from frame to frame (and
+// from one run of a test to the next only when STANDIN_LAYOUT_SEED does).
+// The planes of one frame take three different steps.
+constexpr size_t kStrideAlign = 32;
+
+std::array<int, 3> stridesFor(const HostState *host, const VSFormat *f, int width, int64_t serial) {
+    const uint64_t h = mix64(host->layoutSeed ^ mix64(uint64_t(serial)));
     std::array<int, 3> strides{};
     for (int p = 0; p < f->numPlanes; p++) {
-        uint64_t h = mix64(host->layoutSeed ^ mix64((uint64_t(uint32_t(f->id)) << 32) ^ uint64_t(width) << 16 ^
-                                                      uint64_t(height) ^ uint64_t(p) << 60));
         size_t row = size_t(planeWidthOf(f, width, p)) * f->bytesPerSample;
-        strides[p] = static_cast<int>(alignUp(row, 32) + 32 * (1 + h % 4));
+        strides[p] = static_cast<int>(alignUp(row, kStrideAlign) + kStrideAlign * (1 + (h + 2 * p) % 7));
     }
-    host->strides.emplace(key, strides);
     return strides;
+}
+
+uint8_t *rowOf(const PlaneBuffer *buffer, const PlaneLayout &pl, int y) {
+    return buffer->memory + pl.offset + size_t(y) * pl.stride;
 }
 
 // Fills the samples of a new frame with a value no filter would write by
@@ -88,7 +92,7 @@ void fillJunkSamples(Frame *frame) {
     for (int p = 0; p < f->numPlanes; p++) {
         const PlaneLayout &pl = frame->planes[p];
         for (int y = 0; y < pl.height; y++) {
-            uint8_t *row = frame->buffer + pl.offset + size_t(y) * pl.stride;
+            uint8_t *row = rowOf(frame->buffers[p], pl, y);
             if (f->sampleType == stFloat && f->bytesPerSample == 4) {
                 const uint32_t nan = 0x7fc5a5a5u;
                 for (int x = 0; x < pl.width; x++)
@@ -104,20 +108,31 @@ void fillJunkSamples(Frame *frame) {
     }
 }
 
-void writeAllGuards(Frame *frame) {
-    size_t from = 0;
-    for (int p = 0; p < frame->format->numPlanes; p++) {
-        const PlaneLayout &pl = frame->planes[p];
-        writeGuard(frame->buffer, from, pl.offset);
-        for (int y = 0; y < pl.height; y++) {
-            size_t row = pl.offset + size_t(y) * pl.stride;
-            writeGuard(frame->buffer, row + pl.rowBytes, row + pl.stride);
-        }
-        from = pl.offset + size_t(pl.stride) * pl.height;
-        size_t end = p + 1 < frame->format->numPlanes ? frame->planes[p + 1].offset : frame->bufferSize;
-        writeGuard(frame->buffer, from, end);
-        from = end;
+// The end of the last row's samples and padding.
+size_t rowsEnd(const PlaneLayout &pl) { return pl.offset + size_t(pl.stride) * pl.height; }
+
+void writePlaneGuards(PlaneBuffer *buffer, const PlaneLayout &pl) {
+    writeGuard(buffer->memory, 0, pl.offset);
+    for (int y = 0; y < pl.height; y++) {
+        size_t row = pl.offset + size_t(y) * pl.stride;
+        writeGuard(buffer->memory, row + pl.rowBytes, row + pl.stride);
     }
+    writeGuard(buffer->memory, rowsEnd(pl), buffer->size);
+}
+
+// A plane buffer with its guards written, or null when there is no memory.
+PlaneBuffer *newPlaneBuffer(const PlaneLayout &pl) noexcept {
+    auto *buffer = new (std::nothrow) PlaneBuffer;
+    if (!buffer)
+        return nullptr;
+    buffer->size = alignUp(rowsEnd(pl), kGuardBytes) + kGuardBytes;
+    buffer->memory = static_cast<uint8_t *>(std::aligned_alloc(kGuardBytes, buffer->size));
+    if (!buffer->memory) {
+        delete buffer;
+        return nullptr;
+    }
+    writePlaneGuards(buffer, pl);
+    return buffer;
 }
 
 std::string describeFrame(const Frame *frame) {
@@ -186,8 +201,7 @@ VSFrameRef *VS_CC copyFrame(const VSFrameRef *f, VSCore *core) noexcept {
             const PlaneLayout &s = src->planes[p];
             const PlaneLayout &d = dst->planes[p];
             for (int y = 0; y < s.height; y++)
-                std::memcpy(dst->buffer + d.offset + size_t(y) * d.stride, src->buffer + s.offset + size_t(y) * s.stride,
-                            s.rowBytes);
+                std::memcpy(rowOf(dst->buffers[p], d, y), rowOf(src->buffers[p], s, y), s.rowBytes);
         }
         copyMapContents(src->props, dst->props);
         return true;
@@ -224,7 +238,8 @@ int VS_CC getStride(const VSFrameRef *f, int plane) noexcept {
 
 const uint8_t *VS_CC getReadPtr(const VSFrameRef *f, int plane) noexcept {
     const Frame *frame = frameOf(f, "getReadPtr");
-    return frame->buffer + planeOf(frame, plane, "getReadPtr").offset;
+    const PlaneLayout &pl = planeOf(frame, plane, "getReadPtr");
+    return frame->buffers[plane]->memory + pl.offset;
 }
 
 uint8_t *VS_CC getWritePtr(VSFrameRef *f, int plane) noexcept {
@@ -232,7 +247,7 @@ uint8_t *VS_CC getWritePtr(VSFrameRef *f, int plane) noexcept {
     const PlaneLayout &pl = planeOf(frame, plane, "getWritePtr");
     checkWritable(frame, "getWritePtr");
     frame->writtenSinceCheck = true;
-    return frame->buffer + pl.offset;
+    return frame->buffers[plane]->memory + pl.offset;
 }
 
 const VSFormat *VS_CC getFrameFormat(const VSFrameRef *f) noexcept { return frameOf(f, "getFrameFormat")->format; }
@@ -268,24 +283,28 @@ VSFrameRef *createFrame(HostState *host, const VSFormat *format, int width, int 
         frame->madeBy = currentCall->node->name;
         frame->madeFor = currentCall->n;
     }
-    std::array<int, 3> strides = stridesFor(host, format, width, height);
-    size_t cursor = 0;
+    // Whatever is made here goes again if a later step throws.
+    struct Buffers {
+        std::array<PlaneBuffer *, 3> &planes;
+        bool kept = false;
+        ~Buffers() {
+            if (!kept)
+                for (PlaneBuffer *&b : planes)
+                    releasePlaneBuffer(std::exchange(b, nullptr));
+        }
+    } buffers{frame->buffers};
+    std::array<int, 3> strides = stridesFor(host, format, width, frame->serial);
     for (int p = 0; p < format->numPlanes; p++) {
         PlaneLayout &pl = frame->planes[p];
         pl.width = planeWidthOf(format, width, p);
         pl.height = planeHeightOf(format, height, p);
         pl.rowBytes = pl.width * format->bytesPerSample;
         pl.stride = strides[p];
-        pl.offset = cursor + kGuardBytes;
-        cursor = alignUp(pl.offset + size_t(pl.stride) * pl.height, kGuardBytes) + kGuardBytes;
+        pl.offset = kGuardBytes;
+        frame->buffers[p] = newPlaneBuffer(pl);
+        if (!frame->buffers[p])
+            throw std::bad_alloc();
     }
-    frame->bufferSize = cursor;
-    std::unique_ptr<uint8_t, decltype(&std::free)> buffer(static_cast<uint8_t *>(std::aligned_alloc(kGuardBytes, cursor)),
-                                                          &std::free);
-    if (!buffer)
-        throw std::bad_alloc();
-    frame->buffer = buffer.get();
-    writeAllGuards(frame.get());
     if (fillJunk)
         fillJunkSamples(frame.get());
     std::unique_ptr<VSMap> props = std::make_unique<VSMap>();
@@ -303,37 +322,42 @@ VSFrameRef *createFrame(HostState *host, const VSFormat *format, int width, int 
         throw;
     }
     // The frame now belongs to its reference.
-    frame.release();
-    buffer.release();
+    buffers.kept = true;
     props.release();
+    frame.release();
     host->framesCreated++;
     return ref;
 }
 
 std::string findGuardDamage(const Frame *frame) {
-    size_t from = 0;
     for (int p = 0; p < frame->format->numPlanes; p++) {
         const PlaneLayout &pl = frame->planes[p];
+        const uint8_t *memory = frame->buffers[p]->memory;
         const std::string plane = "plane " + std::to_string(p) + ", ";
-        size_t bad = firstDamage(frame->buffer, from, pl.offset);
+        size_t bad = firstDamage(memory, 0, pl.offset);
         if (bad != pl.offset)
             return plane + "guard zone before the plane (" + std::to_string(pl.offset - bad) +
                    (pl.offset - bad == 1 ? " byte" : " bytes") + " before its first sample)";
         for (int y = 0; y < pl.height; y++) {
             size_t row = pl.offset + size_t(y) * pl.stride;
-            bad = firstDamage(frame->buffer, row + pl.rowBytes, row + pl.stride);
+            bad = firstDamage(memory, row + pl.rowBytes, row + pl.stride);
             if (bad != row + pl.stride)
                 return plane + "padding of row " + std::to_string(y) + " (byte " +
                        std::to_string(bad - row - pl.rowBytes) + " past the end of the row)";
         }
-        from = pl.offset + size_t(pl.stride) * pl.height;
-        size_t end = p + 1 < frame->format->numPlanes ? frame->planes[p + 1].offset - kGuardBytes : frame->bufferSize;
-        bad = firstDamage(frame->buffer, from, end);
+        const size_t from = rowsEnd(pl), end = frame->buffers[p]->size;
+        bad = firstDamage(memory, from, end);
         if (bad != end)
             return plane + "guard zone after the plane (byte " + std::to_string(bad - from) + " past its last row)";
-        from = end;
     }
     return {};
+}
+
+void releasePlaneBuffer(PlaneBuffer *buffer) noexcept {
+    if (!buffer)
+        return;
+    std::free(buffer->memory);
+    delete buffer;
 }
 
 void destroyFrameStorage(Frame *frame) noexcept {
@@ -350,7 +374,8 @@ void destroyFrameStorage(Frame *frame) noexcept {
     }
     clearMapContents(frame->props);
     delete frame->props;
-    std::free(frame->buffer);
+    for (PlaneBuffer *buffer : frame->buffers)
+        releasePlaneBuffer(buffer);
     {
         std::lock_guard lock(host->objectMutex);
         host->liveFrames.erase(frame);

@@ -281,7 +281,7 @@ struct ApiTable {
 };
 
 uint64_t layoutSeedFromEnvironment() {
-    // STANDIN_LAYOUT_SEED picks other strides, to shake out stride mistakes.
+    // STANDIN_LAYOUT_SEED picks other strides, to shake out more stride mistakes.
     const char *text = std::getenv("STANDIN_LAYOUT_SEED");
     return text ? std::strtoull(text, nullptr, 0) : 0x6d6f7276616e65ull;
 }
@@ -307,7 +307,8 @@ HostState::~HostState() {
     std::vector<Frame *> leftover(liveFrames.begin(), liveFrames.end());
     for (Frame *frame : leftover) {
         delete frame->props;  // the references it holds die with the host
-        std::free(frame->buffer);
+        for (PlaneBuffer *buffer : frame->buffers)
+            releasePlaneBuffer(buffer);
         delete frame;
     }
     liveFrames.clear();

@@ -20,7 +20,7 @@ namespace standin::detail {
 
 struct HostState;
 
-// Where a plane lies in its frame's buffer.
+// Where a plane lies in its buffer.
 struct PlaneLayout {
     size_t offset = 0;  // of the first sample
     int stride = 0;     // bytes from one row to the next
@@ -32,6 +32,13 @@ struct PlaneLayout {
 // The guard zone before and after every plane.
 inline constexpr size_t kGuardBytes = 64;
 
+// One plane's memory: a guard zone, the rows padded up to the stride, and
+// another guard zone.
+struct PlaneBuffer {
+    uint8_t *memory = nullptr;
+    size_t size = 0;
+};
+
 // A frame's storage, shared by all references to it.
 struct Frame {
     HostState *host = nullptr;
@@ -40,8 +47,7 @@ struct Frame {
     int width = 0;
     int height = 0;
     std::array<PlaneLayout, 3> planes{};
-    uint8_t *buffer = nullptr;
-    size_t bufferSize = 0;
+    std::array<PlaneBuffer *, 3> buffers{};
     VSMap *props = nullptr;
     std::atomic<int> refs{0};
     std::atomic<bool> damageReported{false};  // guard damage is reported once per frame
@@ -157,9 +163,6 @@ struct HostState {
     std::map<std::tuple<int, int, int, int, int>, const VSFormat *> formatByDescription;
     int nextFormatId = 0;
 
-    std::mutex strideMutex;
-    std::map<std::tuple<const VSFormat *, int, int>, std::array<int, 3>> strides;
-
     std::mutex pluginMutex;
     std::vector<std::unique_ptr<VSPlugin>> plugins;
 
@@ -235,6 +238,7 @@ VSFrameRef *createFrame(HostState *host, const VSFormat *format, int width, int 
 // otherwise where they are not ("plane 1, row padding of row 3").
 std::string findGuardDamage(const Frame *frame);
 void destroyFrameStorage(Frame *frame) noexcept;
+void releasePlaneBuffer(PlaneBuffer *buffer) noexcept;
 std::string frameDescription(const Frame *frame);  // "frame #12 (YUV420P8 64x48, made by Wipe for frame 3)"
 
 // Nodes.

@@ -270,25 +270,38 @@ TEST_F(HostTest, FormatsHaveOneDescriptionEach) {
         EXPECT_EQ(format(b.cf, b.st, b.bits, b.ssW, b.ssH), nullptr) << b.cf << " " << b.st << " " << b.bits;
 }
 
-TEST_F(HostTest, FramesHavePaddedStridesSharedPerFormatAndSize) {
+// Each new frame draws its own strides, so a filter that reads or writes one
+// frame with another's stride is caught; every stride keeps a host's 32-byte
+// alignment and pads the row by at least one such step.
+TEST_F(HostTest, EveryFrameAndPlaneHasAPaddedAlignedStrideOfItsOwn) {
     forEachFormat(commonFormats(), [&](const VSFormat *f) {
         for (auto [w, h] : {std::pair{64, 48}, std::pair{70, 50}}) {
-            Frame a(api()->newVideoFrame(f, w, h, nullptr, host().core()));
-            Frame b(api()->newVideoFrame(f, w, h, nullptr, host().core()));
-            ASSERT_TRUE(a && b);
-            for (int p = 0; p < f->numPlanes; p++) {
-                const int ssW = p ? f->subSamplingW : 0, ssH = p ? f->subSamplingH : 0;
-                EXPECT_EQ(a.width(p), w >> ssW);
-                EXPECT_EQ(a.height(p), h >> ssH);
-                const int stride = api()->getStride(a, p);
-                EXPECT_GE(stride, (a.width(p) * f->bytesPerSample + 31) / 32 * 32 + 32) << "plane " << p;
-                EXPECT_EQ(stride % 32, 0);
-                EXPECT_EQ(api()->getStride(b, p), stride) << "frames of one format and size share strides";
-                EXPECT_EQ(reinterpret_cast<uintptr_t>(api()->getReadPtr(a, p)) % 32, 0u);
-                // Unwritten samples are junk that no filter would write.
-                const double junk = sampleAt(a, p, w >> ssW >> 1, 0);
-                EXPECT_TRUE(std::isnan(junk) || junk != 0) << "plane " << p;
+            std::vector<std::set<int>> stridesOfPlane(f->numPlanes);
+            for (int i = 0; i < 8; i++) {
+                Frame a(api()->newVideoFrame(f, w, h, nullptr, host().core()));
+                ASSERT_TRUE(a);
+                std::set<int> ofThisFrame;
+                for (int p = 0; p < f->numPlanes; p++) {
+                    const int ssW = p ? f->subSamplingW : 0, ssH = p ? f->subSamplingH : 0;
+                    EXPECT_EQ(a.width(p), w >> ssW);
+                    EXPECT_EQ(a.height(p), h >> ssH);
+                    const int stride = api()->getStride(a, p);
+                    EXPECT_GE(stride, (a.width(p) * f->bytesPerSample + 31) / 32 * 32 + 32) << "plane " << p;
+                    EXPECT_EQ(stride % 32, 0);
+                    EXPECT_EQ(reinterpret_cast<uintptr_t>(api()->getReadPtr(a, p)) % 32, 0u);
+                    stridesOfPlane[p].insert(stride);
+                    ofThisFrame.insert(stride);
+                    // Unwritten samples are junk that no filter would write.
+                    const double junk = sampleAt(a, p, w >> ssW >> 1, 0);
+                    EXPECT_TRUE(std::isnan(junk) || junk != 0) << "plane " << p;
+                }
+                if (f->subSamplingW == 0)
+                    EXPECT_EQ(ofThisFrame.size(), size_t(f->numPlanes)) << "planes of one width take different strides";
+                else
+                    EXPECT_NE(api()->getStride(a, 1), api()->getStride(a, 2));
             }
+            for (int p = 0; p < f->numPlanes; p++)
+                EXPECT_GE(stridesOfPlane[p].size(), 3u) << "8 frames of one format and size, plane " << p;
         }
     });
 }
