@@ -4,8 +4,11 @@
 // last reference goes and whenever a filter returns the frame, so a write
 // outside a plane is seen at once. Each new frame draws its own strides, so a
 // filter that reads or writes one frame with another's stride goes wrong.
+// copyFrame shares the source's planes, as a real host does, and copies a
+// plane only when its write pointer is asked for.
 #include "internal.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -195,15 +198,8 @@ VSFrameRef *VS_CC copyFrame(const VSFrameRef *f, VSCore *core) noexcept {
     Frame *src = frameOf(f, "copyFrame");
     VSFrameRef *ref = nullptr;
     bool done = guarded("copyFrame", false, [&] {
-        ref = createFrame(host, src->format, src->width, src->height, false);
-        Frame *dst = ref->frame;
-        for (int p = 0; p < src->format->numPlanes; p++) {
-            const PlaneLayout &s = src->planes[p];
-            const PlaneLayout &d = dst->planes[p];
-            for (int y = 0; y < s.height; y++)
-                std::memcpy(rowOf(dst->buffers[p], d, y), rowOf(src->buffers[p], s, y), s.rowBytes);
-        }
-        copyMapContents(src->props, dst->props);
+        ref = createFrame(host, src->format, src->width, src->height, false, src);
+        copyMapContents(src->props, ref->frame->props);
         return true;
     });
     if (!done && ref) {
@@ -242,12 +238,27 @@ const uint8_t *VS_CC getReadPtr(const VSFrameRef *f, int plane) noexcept {
     return frame->buffers[plane]->memory + pl.offset;
 }
 
+// A plane still shared with another frame is copied first, so that writing
+// it changes this frame alone. Null when there is no memory for the copy.
 uint8_t *VS_CC getWritePtr(VSFrameRef *f, int plane) noexcept {
     Frame *frame = frameOf(f, "getWritePtr");
     const PlaneLayout &pl = planeOf(frame, plane, "getWritePtr");
     checkWritable(frame, "getWritePtr");
+    std::lock_guard lock(frame->planeMutex);
+    PlaneBuffer *&buffer = frame->buffers[plane];
+    if (buffer->users.load(std::memory_order_acquire) > 1) {
+        PlaneBuffer *own = newPlaneBuffer(pl);
+        if (!own) {
+            std::fprintf(stderr, "standin host: getWritePtr: out of memory\n");
+            return nullptr;
+        }
+        for (int y = 0; y < pl.height; y++)
+            std::memcpy(rowOf(own, pl, y), rowOf(buffer, pl, y), pl.rowBytes);
+        releasePlaneBuffer(std::exchange(buffer, own));
+        frame->host->copiedPlanes++;
+    }
     frame->writtenSinceCheck = true;
-    return frame->buffers[plane]->memory + pl.offset;
+    return buffer->memory + pl.offset;
 }
 
 const VSFormat *VS_CC getFrameFormat(const VSFrameRef *f) noexcept { return frameOf(f, "getFrameFormat")->format; }
@@ -272,7 +283,8 @@ VSMap *VS_CC getFramePropsRW(VSFrameRef *f) noexcept {
 
 }  // namespace
 
-VSFrameRef *createFrame(HostState *host, const VSFormat *format, int width, int height, bool fillJunk) {
+VSFrameRef *createFrame(HostState *host, const VSFormat *format, int width, int height, bool fillJunk,
+                        Frame *sharing) {
     auto frame = std::make_unique<Frame>();
     frame->host = host;
     frame->serial = host->nextFrameSerial++;
@@ -293,8 +305,15 @@ VSFrameRef *createFrame(HostState *host, const VSFormat *format, int width, int 
                     releasePlaneBuffer(std::exchange(b, nullptr));
         }
     } buffers{frame->buffers};
+    if (sharing) {
+        std::lock_guard lock(sharing->planeMutex);
+        frame->planes = sharing->planes;
+        frame->buffers = sharing->buffers;
+        for (int p = 0; p < format->numPlanes; p++)
+            frame->buffers[p]->users.fetch_add(1, std::memory_order_relaxed);
+    }
     std::array<int, 3> strides = stridesFor(host, format, width, frame->serial);
-    for (int p = 0; p < format->numPlanes; p++) {
+    for (int p = 0; p < format->numPlanes && !sharing; p++) {
         PlaneLayout &pl = frame->planes[p];
         pl.width = planeWidthOf(format, width, p);
         pl.height = planeHeightOf(format, height, p);
@@ -354,7 +373,7 @@ std::string findGuardDamage(const Frame *frame) {
 }
 
 void releasePlaneBuffer(PlaneBuffer *buffer) noexcept {
-    if (!buffer)
+    if (!buffer || buffer->users.fetch_sub(1, std::memory_order_acq_rel) > 1)
         return;
     std::free(buffer->memory);
     delete buffer;

@@ -543,4 +543,6 @@ std::string Host::renderOrdered(VSNodeRef *node, int first, int last,
 
 LedgerReport Host::ledger() const { return impl_->ledger(); }
 
+int64_t Host::copiedPlanes() const { return impl_->copiedPlanes.load(); }
+
 }  // namespace standin

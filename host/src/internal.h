@@ -33,10 +33,13 @@ struct PlaneLayout {
 inline constexpr size_t kGuardBytes = 64;
 
 // One plane's memory: a guard zone, the rows padded up to the stride, and
-// another guard zone.
+// another guard zone. A frame made by copyFrame shares its source's buffers
+// until a write pointer of a plane is asked for; only then is that plane
+// copied.
 struct PlaneBuffer {
     uint8_t *memory = nullptr;
     size_t size = 0;
+    std::atomic<int> users{1};  // frames holding it
 };
 
 // A frame's storage, shared by all references to it.
@@ -48,6 +51,7 @@ struct Frame {
     int height = 0;
     std::array<PlaneLayout, 3> planes{};
     std::array<PlaneBuffer *, 3> buffers{};
+    std::mutex planeMutex;  // serialises copy-on-write of its planes
     VSMap *props = nullptr;
     std::atomic<int> refs{0};
     std::atomic<bool> damageReported{false};  // guard damage is reported once per frame
@@ -177,6 +181,7 @@ struct HostState {
     std::atomic<int64_t> framesCreated{0};
     std::atomic<int64_t> nodesCreated{0};
     std::atomic<int64_t> nextFrameSerial{1};
+    std::atomic<int64_t> copiedPlanes{0};  // shared planes copied for a write pointer
 
     mutable std::mutex faultMutex;
     std::vector<std::string> faults;
@@ -233,12 +238,15 @@ VSFrameRef *newFrameRef(Frame *frame);
 Frame *frameOf(const VSFrameRef *ref, const char *caller) noexcept;  // aborts on a foreign or dead reference
 void releaseFrameRef(const VSFrameRef *ref, const char *caller) noexcept;
 // Throws std::bad_alloc, leaving nothing behind, when there is no memory.
-VSFrameRef *createFrame(HostState *host, const VSFormat *format, int width, int height, bool fillJunk);
+// With `sharing`, the new frame shares that frame's planes (and its layout)
+// instead of having planes of its own.
+VSFrameRef *createFrame(HostState *host, const VSFormat *format, int width, int height, bool fillJunk,
+                        Frame *sharing = nullptr);
 // Empty when the guard zones and row padding of every plane are intact,
 // otherwise where they are not ("plane 1, row padding of row 3").
 std::string findGuardDamage(const Frame *frame);
 void destroyFrameStorage(Frame *frame) noexcept;
-void releasePlaneBuffer(PlaneBuffer *buffer) noexcept;
+void releasePlaneBuffer(PlaneBuffer *buffer) noexcept;  // frees it when its last user goes
 std::string frameDescription(const Frame *frame);  // "frame #12 (YUV420P8 64x48, made by Wipe for frame 3)"
 
 // Nodes.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <thread>
 
 using namespace standin;
 using namespace standin::test;
@@ -312,7 +313,6 @@ TEST_F(HostTest, CopyFrameCopiesSamplesAndEveryProperty) {
     api()->propSetFloat(api()->getFramePropsRW(const_cast<VSFrameRef *>(src.get())), "_Extra", 1.5, paReplace);
     Frame copy(api()->copyFrame(src, host().core()));
     EXPECT_TRUE(sameFrame(copy, src));
-    EXPECT_NE(api()->getReadPtr(copy, 0), api()->getReadPtr(src, 0));
     EXPECT_EQ(sourceOf(copy), "A:4");
     EXPECT_EQ(api()->propGetFloat(api()->getFramePropsRO(copy), "_Extra", 0, nullptr), 1.5);
 
@@ -322,6 +322,68 @@ TEST_F(HostTest, CopyFrameCopiesSamplesAndEveryProperty) {
     EXPECT_EQ(api()->propNumKeys(api()->getFramePropsRO(bare)), 0);
     api()->copyFrameProps(src, const_cast<VSFrameRef *>(bare.get()), host().core());
     EXPECT_EQ(sourceOf(bare), "A:4");
+}
+
+// As in a real host, a copy shares its source's planes until the first write
+// pointer of a plane is asked for, and only that plane is then copied.
+TEST_F(HostTest, CopyFrameSharesEachPlaneUntilItsWritePointerIsAskedFor) {
+    Node clip = makeClip(preset(pfYUV420P8), 64, 48, 10, 25, 1, "A");
+    Frame src = getFrame(clip, 4);
+    const int64_t before = host().copiedPlanes();
+    Frame copy(api()->copyFrame(src, host().core()));
+    auto shared = [&](int p) { return api()->getReadPtr(copy, p) == api()->getReadPtr(src, p); };
+    for (int p = 0; p < 3; p++) {
+        EXPECT_TRUE(shared(p)) << "plane " << p;
+        EXPECT_EQ(api()->getStride(copy, p), api()->getStride(src, p)) << "a shared plane keeps its layout";
+    }
+    EXPECT_EQ(host().copiedPlanes(), before) << "copyFrame itself copies nothing";
+
+    auto *writable = const_cast<VSFrameRef *>(copy.get());
+    uint8_t *plane1 = api()->getWritePtr(writable, 1);
+    EXPECT_EQ(host().copiedPlanes(), before + 1);
+    EXPECT_FALSE(shared(1));
+    EXPECT_TRUE(shared(0) && shared(2)) << "the other planes stay shared";
+    EXPECT_EQ(api()->getStride(copy, 1), api()->getStride(src, 1));
+    EXPECT_TRUE(sameFrame(copy, src)) << "the copied plane holds the source's samples";
+    const int original = int(sampleAt(src, 1, 0, 0));
+    plane1[0] ^= 0xff;
+    EXPECT_EQ(sampleAt(copy, 1, 0, 0), original ^ 0xff);
+    EXPECT_EQ(sampleAt(src, 1, 0, 0), original) << "the source is untouched";
+    EXPECT_EQ(api()->getWritePtr(writable, 1), plane1) << "a plane is copied once";
+    EXPECT_EQ(host().copiedPlanes(), before + 1);
+
+    // Once the source is gone the copy holds plane 0 alone: nothing to copy.
+    const uint8_t *plane0 = api()->getReadPtr(copy, 0);
+    src.reset();
+    EXPECT_EQ(api()->getWritePtr(writable, 0), plane0);
+    EXPECT_EQ(host().copiedPlanes(), before + 1);
+    Frame fresh(api()->newVideoFrame(preset(pfGray8), 64, 48, nullptr, host().core()));
+    api()->getWritePtr(const_cast<VSFrameRef *>(fresh.get()), 0);
+    EXPECT_EQ(host().copiedPlanes(), before + 1) << "a new frame's planes are its own";
+}
+
+// Many threads copy one frame, write their copies and release them at once;
+// the shared planes are counted so that the last user frees them.
+TEST_F(HostTest, SharedPlanesSurviveCopiesFromManyThreads) {
+    Node clip = makeClip(preset(pfYUV444P16), 64, 48, 10, 25, 1, "A");
+    Frame src = getFrame(clip, 2);
+    const int64_t before = host().copiedPlanes();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; t++)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 50; i++) {
+                VSFrameRef *copy = api()->copyFrame(src, host().core());
+                api()->getWritePtr(copy, (t + i) % 3)[0] = 0;
+                const VSFrameRef *second = api()->copyFrame(copy, host().core());
+                api()->freeFrame(copy);
+                api()->freeFrame(second);
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(host().copiedPlanes(), before + 8 * 50);
+    Frame again = getFrame(clip, 2);
+    EXPECT_TRUE(sameFrame(src, again));
 }
 
 TEST_F(HostTest, SourceClipsHoldTheirPatternAndNames) {

@@ -167,6 +167,12 @@ public:
 
     LedgerReport ledger() const;
 
+    // copyFrame shares the source's planes, as a real host does; a plane is
+    // copied only when its write pointer is asked for while another frame
+    // still holds it. This counts those copies since the host started, so a
+    // test can tell that a filter asked for no write pointer it did not need.
+    int64_t copiedPlanes() const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
