@@ -6,7 +6,29 @@
 // filter that reads or writes one frame with another's stride goes wrong.
 // copyFrame shares the source's planes, as a real host does, and copies a
 // plane only when its write pointer is asked for.
+//
+// Under AddressSanitizer the guard zones and the row padding are poisoned as
+// well, so that a read outside a plane (past a row's end, before the first
+// sample, past the last row) fails at the read itself.
 #include "internal.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define STANDIN_POISON_GUARDS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define STANDIN_POISON_GUARDS 1
+#endif
+#endif
+
+#ifdef STANDIN_POISON_GUARDS
+#include <sanitizer/asan_interface.h>
+// The host reads its own poisoned guards when it checks them: that read is
+// not instrumented (unpoisoning instead would race with another thread
+// checking a frame that shares the plane).
+#define STANDIN_READS_GUARDS __attribute__((no_sanitize_address))
+#else
+#define STANDIN_READS_GUARDS
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +63,15 @@ void writeGuard(uint8_t *buffer, size_t from, size_t to) {
 }
 
 // The first damaged offset in [from, to), or `to` when the range is intact.
+#ifdef STANDIN_POISON_GUARDS
+STANDIN_READS_GUARDS size_t firstDamage(const uint8_t *buffer, size_t from, size_t to) {
+    // Byte by byte: memcmp would be checked against the poison.
+    for (; from < to; from++)
+        if (buffer[from] != kGuard.bytes[from % kPatternPeriod])
+            return from;
+    return to;
+}
+#else
 size_t firstDamage(const uint8_t *buffer, size_t from, size_t to) {
     while (from < to) {
         size_t n = std::min(to - from, kPatternChunk);
@@ -54,6 +85,7 @@ size_t firstDamage(const uint8_t *buffer, size_t from, size_t to) {
     }
     return to;
 }
+#endif
 
 size_t alignUp(size_t v, size_t a) { return (v + a - 1) / a * a; }
 
@@ -114,13 +146,26 @@ void fillJunkSamples(Frame *frame) {
 // The end of the last row's samples and padding.
 size_t rowsEnd(const PlaneLayout &pl) { return pl.offset + size_t(pl.stride) * pl.height; }
 
-void writePlaneGuards(PlaneBuffer *buffer, const PlaneLayout &pl) {
-    writeGuard(buffer->memory, 0, pl.offset);
+// Calls fn(from, to) for each guard range of a plane: the zone before it, the
+// padding of each row, the zone after it.
+template <typename Fn>
+void forEachGuardRange(const PlaneBuffer *buffer, const PlaneLayout &pl, Fn fn) {
+    fn(size_t(0), pl.offset);
     for (int y = 0; y < pl.height; y++) {
         size_t row = pl.offset + size_t(y) * pl.stride;
-        writeGuard(buffer->memory, row + pl.rowBytes, row + pl.stride);
+        fn(row + pl.rowBytes, row + pl.stride);
     }
-    writeGuard(buffer->memory, rowsEnd(pl), buffer->size);
+    fn(rowsEnd(pl), buffer->size);
+}
+
+void writePlaneGuards(PlaneBuffer *buffer, const PlaneLayout &pl) {
+    forEachGuardRange(buffer, pl, [&](size_t from, size_t to) { writeGuard(buffer->memory, from, to); });
+#ifdef STANDIN_POISON_GUARDS
+    // Rows start 32-byte aligned, so each padding run ends on a shadow
+    // granule and even the byte right after a row is poisoned.
+    forEachGuardRange(buffer, pl,
+                      [&](size_t from, size_t to) { ASAN_POISON_MEMORY_REGION(buffer->memory + from, to - from); });
+#endif
 }
 
 // A plane buffer with its guards written, or null when there is no memory.
@@ -375,6 +420,9 @@ std::string findGuardDamage(const Frame *frame) {
 void releasePlaneBuffer(PlaneBuffer *buffer) noexcept {
     if (!buffer || buffer->users.fetch_sub(1, std::memory_order_acq_rel) > 1)
         return;
+#ifdef STANDIN_POISON_GUARDS
+    ASAN_UNPOISON_MEMORY_REGION(buffer->memory, buffer->size);
+#endif
     std::free(buffer->memory);
     delete buffer;
 }

@@ -11,6 +11,15 @@
 using namespace standin;
 using namespace standin::test;
 
+// Under AddressSanitizer the host poisons guard zones and row padding.
+#if defined(__SANITIZE_ADDRESS__)
+#define STANDIN_TEST_POISONED_GUARDS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define STANDIN_TEST_POISONED_GUARDS 1
+#endif
+#endif
+
 namespace {
 
 bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
@@ -599,6 +608,14 @@ TEST_F(FaultTest, EachMistakeLandsInTheLedger) {
             Map out(host.invoke("misbehave", c.filter, in));
             Node filter(api()->propGetNode(out, "clip", 0, nullptr));
             std::string error;
+#ifdef STANDIN_TEST_POISONED_GUARDS
+            if (std::string(c.filter) == "Scribble") {
+                // The sanitizer stops the write itself, before any guard check.
+                GTEST_FLAG_SET(death_test_style, "threadsafe");
+                EXPECT_DEATH(host.getFrame(filter, 3, &error), "use-after-poison");
+                continue;
+            }
+#endif
             Frame f(host.getFrame(filter, 3, &error));
             if (std::string(c.filter) == "Unrequested") {
                 EXPECT_TRUE(contains(error, c.fault)) << error;
@@ -612,6 +629,36 @@ TEST_F(FaultTest, EachMistakeLandsInTheLedger) {
         EXPECT_EQ(r.liveNodeRefs, 0) << r.describe();
         EXPECT_TRUE(contains(r.describe(), c.fault));
     }
+}
+
+// Reads outside a plane: one sample past a row's end, before the first
+// sample, past the last row. Only the sanitizer build sees a read.
+TEST_F(HostTest, AReadOutsideAPlaneStopsAtTheRead) {
+#ifndef STANDIN_TEST_POISONED_GUARDS
+    GTEST_SKIP() << "reads are caught in the AddressSanitizer build";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Node clip = makeClip(preset(pfYUV420P16), 42, 26, 2);
+    Frame f = getFrame(clip, 1);
+    auto readByte = [&](int plane, ptrdiff_t offset) {
+        const uint8_t *p = api()->getReadPtr(f, plane) + offset;
+        return *static_cast<const volatile uint8_t *>(p);
+    };
+    for (int p = 0; p < 3; p++) {
+        SCOPED_TRACE("plane " + std::to_string(p));
+        const ptrdiff_t stride = api()->getStride(f, p);
+        const ptrdiff_t rowBytes = 2 * f.width(p);
+        const ptrdiff_t lastRow = stride * (f.height(p) - 1);
+        // The first and last bytes of the first and last rows are readable:
+        // were they poisoned, the test would stop here.
+        for (ptrdiff_t offset : {ptrdiff_t(0), rowBytes - 1, lastRow, lastRow + rowBytes - 1})
+            readByte(p, offset);
+        EXPECT_DEATH(readByte(p, rowBytes), "use-after-poison");
+        EXPECT_DEATH(readByte(p, 3 * stride + rowBytes + 1), "use-after-poison");
+        EXPECT_DEATH(readByte(p, -1), "use-after-poison");
+        EXPECT_DEATH(readByte(p, lastRow + stride), "use-after-poison");
+    }
+#endif
 }
 
 TEST_F(FaultTest, LeakedFramesAndTwiceFreedNodesShow) {
