@@ -7,6 +7,7 @@
 #include <cmath>
 #include <set>
 #include <thread>
+#include <utility>
 
 using namespace standin;
 using namespace standin::test;
@@ -60,6 +61,12 @@ class FaultTest : public HostTest {
 protected:
     void TearDown() override {}
 };
+
+// The host's functions never throw, in the declarations the plug-in builds
+// against and in the host that fills the table.
+static_assert(noexcept(std::declval<const VSAPI &>().createMap()));
+static_assert(noexcept(std::declval<const VSAPI &>().getWritePtr(nullptr, 0)));
+static_assert(noexcept(std::declval<const VSAPI &>().getCoreInfo2(nullptr, nullptr)));
 
 TEST_F(HostTest, LoadsThroughTheEntryPoint) {
     const PluginInfo &p = plugin();
