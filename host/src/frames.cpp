@@ -101,9 +101,10 @@ int planeHeightOf(const VSFormat *f, int height, int plane) { return plane ? hei
 
 // The stride of each plane of a new frame: the row rounded up to the 32-byte
 // alignment a host gives, plus one to seven further 32-byte steps drawn from
-// the frame's serial number, so that strides differ from frame to frame (and
-// from one run of a test to the next only when STANDIN_LAYOUT_SEED does).
-// The planes of one frame take three different steps.
+// the frame's serial number, so that strides differ from frame to frame yet
+// come out the same whenever a test makes its frames in the same order
+// (STANDIN_LAYOUT_SEED draws others). The planes of one frame take three
+// different steps.
 constexpr size_t kStrideAlign = 32;
 
 std::array<int, 3> stridesFor(const HostState *host, const VSFormat *f, int width, int64_t serial) {

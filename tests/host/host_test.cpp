@@ -81,7 +81,7 @@ TEST_F(HostTest, LoadsThroughTheEntryPoint) {
     for (const FunctionInfo &f : p.functions)
         names.push_back(f.name);
     EXPECT_EQ(names, (std::vector<std::string>{"Pass", "Scribble", "FreeTwice", "Unrequested", "Leak", "Fail", "Probe",
-                                               "Check", "Calls", "NodeTwice", "LateRegister"}));
+                                               "Check", "Calls", "NodeTwice", "LateRegister", "Throw"}));
     const FunctionInfo *check = p.function("Check");
     ASSERT_NE(check, nullptr);
     EXPECT_EQ(check->args, "clip:clip;amount:float:opt;count:int:opt;names:data[]:opt;extra:int[]:opt:empty;");
@@ -666,6 +666,18 @@ TEST_F(HostTest, AReadOutsideAPlaneStopsAtTheRead) {
         EXPECT_DEATH(readByte(p, lastRow + stride), "use-after-poison");
     }
 #endif
+}
+
+// The host's functions never throw, and an exception a plug-in lets out of a
+// callback stops at the host: the call fails with an error and a fault.
+TEST_F(FaultTest, AnExceptionOutOfACallbackFailsTheCall) {
+    EXPECT_EQ(invokeError("Throw", {{"option", 0}}), "Throw: an exception escaped the create function");
+    EXPECT_EQ(invokeError("Throw", {{"option", 1}}), "createFilter: the filter could not be created");
+    LedgerReport r = host().ledger();
+    ASSERT_EQ(r.faults.size(), 2u) << r.describe();
+    EXPECT_EQ(r.faults[0], "Throw: an exception escaped the create function");
+    EXPECT_EQ(r.faults[1], "createFilter: Throw could not be created");
+    EXPECT_EQ(r.liveNodeRefs, 0) << r.describe();
 }
 
 TEST_F(FaultTest, LeakedFramesAndTwiceFreedNodesShow) {
