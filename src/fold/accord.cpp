@@ -249,4 +249,7 @@ void VS_CC accordCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const
     createTransition<Accord>(in, out, core, vsapi);
 }
 
+const FilterRegistration accordRegistration{
+    "Accord", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;twin:int:opt;open:int:opt;", accordCreate};
+
 }  // namespace morvane

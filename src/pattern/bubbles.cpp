@@ -328,4 +328,7 @@ void VS_CC bubblesCreate(const VSMap *in, VSMap *out, void *, VSCore *core, cons
     createTransition<Bubbles>(in, out, core, vsapi);
 }
 
+const FilterRegistration bubblesRegistration{
+    "Bubbles", "clip:clip;clipb:clip;overlap:float:opt;static:int:opt;", bubblesCreate};
+
 }  // namespace morvane

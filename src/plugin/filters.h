@@ -1,7 +1,10 @@
-// The create functions of the transitions, one per filter file. Each only
-// calls createTransition, which lets no exception out: declared noexcept so
-// that the host's callbacks say so too.
+// The transitions: each filter's create function and its registration row,
+// both defined in the filter's own file (plugin/registry.h says how a filter
+// registers). Each create function only calls createTransition, which lets
+// no exception out: declared noexcept so that the host's callbacks say so too.
 #pragma once
+
+#include "plugin/registry.h"
 
 #include <VapourSynth.h>
 
@@ -14,5 +17,13 @@ void VS_CC pushCreate(const VSMap *in, VSMap *out, void *userData, VSCore *core,
 void VS_CC shuffleCreate(const VSMap *in, VSMap *out, void *userData, VSCore *core, const VSAPI *vsapi);
 void VS_CC slideCreate(const VSMap *in, VSMap *out, void *userData, VSCore *core, const VSAPI *vsapi);
 void VS_CC wipeCreate(const VSMap *in, VSMap *out, void *userData, VSCore *core, const VSAPI *vsapi);
+
+extern const FilterRegistration accordRegistration;
+extern const FilterRegistration bubblesRegistration;
+extern const FilterRegistration rollRegistration;
+extern const FilterRegistration pushRegistration;
+extern const FilterRegistration shuffleRegistration;
+extern const FilterRegistration slideRegistration;
+extern const FilterRegistration wipeRegistration;
 
 }  // namespace morvane

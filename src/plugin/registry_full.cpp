@@ -6,14 +6,14 @@ namespace morvane {
 
 namespace {
 
-constexpr FilterRegistration kFullBuild[] = {
-    {"Accord", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;twin:int:opt;open:int:opt;", accordCreate},
-    {"Bubbles", "clip:clip;clipb:clip;overlap:float:opt;static:int:opt;", bubblesCreate},
-    {"Roll", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;rollin:int:opt;", rollCreate},
-    {"Push", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;", pushCreate},
-    {"Shuffle", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;", shuffleCreate},
-    {"Slide", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;slidein:int:opt;", slideCreate},
-    {"Wipe", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;", wipeCreate},
+constexpr BuildRow kFullBuild[] = {
+    {accordRegistration},
+    {bubblesRegistration},
+    {rollRegistration},
+    {pushRegistration},
+    {shuffleRegistration},
+    {slideRegistration},
+    {wipeRegistration},
 };
 
 }  // namespace

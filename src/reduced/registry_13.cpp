@@ -8,10 +8,10 @@ namespace {
 
 // Accord, Bubbles, Central, Crumple, Disco, Door, FlipPage, Funnel, Paint,
 // Roll (four-way), Push, Ripple and Scratch, of which these exist so far.
-constexpr FilterRegistration kThirteenFilterBuild[] = {
-    {"Accord", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;twin:int:opt;open:int:opt;", accordCreate},
-    {"Bubbles", "clip:clip;clipb:clip;overlap:float:opt;static:int:opt;", bubblesCreate},
-    {"Push", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;", pushCreate},
+constexpr BuildRow kThirteenFilterBuild[] = {
+    {accordRegistration},
+    {bubblesRegistration},
+    {pushRegistration},
 };
 
 }  // namespace

@@ -6,10 +6,9 @@ namespace morvane {
 
 namespace {
 
-// Accord and Bubbles, of which these exist so far.
-constexpr FilterRegistration kTwoFilterBuild[] = {
-    {"Accord", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;twin:int:opt;open:int:opt;", accordCreate},
-    {"Bubbles", "clip:clip;clipb:clip;overlap:float:opt;static:int:opt;", bubblesCreate},
+constexpr BuildRow kTwoFilterBuild[] = {
+    {accordRegistration},
+    {bubblesRegistration},
 };
 
 }  // namespace
