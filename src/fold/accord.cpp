@@ -3,6 +3,7 @@
 // alternate pleats are darkened, each with a thin dark crease at its start.
 // Either clip A folds away toward the edge over clip B, or clip B unfolds
 // from the edge over clip A.
+#include "fold/accord.h"
 #include "fold/line_primitives.h"
 #include "plugin/filters.h"
 #include "plugin/samples.h"
@@ -24,6 +25,7 @@ struct Bellows {
     int band;         // band thickness in plane 0
     double squeeze;   // source lines per band line
     float shade;
+    AccordVariant variant;  // how this build pleats the bands
 };
 
 // A plane holds the band at its own scale.
@@ -34,17 +36,20 @@ int bandOfPlane(const Bellows &b, const VSFormat *format, int plane) {
 // One band of a plane, in lines across the squeeze (rows for bands of rows,
 // columns for bands of columns): the line its squeezed picture is centred
 // on, the line of the folded picture it is squeezed about, and the line its
-// pleats start on.
+// pleats start on and the way they are counted from there (1 onward, -1
+// back toward the start of the plane).
 struct Band {
     int centre;
     int sourceCentre;
     int pleatStart;
+    int pleatDirection = 1;
 };
 
 // The lower (right) band ends one line before the far edge, and its pleats
 // begin one line before its picture, so its first crease falls on the
-// background just outside it. Its source centre is row 3 * (h / 4) but
-// column (3 * w) / 4.
+// background just outside it; or, mirrored, the lower band's pleats are
+// counted up from the last line, which is shaded too. Its source centre is
+// row 3 * (h / 4) but column (3 * w) / 4.
 int bandsOfPlane(const Bellows &b, int lines, int thickness, Band bands[2]) {
     if (!b.twin) {
         bands[0] = {thickness / 2, lines / 2, 0};
@@ -52,6 +57,8 @@ int bandsOfPlane(const Bellows &b, int lines, int thickness, Band bands[2]) {
     }
     bands[0] = {thickness / 2, lines / 4, 0};
     bands[1] = {lines - thickness / 2 - 1, b.horizontal ? (3 * lines) / 4 : 3 * (lines / 4), lines - thickness - 1};
+    if (!b.horizontal && b.variant.mirroredLowerPleats)
+        bands[1].pleatStart = lines - 1, bands[1].pleatDirection = -1;
     return 2;
 }
 
@@ -96,15 +103,22 @@ void copyBackground(const PlaneView<T> &out, const PlaneView<const T> &backgroun
     }
 }
 
-// Shades the even pleats of one band and creases the start of each.
+// Shades the even pleats of one band and, where the build creases them,
+// creases the start of each.
 template <typename T>
 void pleatBand(const PlaneView<T> &out, const Bellows &b, const Band &band, int thickness) {
     if (b.horizontal) {
-        pleatFoldColumns(out.data + band.pleatStart, int(out.stride), b.folds, thickness, out.height, b.shade, T(0));
+        if (b.variant.creases)
+            pleatFoldColumns(out.data + band.pleatStart, int(out.stride), b.folds, thickness, out.height, b.shade,
+                             T(0));
+        else
+            shadeFoldColumns(out.data + band.pleatStart, int(out.stride), b.folds, thickness, out.height, b.shade);
     } else {
         T *start = out.row(band.pleatStart);
-        shadeFoldRows(start, int(out.stride), b.folds, thickness, out.width, b.shade);
-        creaseFoldRows(start, int(out.stride), b.folds, thickness, out.width, T(0));
+        const int step = int(out.stride) * band.pleatDirection;
+        shadeFoldRows(start, step, b.folds, thickness, out.width, b.shade);
+        if (b.variant.creases)
+            creaseFoldRows(start, step, b.folds, thickness, out.width, T(0));
     }
 }
 
@@ -168,85 +182,74 @@ int bandAt(int k, int n, int folds) {
     return int(int64_t(k + 1) * folds * 16 / (int64_t(n) + 2)) & ~7;
 }
 
-struct Accord {
-    static constexpr const char *name = "Accord";
-    static constexpr int minOverlap = 4;
-    static constexpr bool computesSamples = true;
-    struct Options {
-        bool dir;
-        bool twin;
-        bool open;
-    };
-
-    static const char *readOptions(const OptionReader &in, const TransitionData &, Options &o) {
-        o.dir = in.flag("dir", true);
-        o.twin = in.flag("twin", true);
-        o.open = in.flag("open", true);
-        return nullptr;
-    }
-
-    static const VSFrameRef *render(const RenderCall &call, const Options &o) {
-        const VSAPI *vsapi = call.vsapi;
-        const VSFormat *format = call.d.viA.format;
-        const int n = call.d.overlapFrames;
-        const int w0 = vsapi->getFrameWidth(call.frameA, 0);
-        const int h0 = vsapi->getFrameHeight(call.frameA, 0);
-
-        // Pairs of pleats: the counts are even.
-        int foldsV = (h0 / 16) & ~1;
-        int foldsH = (w0 / 16) & ~1;
-        int bandV = bandAt(call.k, n, foldsV);
-        int bandH = bandAt(call.k, n, foldsH);
-        // Both sizes decide, whichever way the picture is squeezed.
-        if (bandV < 8 || bandH < 8)
-            return call.frameA;
-        if (bandV > h0 - 8 || bandH > w0 - 8)
-            return call.frameB;
-
-        const double t = call.k * 0.25 / n;
-        const VSFrameRef *folded = o.open ? call.frameA : call.frameB;
-        const VSFrameRef *background = o.open ? call.frameB : call.frameA;
-        float shade;
-        if (o.open) {
-            shade = float(1.0 - t);
-            bandV = h0 - bandV;
-            bandH = w0 - bandH;
-        } else {
-            shade = float(0.75 + t);
-        }
-        if (o.twin) {
-            bandV /= 2;
-            bandH /= 2;
-            foldsV /= 2;
-            foldsH /= 2;
-        }
-        float squeezeV = float(double(h0) / bandV);
-        float squeezeH = float(double(w0) / bandH);
-        if (o.twin) {
-            squeezeV = float(squeezeV * 0.5);
-            squeezeH = float(squeezeH * 0.5);
-        }
-        const Bellows b = o.dir ? Bellows{true, o.twin, foldsH, bandH, squeezeH, shade}
-                                : Bellows{false, o.twin, foldsV, bandV, squeezeV, shade};
-
-        // The background, with its properties, wherever no band covers it.
-        VSFrameRef *out = newOutputFrame(call, background);
-        withSampleType(sampleKindOf(format), [&]<typename T>() {
-            for (int p = 0; p < format->numPlanes; p++) {
-                // YUV chroma carries the squeezed picture without pleats.
-                const bool pleated = p == 0 || format->colorFamily != cmYUV;
-                drawPlane(writePlane<T>(out, p, vsapi), readPlane<T>(background, p, vsapi),
-                          readPlane<T>(folded, p, vsapi), b, bandOfPlane(b, format, p), pleated);
-            }
-        });
-        return out;
-    }
-};
-
 }  // namespace
 
+const char *readAccordOptions(const OptionReader &in, AccordOptions &o) {
+    o.dir = in.flag("dir", true);
+    o.twin = in.flag("twin", true);
+    o.open = in.flag("open", true);
+    return nullptr;
+}
+
+const VSFrameRef *renderAccord(const RenderCall &call, const AccordOptions &o, const AccordVariant &variant) {
+    const VSAPI *vsapi = call.vsapi;
+    const VSFormat *format = call.d.viA.format;
+    const int n = call.d.overlapFrames;
+    const int w0 = vsapi->getFrameWidth(call.frameA, 0);
+    const int h0 = vsapi->getFrameHeight(call.frameA, 0);
+
+    // Pairs of pleats: the counts are even.
+    int foldsV = (h0 / 16) & ~1;
+    int foldsH = (w0 / 16) & ~1;
+    int bandV = bandAt(call.k, n, foldsV);
+    int bandH = bandAt(call.k, n, foldsH);
+    // Both sizes decide, whichever way the picture is squeezed.
+    if (bandV < 8 || bandH < 8)
+        return call.frameA;
+    if (bandV > h0 - 8 || bandH > w0 - 8)
+        return call.frameB;
+
+    const double t = call.k * 0.25 / n;
+    const VSFrameRef *folded = o.open ? call.frameA : call.frameB;
+    const VSFrameRef *background = o.open ? call.frameB : call.frameA;
+    float shade;
+    if (o.open) {
+        shade = float(1.0 - t);
+        bandV = h0 - bandV;
+        bandH = w0 - bandH;
+    } else {
+        shade = float(0.75 + t);
+    }
+    if (o.twin) {
+        bandV /= 2;
+        bandH /= 2;
+        foldsV /= 2;
+        foldsH /= 2;
+    }
+    float squeezeV = float(double(h0) / bandV);
+    float squeezeH = float(double(w0) / bandH);
+    if (o.twin) {
+        squeezeV = float(squeezeV * 0.5);
+        squeezeH = float(squeezeH * 0.5);
+    }
+    const Bellows b = o.dir ? Bellows{true, o.twin, foldsH, bandH, squeezeH, shade, variant}
+                            : Bellows{false, o.twin, foldsV, bandV, squeezeV, shade, variant};
+
+    // The background, with its properties, wherever no band covers it.
+    VSFrameRef *out = newOutputFrame(call, background);
+    withSampleType(sampleKindOf(format), [&]<typename T>() {
+        for (int p = 0; p < format->numPlanes; p++) {
+            // YUV chroma carries the squeezed picture without pleats.
+            const bool pleated = p == 0 || format->colorFamily != cmYUV;
+            drawPlane(writePlane<T>(out, p, vsapi), readPlane<T>(background, p, vsapi),
+                      readPlane<T>(folded, p, vsapi), b, bandOfPlane(b, format, p), pleated);
+        }
+    });
+    return out;
+}
+
 void VS_CC accordCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
-    createTransition<Accord>(in, out, core, vsapi);
+    createTransition<AccordOf<AccordVariant{}>>(in, out, core, vsapi);
 }
 
 const FilterRegistration accordRegistration{

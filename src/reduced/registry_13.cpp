@@ -1,6 +1,7 @@
 // The 13-filter build.
 #include "plugin/filters.h"
 #include "plugin/registry.h"
+#include "reduced/reduced.h"
 
 namespace morvane {
 
@@ -9,7 +10,7 @@ namespace {
 // Accord, Bubbles, Central, Crumple, Disco, Door, FlipPage, Funnel, Paint,
 // Roll (four-way), Push, Ripple and Scratch, of which these exist so far.
 constexpr BuildRow kThirteenFilterBuild[] = {
-    {accordRegistration},
+    {accordRegistration, accordOfReducedBuildsCreate},
     {bubblesRegistration},
     {pushRegistration},
 };

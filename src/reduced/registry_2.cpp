@@ -1,13 +1,14 @@
 // The 2-filter build.
 #include "plugin/filters.h"
 #include "plugin/registry.h"
+#include "reduced/reduced.h"
 
 namespace morvane {
 
 namespace {
 
 constexpr BuildRow kTwoFilterBuild[] = {
-    {accordRegistration},
+    {accordRegistration, accordOfReducedBuildsCreate},
     {bubblesRegistration},
 };
 

@@ -1,0 +1,19 @@
+// The filters of the reduced builds that behave differently from the full
+// build's under the same name and arguments, and the 13-filter build's own
+// four-way Roll. Every difference is here or in the files beside this one:
+//
+// - Accord of both reduced builds: the pleats are shaded, never creased, and
+//   two bands of rows are pleated as mirror images of each other
+//   (variants.cpp).
+#pragma once
+
+#include "plugin/registry.h"
+
+#include <VapourSynth.h>
+
+namespace morvane {
+
+void VS_CC accordOfReducedBuildsCreate(const VSMap *in, VSMap *out, void *userData, VSCore *core,
+                                       const VSAPI *vsapi) noexcept;
+
+}  // namespace morvane
