@@ -4,7 +4,9 @@
 //
 // - Accord of both reduced builds: the pleats are shaded, never creased, and
 //   two bands of rows are pleated as mirror images of each other
-//   (variants.cpp).
+//   (variants.cpp);
+// - Bubbles of the 2-filter build: lenses only, the cells never uncovered
+//   (lens_bubbles.cpp).
 #pragma once
 
 #include "plugin/registry.h"
@@ -15,5 +17,6 @@ namespace morvane {
 
 void VS_CC accordOfReducedBuildsCreate(const VSMap *in, VSMap *out, void *userData, VSCore *core,
                                        const VSAPI *vsapi) noexcept;
+void VS_CC lensBubblesCreate(const VSMap *in, VSMap *out, void *userData, VSCore *core, const VSAPI *vsapi) noexcept;
 
 }  // namespace morvane

@@ -9,7 +9,7 @@ namespace {
 
 constexpr BuildRow kTwoFilterBuild[] = {
     {accordRegistration, accordOfReducedBuildsCreate},
-    {bubblesRegistration},
+    {bubblesRegistration, lensBubblesCreate},
 };
 
 }  // namespace
