@@ -6,7 +6,9 @@
 //   two bands of rows are pleated as mirror images of each other
 //   (variants.cpp);
 // - Bubbles of the 2-filter build: lenses only, the cells never uncovered
-//   (lens_bubbles.cpp).
+//   (lens_bubbles.cpp);
+// - Roll of the 13-filter build: four directions and the `over` switch, a
+//   filter of its own with its own arguments (four_way_roll.cpp).
 #pragma once
 
 #include "plugin/registry.h"
@@ -18,5 +20,7 @@ namespace morvane {
 void VS_CC accordOfReducedBuildsCreate(const VSMap *in, VSMap *out, void *userData, VSCore *core,
                                        const VSAPI *vsapi) noexcept;
 void VS_CC lensBubblesCreate(const VSMap *in, VSMap *out, void *userData, VSCore *core, const VSAPI *vsapi) noexcept;
+
+extern const FilterRegistration fourWayRollRegistration;
 
 }  // namespace morvane

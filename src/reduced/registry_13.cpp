@@ -12,6 +12,7 @@ namespace {
 constexpr BuildRow kThirteenFilterBuild[] = {
     {accordRegistration, accordOfReducedBuildsCreate},
     {bubblesRegistration},
+    {fourWayRollRegistration},
     {pushRegistration},
 };
 

@@ -13,6 +13,10 @@ struct KnownOption {
     const char *name;
     const char *defaultValue;
     const char *validValues;
+    // Only for a filter that also takes this option: a build whose filter of
+    // the same name has other options (the 13-filter build's Roll, with
+    // `over`) has rows of its own before the others.
+    const char *alongside = nullptr;
 };
 
 constexpr const char *kSwitch = "any; non-zero means 1";
@@ -25,6 +29,8 @@ constexpr KnownOption kKnownOptions[] = {
     {"Accord", "open", "1", "1: clip A folds away, 0: clip B unfolds; any, non-zero means 1"},
     {"Bubbles", "static", "0", "0: lenses slide from cell to cell, 1: each lens stays on its cell"},
     {"Push", "dir", "1", kFourWay},
+    {"Roll", "dir", "1", kFourWay, "over"},
+    {"Roll", "over", "1", "1: clip A rolls away over clip B, 0: clip B unrolls over clip A; any, non-zero means 1"},
     {"Roll", "dir", "1", "1 to 8: 1 north ... 8 north-west, clockwise; diagonals curl a corner"},
     {"Roll", "rollin", "1", "1: clip A rolls up, 0: clip B unrolls; any, non-zero means 1"},
     {"Shuffle", "dir", "1", kFourWay},
@@ -36,9 +42,17 @@ constexpr KnownOption kKnownOptions[] = {
     {nullptr, "overlap", "1.0", "seconds of clip A; at least 8 frames, no longer than either clip"},
 };
 
-const KnownOption *findKnown(const std::string &filter, const std::string &option) {
+bool takes(const standin::FunctionInfo &function, const char *option) {
+    for (const standin::ArgSpec &arg : function.parsedArgs)
+        if (arg.name == option)
+            return true;
+    return false;
+}
+
+const KnownOption *findKnown(const standin::FunctionInfo &function, const std::string &option) {
     for (const KnownOption &known : kKnownOptions)
-        if ((!known.filter || filter == known.filter) && option == known.name)
+        if ((!known.filter || function.name == known.filter) && option == known.name &&
+            (!known.alongside || takes(function, known.alongside)))
             return &known;
     return nullptr;
 }
@@ -50,7 +64,7 @@ std::vector<OptionDoc> optionDocs(const standin::FunctionInfo &function) {
     for (const standin::ArgSpec &arg : function.parsedArgs) {
         if (arg.type == ptNode)
             continue;
-        if (const KnownOption *known = findKnown(function.name, arg.name))
+        if (const KnownOption *known = findKnown(function, arg.name))
             docs.push_back({arg.name, known->defaultValue, known->validValues});
         else
             docs.push_back({arg.name, "", "an " + argTypeName(arg.type)});
