@@ -73,7 +73,9 @@ const GeometryCase kGeometry[] = {
     {"rad 48 on 48 rows, shrinking", 64, 48, 10, 0, 48, 4, GeometryCase::CopyOfB, {}},
     // 42 x 26 (21 x 13 chroma in 4:2:0), rad 8: step 12, centres 8, 20, 32 across, 8, 20 down.
     // Growth (k + 1) * 8 / 12: 6 at k 8, aligned to 4.
-    {"odd size", 42, 26, 10, 1, 8, 8, GeometryCase::Discs, {{{8, 8}, {20, 8}, {32, 8}, {8, 20}, {20, 20}, {32, 20}}, 4}},
+    {"odd size",
+     42, 26, 10, 1, 8, 8, GeometryCase::Discs,
+     {{{8, 8}, {20, 8}, {32, 8}, {8, 20}, {20, 20}, {32, 20}}, 4}},
 };
 
 // Whether first-plane position (x, y) is visited by the disc about c with
