@@ -35,8 +35,18 @@ bool rowSpan(const TurnWindow &w, int y, int &first, int &last) {
     return first <= last;
 }
 
-bool centreVisited(const TurnWindow &w) {
-    return w.centreX >= w.x0 && w.centreX < w.x1 && w.centreY >= w.y0 && w.centreY < w.y1;
+// The window rows a call draws: those of its band.
+struct RowRange {
+    int begin;
+    int end;
+};
+
+RowRange rowsDrawn(const TurnWindow &w, const DiscTurn &turn) {
+    return {std::max(w.y0, turn.firstRow), std::min(w.y1, turn.endRow)};
+}
+
+bool centreVisited(const TurnWindow &w, const RowRange &rows) {
+    return w.centreX >= w.x0 && w.centreX < w.x1 && w.centreY >= rows.begin && w.centreY < rows.end;
 }
 
 // One row of the floating-point mapping on one plane: positions first ..
@@ -62,13 +72,13 @@ void turnRow(const PlaneView<const T> &src, T *out, const TurnWindow &w, const T
 // as it is.
 template <typename T>
 void turnPlaneByMapping(const PlaneView<const T> &src, const PlaneView<T> &dst, const TurnWindow &w,
-                        const TurnAngle &a) {
-    for (int y = w.y0; y < w.y1; y++) {
+                        const TurnAngle &a, const RowRange &rows) {
+    for (int y = rows.begin; y < rows.end; y++) {
         int first, last;
         if (rowSpan(w, y, first, last))
             turnRow(src, dst.row(y), w, a, y, first, last);
     }
-    if (centreVisited(w))
+    if (centreVisited(w, rows))
         dst.row(w.centreY)[w.centreX] = src.row(w.centreY)[w.centreX];
 }
 
@@ -76,9 +86,9 @@ void turnPlaneByMapping(const PlaneView<const T> &src, const PlaneView<T> &dst, 
 // centre + (xx * dx + xy * dy, yx * dx + yy * dy), taken when it lies in the
 // window with its far column and row included.
 template <typename T>
-void turnPlaneExactly(const PlaneView<const T> &src, const PlaneView<T> &dst, const TurnWindow &w, int xx, int xy,
-                      int yx, int yy) {
-    for (int y = w.y0; y < w.y1; y++) {
+void turnPlaneExactly(const PlaneView<const T> &src, const PlaneView<T> &dst, const TurnWindow &w,
+                      const RowRange &rows, int xx, int xy, int yx, int yy) {
+    for (int y = rows.begin; y < rows.end; y++) {
         int first, last;
         if (!rowSpan(w, y, first, last))
             continue;
@@ -95,8 +105,9 @@ void turnPlaneExactly(const PlaneView<const T> &src, const PlaneView<T> &dst, co
 }
 
 template <typename T>
-void copyDiscExactly(const PlaneView<const T> &src, const PlaneView<T> &dst, const TurnWindow &w) {
-    for (int y = w.y0; y < w.y1; y++) {
+void copyDiscExactly(const PlaneView<const T> &src, const PlaneView<T> &dst, const TurnWindow &w,
+                     const RowRange &rows) {
+    for (int y = rows.begin; y < rows.end; y++) {
         int first, last;
         if (rowSpan(w, y, first, last))
             std::copy(src.row(y) + first, src.row(y) + last + 1, dst.row(y) + first);
@@ -119,14 +130,14 @@ int chromaHeightOf(const TurnPlanes<T> &p) {
 // as it is the last position to reach its chroma sample.
 template <typename T>
 void turnChroma(const TurnPlanes<const T> &src, const TurnPlanes<T> &dst, int shiftW, int shiftH,
-                const TurnWindow &w, const TurnAngle &a) {
+                const TurnWindow &w, const TurnAngle &a, const RowRange &rows) {
     const int stepW = 1 << shiftW, stepH = 1 << shiftH;
     const int64_t srcW = chromaWidthOf(src), srcH = chromaHeightOf(src);
     const int dstW = chromaWidthOf(dst), dstH = chromaHeightOf(dst);
     const int64_t sxEnd = int64_t(w.x1) - 1;
     const int64_t syEnd = int64_t(w.y1) - 1;
-    const int yFirst = (w.y0 + stepH - 1) & ~(stepH - 1);
-    for (int y = yFirst; y < w.y1 && (y >> shiftH) < dstH; y += stepH) {
+    const int yFirst = (rows.begin + stepH - 1) & ~(stepH - 1);
+    for (int y = yFirst; y < rows.end && (y >> shiftH) < dstH; y += stepH) {
         int first, last;
         if (!rowSpan(w, y, first, last))
             continue;
@@ -150,7 +161,7 @@ void turnChroma(const TurnPlanes<const T> &src, const TurnPlanes<T> &dst, int sh
             out2[x >> shiftW] = src[2].row(int(cy))[cx];
         }
     }
-    if (!centreVisited(w))
+    if (!centreVisited(w, rows))
         return;
     const int cx = w.centreX >> shiftW, cy = w.centreY >> shiftH;
     if (cx < srcW && cy < srcH && cx < dstW && cy < dstH) {
@@ -191,21 +202,24 @@ void rotateDiscOnePlane(const PlaneView<const T> &src, const PlaneView<T> &dst, 
     if (w.empty())
         return;
     const TurnAngle a = turnAngleOf(turn.angle);
+    const RowRange rows = rowsDrawn(w, turn);
+    if (rows.begin >= rows.end)
+        return;
     switch (a.degrees) {
     case 0:
-        copyDiscExactly(src, dst, w);
+        copyDiscExactly(src, dst, w, rows);
         return;
     case 90:
-        turnPlaneExactly(src, dst, w, 0, -1, 1, 0);
+        turnPlaneExactly(src, dst, w, rows, 0, -1, 1, 0);
         return;
     case 180:
-        turnPlaneExactly(src, dst, w, -1, 0, 0, -1);
+        turnPlaneExactly(src, dst, w, rows, -1, 0, 0, -1);
         return;
     case 270:
-        turnPlaneExactly(src, dst, w, 0, 1, -1, 0);
+        turnPlaneExactly(src, dst, w, rows, 0, 1, -1, 0);
         return;
     default:
-        turnPlaneByMapping(src, dst, w, a);
+        turnPlaneByMapping(src, dst, w, a, rows);
     }
 }
 
@@ -216,8 +230,11 @@ void rotateDiscThreePlanes(const TurnPlanes<const T> &src, const TurnPlanes<T> &
     if (w.empty())
         return;
     const TurnAngle a = turnAngleOf(turn.angle);
-    turnPlaneByMapping(src[0], dst[0], w, a);
-    turnChroma(src, dst, shiftW, shiftH, w, a);
+    const RowRange rows = rowsDrawn(w, turn);
+    if (rows.begin >= rows.end)
+        return;
+    turnPlaneByMapping(src[0], dst[0], w, a, rows);
+    turnChroma(src, dst, shiftW, shiftH, w, a, rows);
 }
 
 template void rotateDiscOnePlane<uint8_t>(const PlaneView<const uint8_t> &, const PlaneView<uint8_t> &,

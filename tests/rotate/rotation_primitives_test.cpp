@@ -484,6 +484,50 @@ TYPED_TEST(RotationPrimitives, ChromaStaysInsidePlanesNotAMultipleOfTheSubsampli
         }
 }
 
+TYPED_TEST(RotationPrimitives, BandsOfRowsTogetherDrawTheWholeTurn) {
+    using T = TypeParam;
+    // Bands of 3 rows, whatever the subsampling; and a band of its own that
+    // leaves every other row as it was.
+    for (const DiscTurn &t : kDiscs)
+        for (int angle : {t.angle, 0, 90, 77}) {
+            DiscTurn whole = t;
+            whole.angle = angle;
+            whole.height = std::min(whole.height, 16);
+            SCOPED_TRACE(describe(whole));
+            GuardedPlane<T> src(16, 16, 3), one(16, 16, 5), banded(16, 16, 5), band(16, 16, 5);
+            src.number(1);
+            PlaneSet<T> srcs(16, 16, 1, 1, 3), ones(16, 16, 1, 1, 5), bandeds(16, 16, 1, 1, 5);
+            srcs.number();
+            rotateDiscOnePlane<T>(src.cview(), one.view(), whole);
+            rotateDiscThreePlanes<T>(srcs.cviews(), ones.views(), 1, 1, whole);
+            for (int first = -2; first < 18; first += 3) {
+                DiscTurn part = whole;
+                part.firstRow = first;
+                part.endRow = first + 3;
+                rotateDiscOnePlane<T>(src.cview(), banded.view(), part);
+                rotateDiscThreePlanes<T>(srcs.cviews(), bandeds.views(), 1, 1, part);
+            }
+            DiscTurn rows5to8 = whole;
+            rows5to8.firstRow = 5;
+            rows5to8.endRow = 9;
+            rotateDiscOnePlane<T>(src.cview(), band.view(), rows5to8);
+            std::vector<T> expectedBand;
+            for (int y = 0; y < 16; y++)
+                for (int x = 0; x < 16; x++)
+                    expectedBand.push_back(y >= 5 && y < 9 ? one.at(x, y) : T(0));
+            EXPECT_TRUE(planeEquals(band, expectedBand));
+            for (int p = 0; p < 4; p++) {
+                const GuardedPlane<T> &a = p == 0 ? one : ones.planes[p - 1];
+                const GuardedPlane<T> &b = p == 0 ? banded : bandeds.planes[p - 1];
+                std::vector<T> expected;
+                for (int y = 0; y < a.height(); y++)
+                    for (int x = 0; x < a.width(); x++)
+                        expected.push_back(a.at(x, y));
+                EXPECT_TRUE(planeEquals(b, expected)) << (p == 0 ? "one plane" : "plane " + std::to_string(p - 1));
+            }
+        }
+}
+
 TEST(RotationPrimitivesKinds, EverySampleKindWritesTheSamePositions) {
     for (const DiscTurn &turn : kDiscs) {
         SCOPED_TRACE(describe(turn));
