@@ -49,22 +49,27 @@ bool centreVisited(const TurnWindow &w, const RowRange &rows) {
     return w.centreX >= w.x0 && w.centreX < w.x1 && w.centreY >= rows.begin && w.centreY < rows.end;
 }
 
-// One row of the floating-point mapping on one plane: positions first ..
-// last of row y whose turned source passes the window test take it.
-template <typename T>
-void turnRow(const PlaneView<const T> &src, T *out, const TurnWindow &w, const TurnAngle &a, int y, int first,
-             int last) {
-    const int64_t dy = int64_t(y) - w.centreY;
-    const double dySin = double(dy) * a.sin;
-    const double dyCos = double(dy) * a.cos;
-    const int64_t sxEnd = int64_t(w.x1) - 1;
-    const int64_t syEnd = int64_t(w.y1) - 1;
-    for (int x = first; x <= last; x++) {
-        const int64_t dx = int64_t(x) - w.centreX;
-        const int64_t sx = w.centreX + turnedOffsetX(dx, dySin, a);
-        const int64_t sy = w.centreY + turnedOffsetY(dx, dyCos, a);
-        if (sx >= w.x0 && sx < sxEnd && sy >= w.y0 && sy < syEnd)
-            out[x] = src.row(int(sy))[sx];
+// Visits positions first, first + step, ... up to last of window row y and
+// hands visit(x, sx, sy) each one whose turned source (sx, sy) passes the
+// window test of the floating-point mapping. Everything the loop reads is
+// held in locals: a store of a byte sample may alias any memory the
+// compiler cannot see as local.
+template <typename Visit>
+void mapRow(const TurnWindow &w, const TurnAngle &a, int y, int first, int last, int step, Visit &&visit) {
+    const int64_t cx = w.centreX, cy = w.centreY;
+    const int64_t dy = int64_t(y) - cy;
+    const TurnAngle angle = a;
+    const double dySin = double(dy) * angle.sin;
+    const double dyCos = double(dy) * angle.cos;
+    // x0 <= sx < x1 - 1 and y0 <= sy < y1 - 1, one unsigned comparison each.
+    const int64_t x0 = w.x0, y0 = w.y0;
+    const uint64_t xSpan = uint64_t(int64_t(w.x1) - 1 - x0), ySpan = uint64_t(int64_t(w.y1) - 1 - y0);
+    for (int x = first; x <= last; x += step) {
+        const int64_t dx = int64_t(x) - cx;
+        const int64_t sx = cx + turnedOffsetX(dx, dySin, angle);
+        const int64_t sy = cy + turnedOffsetY(dx, dyCos, angle);
+        if (uint64_t(sx - x0) < xSpan && uint64_t(sy - y0) < ySpan)
+            visit(x, sx, sy);
     }
 }
 
@@ -73,10 +78,16 @@ void turnRow(const PlaneView<const T> &src, T *out, const TurnWindow &w, const T
 template <typename T>
 void turnPlaneByMapping(const PlaneView<const T> &src, const PlaneView<T> &dst, const TurnWindow &w,
                         const TurnAngle &a, const RowRange &rows) {
+    const T *from = src.data;
+    const ptrdiff_t stride = src.stride;
     for (int y = rows.begin; y < rows.end; y++) {
         int first, last;
-        if (rowSpan(w, y, first, last))
-            turnRow(src, dst.row(y), w, a, y, first, last);
+        if (!rowSpan(w, y, first, last))
+            continue;
+        T *out = dst.row(y);
+        mapRow(w, a, y, first, last, 1, [out, from, stride](int x, int64_t sx, int64_t sy) {
+            out[x] = from[sy * stride + sx];
+        });
     }
     if (centreVisited(w, rows))
         dst.row(w.centreY)[w.centreX] = src.row(w.centreY)[w.centreX];
@@ -134,8 +145,9 @@ void turnChroma(const TurnPlanes<const T> &src, const TurnPlanes<T> &dst, int sh
     const int stepW = 1 << shiftW, stepH = 1 << shiftH;
     const int64_t srcW = chromaWidthOf(src), srcH = chromaHeightOf(src);
     const int dstW = chromaWidthOf(dst), dstH = chromaHeightOf(dst);
-    const int64_t sxEnd = int64_t(w.x1) - 1;
-    const int64_t syEnd = int64_t(w.y1) - 1;
+    const T *from1 = src[1].data;
+    const T *from2 = src[2].data;
+    const ptrdiff_t stride1 = src[1].stride, stride2 = src[2].stride;
     const int yFirst = (rows.begin + stepH - 1) & ~(stepH - 1);
     for (int y = yFirst; y < rows.end && (y >> shiftH) < dstH; y += stepH) {
         int first, last;
@@ -143,23 +155,17 @@ void turnChroma(const TurnPlanes<const T> &src, const TurnPlanes<T> &dst, int sh
             continue;
         first = (first + stepW - 1) & ~(stepW - 1);
         last = std::min(last, (dstW << shiftW) - 1);
-        const int64_t dy = int64_t(y) - w.centreY;
-        const double dySin = double(dy) * a.sin;
-        const double dyCos = double(dy) * a.cos;
+        if (first > last)
+            continue;
         T *out1 = dst[1].row(y >> shiftH);
         T *out2 = dst[2].row(y >> shiftH);
-        for (int x = first; x <= last; x += stepW) {
-            const int64_t dx = int64_t(x) - w.centreX;
-            const int64_t sx = w.centreX + turnedOffsetX(dx, dySin, a);
-            const int64_t sy = w.centreY + turnedOffsetY(dx, dyCos, a);
-            if (sx < w.x0 || sx >= sxEnd || sy < w.y0 || sy >= syEnd)
-                continue;
+        mapRow(w, a, y, first, last, stepW, [=](int x, int64_t sx, int64_t sy) {
             const int64_t cx = sx >> shiftW, cy = sy >> shiftH;
             if (cx >= srcW || cy >= srcH)
-                continue;
-            out1[x >> shiftW] = src[1].row(int(cy))[cx];
-            out2[x >> shiftW] = src[2].row(int(cy))[cx];
-        }
+                return;
+            out1[x >> shiftW] = from1[cy * stride1 + cx];
+            out2[x >> shiftW] = from2[cy * stride2 + cx];
+        });
     }
     if (!centreVisited(w, rows))
         return;

@@ -528,6 +528,28 @@ TYPED_TEST(RotationPrimitives, BandsOfRowsTogetherDrawTheWholeTurn) {
         }
 }
 
+TYPED_TEST(RotationPrimitives, RowsWiderThanTheChunksOfOffsets) {
+    using T = TypeParam;
+    // Rows are worked on in chunks of offsets; 300-sample rows hold several.
+    const int shifts[][2] = {{0, 0}, {1, 1}, {2, 0}};
+    for (int angle : {13, 77, 200, 330})
+        for (const auto &shift : shifts) {
+            const DiscTurn turn{300, 32, 150, 16, 148, angle};
+            SCOPED_TRACE(describe(turn) + " shifts " + std::to_string(shift[0]) + ", " + std::to_string(shift[1]));
+            GuardedPlane<T> src(300, 32, 3), dst(300, 32, 9);
+            src.number(1);
+            const std::vector<T> expected = referenceOnePlane(src, dst, turn);
+            rotateDiscOnePlane<T>(src.cview(), dst.view(), turn);
+            EXPECT_TRUE(planeEquals(dst, expected));
+            PlaneSet<T> srcs(300, 32, shift[0], shift[1], 3), dsts(300, 32, shift[0], shift[1], 6);
+            srcs.number();
+            const auto expectedPlanes = referenceThreePlanes(srcs, dsts, shift[0], shift[1], turn);
+            rotateDiscThreePlanes<T>(srcs.cviews(), dsts.views(), shift[0], shift[1], turn);
+            for (int p = 0; p < 3; p++)
+                EXPECT_TRUE(planeEquals(dsts.planes[p], expectedPlanes[p])) << "plane " << p;
+        }
+}
+
 TEST(RotationPrimitivesKinds, EverySampleKindWritesTheSamePositions) {
     for (const DiscTurn &turn : kDiscs) {
         SCOPED_TRACE(describe(turn));
