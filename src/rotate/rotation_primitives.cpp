@@ -49,27 +49,70 @@ bool centreVisited(const TurnWindow &w, const RowRange &rows) {
     return w.centreX >= w.x0 && w.centreX < w.x1 && w.centreY >= rows.begin && w.centreY < rows.end;
 }
 
+// Narrows [begin, end) to the indices i where lo <= f(i) < hi, for f
+// monotone in i (rising: never falling as i grows; else never rising), so
+// that those indices are one run, found by bisection.
+template <typename F>
+void narrowToRun(const F &f, bool rising, int64_t lo, int64_t hi, int64_t &begin, int64_t &end) {
+    auto firstWhere = [&](auto holds) {
+        int64_t a = begin, b = end;  // holds() is false before some index and true from it on
+        while (a < b) {
+            const int64_t m = a + (b - a) / 2;
+            if (holds(m))
+                b = m;
+            else
+                a = m + 1;
+        }
+        return a;
+    };
+    int64_t runBegin, runEnd;
+    if (rising) {
+        runBegin = firstWhere([&](int64_t i) { return f(i) >= lo; });
+        runEnd = firstWhere([&](int64_t i) { return f(i) >= hi; });
+    } else {
+        runBegin = firstWhere([&](int64_t i) { return f(i) < hi; });
+        runEnd = firstWhere([&](int64_t i) { return f(i) < lo; });
+    }
+    begin = runBegin;
+    end = std::max(runBegin, runEnd);
+}
+
 // Visits positions first, first + step, ... up to last of window row y and
 // hands visit(x, sx, sy) each one whose turned source (sx, sy) passes the
-// window test of the floating-point mapping. Everything the loop reads is
-// held in locals: a store of a byte sample may alias any memory the
-// compiler cannot see as local.
+// window test of the floating-point mapping, x0 <= sx < x1 - 1 and y0 <= sy
+// < y1 - 1, and lies below sxLimit and syLimit. Along a row sx and sy are
+// monotone in x (a product by one factor, sums with constants, truncation
+// and clearing the lowest bit never reverse an order), so the positions that
+// pass are one run, found by bisection on the mapping itself; only those
+// are visited. Everything the loop reads is held in locals: a store of a
+// byte sample may alias any memory the compiler cannot see as local.
 template <typename Visit>
-void mapRow(const TurnWindow &w, const TurnAngle &a, int y, int first, int last, int step, Visit &&visit) {
+void mapRow(const TurnWindow &w, const TurnAngle &a, int y, int first, int last, int step, int64_t sxLimit,
+            int64_t syLimit, Visit &&visit) {
     const int64_t cx = w.centreX, cy = w.centreY;
     const int64_t dy = int64_t(y) - cy;
     const TurnAngle angle = a;
     const double dySin = double(dy) * angle.sin;
     const double dyCos = double(dy) * angle.cos;
-    // x0 <= sx < x1 - 1 and y0 <= sy < y1 - 1, one unsigned comparison each.
-    const int64_t x0 = w.x0, y0 = w.y0;
-    const uint64_t xSpan = uint64_t(int64_t(w.x1) - 1 - x0), ySpan = uint64_t(int64_t(w.y1) - 1 - y0);
-    for (int x = first; x <= last; x += step) {
-        const int64_t dx = int64_t(x) - cx;
-        const int64_t sx = cx + turnedOffsetX(dx, dySin, angle);
-        const int64_t sy = cy + turnedOffsetY(dx, dyCos, angle);
-        if (uint64_t(sx - x0) < xSpan && uint64_t(sy - y0) < ySpan)
-            visit(x, sx, sy);
+    auto dxOf = [&](int64_t i) { return int64_t(first) + i * step - cx; };
+    auto sxOf = [&](int64_t i) { return cx + turnedOffsetX(dxOf(i), dySin, angle); };
+    auto syOf = [&](int64_t i) { return cy + turnedOffsetY(dxOf(i), dyCos, angle); };
+    int64_t begin = 0, end = (int64_t(last) - first) / step + 1;
+    narrowToRun(sxOf, angle.cos >= 0, w.x0, std::min(int64_t(w.x1) - 1, sxLimit), begin, end);
+    narrowToRun(syOf, angle.sin >= 0, w.y0, std::min(int64_t(w.y1) - 1, syLimit), begin, end);
+    if (angle.degrees == 0) {
+        // sin 0 and cos 1 exactly: the sums are dx + 0.5 and dy + 0.5, and
+        // truncating them keeps an offset of 0 or more and adds 1 to one below.
+        const int64_t sy = cy + dy + (dy < 0);
+        for (int64_t i = begin; i < end; i++) {
+            const int64_t dx = dxOf(i);
+            visit(int(cx + dx), cx + ((dx + (dx < 0)) & ~int64_t(1)), sy);
+        }
+        return;
+    }
+    for (int64_t i = begin; i < end; i++) {
+        const int64_t dx = dxOf(i);
+        visit(int(cx + dx), cx + turnedOffsetX(dx, dySin, angle), cy + turnedOffsetY(dx, dyCos, angle));
     }
 }
 
@@ -85,7 +128,7 @@ void turnPlaneByMapping(const PlaneView<const T> &src, const PlaneView<T> &dst, 
         if (!rowSpan(w, y, first, last))
             continue;
         T *out = dst.row(y);
-        mapRow(w, a, y, first, last, 1, [out, from, stride](int x, int64_t sx, int64_t sy) {
+        mapRow(w, a, y, first, last, 1, INT64_MAX, INT64_MAX, [out, from, stride](int x, int64_t sx, int64_t sy) {
             out[x] = from[sy * stride + sx];
         });
     }
@@ -159,10 +202,9 @@ void turnChroma(const TurnPlanes<const T> &src, const TurnPlanes<T> &dst, int sh
             continue;
         T *out1 = dst[1].row(y >> shiftH);
         T *out2 = dst[2].row(y >> shiftH);
-        mapRow(w, a, y, first, last, stepW, [=](int x, int64_t sx, int64_t sy) {
+        // Sources whose chroma sample would lie past the source planes are left out.
+        mapRow(w, a, y, first, last, stepW, srcW << shiftW, srcH << shiftH, [=](int x, int64_t sx, int64_t sy) {
             const int64_t cx = sx >> shiftW, cy = sy >> shiftH;
-            if (cx >= srcW || cy >= srcH)
-                return;
             out1[x >> shiftW] = from1[cy * stride1 + cx];
             out2[x >> shiftW] = from2[cy * stride2 + cx];
         });

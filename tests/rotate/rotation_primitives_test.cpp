@@ -550,6 +550,36 @@ TYPED_TEST(RotationPrimitives, RowsWiderThanTheChunksOfOffsets) {
         }
 }
 
+TYPED_TEST(RotationPrimitives, EveryAngleFollowsTheRules) {
+    using T = TypeParam;
+    // A disc inside the plane, one about a corner that covers it (as a door
+    // turns), and one about a centre off the plane; chroma shifts of 2 on a
+    // width that is not a multiple of 4.
+    const DiscTurn discs[] = {{42, 24, 21, 12, 11, 0}, {42, 24, 0, 0, 48, 0}, {42, 24, 41, 23, 48, 0},
+                              {42, 24, 50, -6, 30, 0}};
+    const int shifts[][2] = {{1, 1}, {2, 0}};
+    for (const DiscTurn &disc : discs)
+        for (int angle = -30; angle < 360; angle++) {
+            DiscTurn turn = disc;
+            turn.angle = angle;
+            SCOPED_TRACE(describe(turn));
+            GuardedPlane<T> src(42, 24, 3), dst(42, 24, 9);
+            src.number(1);
+            const std::vector<T> expected = referenceOnePlane(src, dst, turn);
+            rotateDiscOnePlane<T>(src.cview(), dst.view(), turn);
+            ASSERT_TRUE(planeEquals(dst, expected));
+            for (const auto &shift : shifts) {
+                PlaneSet<T> srcs(42, 24, shift[0], shift[1], 3), dsts(42, 24, shift[0], shift[1], 6);
+                srcs.number();
+                const auto expectedPlanes = referenceThreePlanes(srcs, dsts, shift[0], shift[1], turn);
+                rotateDiscThreePlanes<T>(srcs.cviews(), dsts.views(), shift[0], shift[1], turn);
+                for (int p = 0; p < 3; p++)
+                    ASSERT_TRUE(planeEquals(dsts.planes[p], expectedPlanes[p]))
+                        << "plane " << p << " shifts " << shift[0] << ", " << shift[1];
+            }
+        }
+}
+
 TEST(RotationPrimitivesKinds, EverySampleKindWritesTheSamePositions) {
     for (const DiscTurn &turn : kDiscs) {
         SCOPED_TRACE(describe(turn));
