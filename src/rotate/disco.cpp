@@ -112,7 +112,7 @@ struct Disco {
 
 }  // namespace
 
-void VS_CC discoCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) {
+void VS_CC discoCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
     createTransition<Disco>(in, out, core, vsapi);
 }
 

@@ -184,7 +184,7 @@ struct Swing {
 
 }  // namespace
 
-void VS_CC swingCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) {
+void VS_CC swingCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
     createTransition<Swing>(in, out, core, vsapi);
 }
 
