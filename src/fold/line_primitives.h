@@ -129,4 +129,20 @@ void creaseFoldColumns(T *bandStart, int step, int folds, int extent, int length
 template <typename T>
 void pleatFoldColumns(T *bandStart, int step, int folds, int extent, int length, float factor, T dark = T(0));
 
+// Calls fn.template operator()<T>() with the instance that moves samples of
+// bytesPerSample bytes: uint8_t, uint16_t (integers of 9 to 16 bits and half
+// floats alike) or float. Resampling copies samples unchanged, so the width
+// of a sample is all that a transition which only moves them needs.
+template <typename Fn>
+inline decltype(auto) withSampleWidth(int bytesPerSample, Fn &&fn) {
+    switch (bytesPerSample) {
+    case 1:
+        return fn.template operator()<uint8_t>();
+    case 2:
+        return fn.template operator()<uint16_t>();
+    default:
+        return fn.template operator()<float>();
+    }
+}
+
 }  // namespace morvane
