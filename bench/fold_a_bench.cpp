@@ -10,6 +10,9 @@ const bool registered = [] {
     bench::registerAgainstCopy("Funnel/420P8/defaults", {"Funnel", {}, pfYUV420P8});
     bench::registerAgainstCopy("Funnel/420PS/defaults", {"Funnel", {}, bench::kYUV420PS});
     bench::registerAgainstCopy("Funnel/420P8/left", {"Funnel", {{"dir", 4}}, pfYUV420P8});
+    bench::registerAgainstCopy("FlipPage/420P8/defaults", {"FlipPage", {}, pfYUV420P8});
+    bench::registerAgainstCopy("FlipPage/420PS/defaults", {"FlipPage", {}, bench::kYUV420PS});
+    bench::registerAgainstCopy("FlipPage/420P8/left", {"FlipPage", {{"left", 1}}, pfYUV420P8});
     return true;
 }();
 
