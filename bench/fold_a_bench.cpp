@@ -13,6 +13,9 @@ const bool registered = [] {
     bench::registerAgainstCopy("FlipPage/420P8/defaults", {"FlipPage", {}, pfYUV420P8});
     bench::registerAgainstCopy("FlipPage/420PS/defaults", {"FlipPage", {}, bench::kYUV420PS});
     bench::registerAgainstCopy("FlipPage/420P8/left", {"FlipPage", {{"left", 1}}, pfYUV420P8});
+    bench::registerAgainstCopy("Sprite/420P8/defaults", {"Sprite", {}, pfYUV420P8});
+    bench::registerAgainstCopy("Sprite/420PS/defaults", {"Sprite", {}, bench::kYUV420PS});
+    bench::registerAgainstCopy("Sprite/420P8/right", {"Sprite", {{"dir", 2}}, pfYUV420P8});
     return true;
 }();
 

@@ -15,6 +15,7 @@ constexpr FilterRegistration kFullBuild[] = {
     {"Push", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;", pushCreate},
     {"Shuffle", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;", shuffleCreate},
     {"Slide", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;slidein:int:opt;", slideCreate},
+    {"Sprite", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;", spriteCreate},
     {"Wipe", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;", wipeCreate},
 };
 

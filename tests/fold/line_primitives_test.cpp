@@ -16,6 +16,8 @@
 namespace {
 
 using morvane::creaseFoldColumns;
+using morvane::fillColumnWedges;
+using morvane::fillRowWedges;
 using morvane::creaseFoldRows;
 using morvane::resampleColumn;
 using morvane::resampleColumns;
@@ -485,6 +487,57 @@ TEST(FloatCreases, WriteTheDarkValuePassed) {
         Band<float> band(lines, 9, 3, 0.5f);
         creaseBand(band, 3, -0.25f);
         EXPECT_TRUE(band.matches("c.....c...", 'c', 0.5f, -0.25f)) << nameOf(lines);
+    }
+}
+
+// ---- wedges -------------------------------------------------------------------
+
+// The depth of each of 5 lines, depth 9: growing 0, 1, 3, 5, 7 (9 * 4 / 5
+// on the last); shrinking 9, 7, 5, 3, 1 (9 / 5 on the last); 9 deep
+// wedges on 6-sample lines fill the whole line.
+struct WedgeCase {
+    const char *what;
+    int length;  // samples per line
+    int depth;
+    bool shrinking;
+    int expected[5];
+};
+
+const WedgeCase kWedgeCases[] = {
+    {"growing", 24, 9, false, {0, 1, 3, 5, 7}},
+    {"shrinking", 24, 9, true, {9, 7, 5, 3, 1}},
+    {"deeper than the line", 6, 9, true, {6, 6, 5, 3, 1}},
+    {"no depth", 24, 0, true, {0, 0, 0, 0, 0}},
+};
+
+template <typename T>
+constexpr T kWedgeDark = T(3);
+
+// Line l of 5 within a band of lines (rows or columns) of a 7-line plane
+// whose first and last lines are outside the band.
+template <typename T>
+::testing::AssertionResult wedgesMatch(const std::vector<T> &plane, bool rows, int length, const WedgeCase &c) {
+    for (int l = 0; l < 7; l++) {
+        for (int s = 0; s < length; s++) {
+            const T got = rows ? plane[size_t(l) * length + s] : plane[size_t(s) * 7 + l];
+            const int n = l >= 1 && l <= 5 ? c.expected[l - 1] : 0;
+            const T want = s < n || s >= length - n ? kWedgeDark<T> : kUntouched<T>;
+            if (got != want)
+                return ::testing::AssertionFailure() << "line " << l << " sample " << s << " is " << double(got);
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TYPED_TEST(LinePrimitives, WedgesGrowOrShrinkAcrossTheBandAndStayInTheirLines) {
+    using T = TypeParam;
+    for (const WedgeCase &c : kWedgeCases) {
+        std::vector<T> rowsPlane(size_t(7) * c.length, kUntouched<T>);
+        fillRowWedges(rowsPlane.data() + c.length, c.length, 5, c.length, c.depth, c.shrinking, kWedgeDark<T>);
+        EXPECT_TRUE(wedgesMatch(rowsPlane, true, c.length, c)) << "rows, " << c.what;
+        std::vector<T> columnsPlane(size_t(7) * c.length, kUntouched<T>);
+        fillColumnWedges(columnsPlane.data() + 1, 7, 5, c.length, c.depth, c.shrinking, kWedgeDark<T>);
+        EXPECT_TRUE(wedgesMatch(columnsPlane, false, c.length, c)) << "columns, " << c.what;
     }
 }
 
