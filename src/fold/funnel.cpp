@@ -129,7 +129,7 @@ void drawRowFunnel(const Planes<T> &p, const PlaneFunnel &f, bool bottom) {
         const Span span = spanOf(line, w);
         copyRowPiece(out, b, 0, span.first);
         if (span.end > span.first)
-            resampleRow(line.count, p.a.row(rowOf(f.source(i))) + w / 2, out + w / 2, line.factor);
+            resampleSingleRow(line.count, p.a.row(rowOf(f.source(i))) + w / 2, out + w / 2, line.factor);
         copyRowPiece(out, b, std::max(span.end, span.first), w);
     }
 }

@@ -663,4 +663,131 @@ MORVANE_WEDGE_FILLS(float)
 
 #undef MORVANE_WEDGE_FILLS
 
+#if MORVANE_X86_VECTORS
+namespace {
+
+// The source offsets trunc(factor * i) of i = first .. first + 15, as four
+// vectors of four, each product formed in double precision as the plain
+// loop forms it.
+struct SixteenOffsets {
+    __m128i quarter[4];
+};
+
+__attribute__((target("avx2"))) inline SixteenOffsets offsetsFrom(int first, __m256d factor) {
+    SixteenOffsets o;
+    __m256d i = _mm256_add_pd(_mm256_set1_pd(double(first)), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
+    for (int q = 0; q < 4; q++) {
+        o.quarter[q] = _mm256_cvttpd_epi32(_mm256_mul_pd(factor, i));
+        i = _mm256_add_pd(i, _mm256_set1_pd(4.0));
+    }
+    return o;
+}
+
+// 16 destination bytes picked from the 32 source bytes at window by the
+// window-relative offsets of each, given as four vectors of four.
+__attribute__((target("avx2"))) inline __m128i pickBytes(const uint8_t *window, const __m128i relative[4]) {
+    const __m128i picks =
+        _mm_packus_epi16(_mm_packs_epi32(relative[0], relative[1]), _mm_packs_epi32(relative[2], relative[3]));
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(window));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(window + 16));
+    return _mm_blendv_epi8(_mm_shuffle_epi8(low, picks), _mm_shuffle_epi8(high, picks),
+                           _mm_cmpgt_epi8(picks, _mm_set1_epi8(15)));
+}
+
+// Where the n offsets from `lowest` to `highest` of one half of a block are
+// picked from: a window of 32 source bytes within the offsets -reach ..
+// +reach that the line reads anyway, or none (false) when they lie further
+// apart. The upper half picks from +p, the lower from -p.
+inline bool windowOf(bool upperHalf, int lowest, int highest, int reach, int &window) {
+    if (upperHalf)
+        window = std::min(lowest, reach - 31);
+    else
+        window = std::min(std::max(-highest, -reach), reach - 31);
+    const int far = upperHalf ? highest - window : -lowest - window;
+    return window >= -reach && far <= 31;
+}
+
+// Window-relative picks of one half: +p - window, or -p - window.
+__attribute__((target("avx2"))) inline __m128i relativeOf(bool upperHalf, __m128i offsets, int window) {
+    return upperHalf ? _mm_sub_epi32(offsets, _mm_set1_epi32(window)) : _mm_sub_epi32(_mm_set1_epi32(-window), offsets);
+}
+
+// Both halves of the line, 16 offsets at a time, the last block moved
+// inward to end at the half's last offset. A block's 16 samples of each
+// half are picked from one window where they fit, else as two runs of 8
+// from a window each, else sample by sample.
+__attribute__((target("avx2"))) void resampleByteRowAvx2(int half, const uint8_t *src, uint8_t *dst, double factor) {
+    const int reach = static_cast<int>(factor * (half - 1));
+    const __m256d f = _mm256_set1_pd(factor);
+    const __m128i reverse16 = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const __m128i reverse8 = _mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+    for (int done = 0; done < half;) {
+        const int first = std::min(done, half - 16);
+        const SixteenOffsets o = offsetsFrom(first, f);
+        for (const bool upperHalf : {true, false}) {
+            int window;
+            const int lowest = _mm_cvtsi128_si32(o.quarter[0]);
+            const int highest = _mm_extract_epi32(o.quarter[3], 3);
+            if (windowOf(upperHalf, lowest, highest, reach, window)) {
+                __m128i relative[4];
+                for (int q = 0; q < 4; q++)
+                    relative[q] = relativeOf(upperHalf, o.quarter[q], window);
+                const __m128i picked = pickBytes(src + window, relative);
+                if (upperHalf)
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + first), picked);
+                else
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst - first - 15),
+                                     _mm_shuffle_epi8(picked, reverse16));
+                continue;
+            }
+            for (int run = 0; run < 2; run++) {
+                const __m128i a = o.quarter[2 * run], b = o.quarter[2 * run + 1];
+                const int runFirst = first + 8 * run;
+                if (windowOf(upperHalf, _mm_cvtsi128_si32(a), _mm_extract_epi32(b, 3), reach, window)) {
+                    const __m128i relative[4] = {relativeOf(upperHalf, a, window), relativeOf(upperHalf, b, window),
+                                                 _mm_setzero_si128(), _mm_setzero_si128()};
+                    const __m128i picked = pickBytes(src + window, relative);
+                    if (upperHalf)
+                        _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + runFirst), picked);
+                    else
+                        _mm_storel_epi64(reinterpret_cast<__m128i *>(dst - runFirst - 7),
+                                         _mm_shuffle_epi8(picked, reverse8));
+                    continue;
+                }
+                alignas(16) int32_t p[8];
+                _mm_store_si128(reinterpret_cast<__m128i *>(p), a);
+                _mm_store_si128(reinterpret_cast<__m128i *>(p + 4), b);
+                for (int j = 0; j < 8; j++) {
+                    if (upperHalf)
+                        dst[runFirst + j] = src[p[j]];
+                    else
+                        dst[-(runFirst + j)] = src[-p[j]];
+                }
+            }
+        }
+        done = first + 16;
+    }
+}
+
+}  // namespace
+#endif
+
+template <typename T>
+void resampleSingleRow(int count, const T *srcCentre, T *dstCentre, double factor) {
+#if MORVANE_X86_VECTORS
+    if constexpr (std::is_same_v<T, uint8_t>) {
+        // Offsets in int range and growing with i: the windows rely on it.
+        if (count / 2 >= 16 && factor >= 0.0 && factor * (count / 2) < 1e9 && hasAvx2()) {
+            resampleByteRowAvx2(count / 2, srcCentre, dstCentre, factor);
+            return;
+        }
+    }
+#endif
+    resampleRow(count, srcCentre, dstCentre, factor);
+}
+
+template void resampleSingleRow<uint8_t>(int, const uint8_t *, uint8_t *, double);
+template void resampleSingleRow<uint16_t>(int, const uint16_t *, uint16_t *, double);
+template void resampleSingleRow<float>(int, const float *, float *, double);
+
 }  // namespace morvane

@@ -161,4 +161,12 @@ void fillRowWedges(T *start, ptrdiff_t step, int count, int width, int depth, bo
 template <typename T>
 void fillColumnWedges(T *start, ptrdiff_t step, int count, int height, int depth, bool shrinking, T value);
 
+// resampleRow for lines that each have a count and factor of their own, as
+// the lines of a funnel do: the same result. 8-bit lines of at least 32
+// samples work their source offsets out 16 at a time on processors with
+// AVX2 and, where 16 samples come from within 32 source bytes, pick them
+// with byte shuffles.
+template <typename T>
+void resampleSingleRow(int count, const T *srcCentre, T *dstCentre, double factor);
+
 }  // namespace morvane

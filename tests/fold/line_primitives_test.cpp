@@ -258,6 +258,38 @@ TYPED_TEST(LinePrimitives, RowsTakeEverySampleFromItsOwnOffsetWhateverTheFactor)
     }
 }
 
+// The same for lines drawn once each with their own factor: the source row
+// exactly as long as the line reads, every destination sample from
+// trunc(factor * i). 8-bit rows go 16 or 8 samples at a time wherever they
+// come from within 32 source bytes (factors up to about 2 and 4) on
+// processors with AVX2, and sample by sample elsewhere.
+TYPED_TEST(LinePrimitives, SingleRowsTakeEverySampleFromItsOwnOffsetWhateverTheFactor) {
+    using T = TypeParam;
+    const double factors[] = {0.0, 0.3, 1.0, 1.5, 1.92, 2.0, 2.07, 2.2, 3.0, 4.4, 4.6, 13.5, 2073600.0 / 306461.5};
+    const int counts[] = {2, 31, 32, 33, 34, 40, 47, 66, 100, 501, 1001, 3407};
+    for (const double factor : factors) {
+        for (const int count : counts) {
+            const int half = count / 2;
+            const int reach = int(factor * (half - 1));
+            const std::unique_ptr<T[]> src(new T[size_t(2 * reach + 1)]);
+            std::vector<T> dst(size_t(2 * half + 1), kUntouched<T>);
+            for (int x = 0; x <= 2 * reach; x++)
+                src[x] = T(11 + x * 7 % 239);
+            morvane::resampleSingleRow<T>(count, src.get() + reach, dst.data() + half, factor);
+            const T *s = src.get() + reach;
+            const T *d = dst.data() + half;
+            int wrong = 0;
+            for (int i = 0; i < half; i++) {
+                const int p = int(factor * i);
+                wrong += d[i] != s[p] || d[-i] != s[-p];
+            }
+            EXPECT_EQ(wrong, 0) << "factor " << factor << ", count " << count;
+            EXPECT_EQ(d[half], kUntouched<T>) << "factor " << factor << ", count " << count;
+            EXPECT_EQ(d[-half], kUntouched<T>) << "factor " << factor << ", count " << count;
+        }
+    }
+}
+
 // ---- folds --------------------------------------------------------------------
 
 // One character per line of the band and one beyond it: 's' shaded,
