@@ -271,7 +271,7 @@ struct FlipPage {
 
 }  // namespace
 
-void VS_CC flipPageCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) {
+void VS_CC flipPageCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
     createTransition<FlipPage>(in, out, core, vsapi);
 }
 

@@ -252,7 +252,7 @@ struct Funnel {
 
 }  // namespace
 
-void VS_CC funnelCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) {
+void VS_CC funnelCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
     createTransition<Funnel>(in, out, core, vsapi);
 }
 

@@ -187,7 +187,7 @@ struct Sprite {
 
 }  // namespace
 
-void VS_CC spriteCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) {
+void VS_CC spriteCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
     createTransition<Sprite>(in, out, core, vsapi);
 }
 
