@@ -287,6 +287,10 @@ TEST_F(FlipPage, SmallOddAndLongOverlapFramesMatchTheStepsSampleBySample) {
         {preset(pfGray8), 15, 15, 8},       {preset(pfRGB24), 21, 13, 9},
         {format(cmYUV, stFloat, 32, 1, 1), 30, 30, 61},
         {format(cmYCoCg, stInteger, 10, 1, 1), 42, 26, 10}, {preset(pfYUV444PH), 21, 13, 12},
+        // The smallest planes that draw a page: one sample across the turn.
+        {preset(pfGray8), 1, 12, 8},        {preset(pfGray8), 12, 1, 8},
+        {preset(pfYUV420P8), 2, 16, 8},     {preset(pfYUV420P8), 16, 2, 8},
+        {preset(pfGray8), 1, 1, 8},
     };
     for (const Case &c : cases) {
         for (int left : {0, 1}) {

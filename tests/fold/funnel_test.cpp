@@ -238,7 +238,8 @@ TEST_F(Funnel, HandWorkedLinesAtEveryEdgeInEverySampleKind) {
 // of the first half, whose funnel is as deep as the plane (line 12 of 13 is
 // drawn and no line of clip A is kept). 61 overlap frames are more than
 // twice the chroma planes' lines, so the second half's funnel lines reach
-// their planes' last source lines. 4:1:0 at 12x20 has 3x5 chroma planes.
+// their planes' last source lines. 4:1:0 at 12x20 has 3x5 chroma planes;
+// the smallest planes are one sample wide or high.
 TEST_F(Funnel, SmallOddAndLongOverlapFramesMatchTheStepsSampleBySample) {
     struct Case {
         const VSFormat *format;
@@ -251,6 +252,10 @@ TEST_F(Funnel, SmallOddAndLongOverlapFramesMatchTheStepsSampleBySample) {
         {preset(pfGray8), 9, 7, 8},        {preset(pfRGB24), 13, 11, 27},
         {preset(pfYUV420P8), 8, 8, 8},     {format(cmYCoCg, stInteger, 10, 1, 1), 42, 26, 10},
         {preset(pfYUV444PH), 21, 13, 12},
+        // The smallest planes: a row or a column, 1x1 chroma.
+        {preset(pfGray8), 8, 1, 8},        {preset(pfGray8), 1, 8, 8},
+        {preset(pfYUV420P8), 16, 2, 8},    {preset(pfYUV420P8), 2, 16, 8},
+        {preset(pfYUV410P8), 4, 4, 8},
     };
     for (const Case &c : cases) {
         for (int dir = 1; dir <= 4; dir++) {

@@ -200,6 +200,10 @@ TEST_F(Sprite, SmallOddNarrowAndLongOverlapFramesMatchTheStepsSampleBySample) {
         {preset(pfGray8), 8, 400, 20},       {preset(pfRGBS), 400, 8, 20},
         {format(cmYUV, stFloat, 32, 1, 1), 30, 30, 61},
         {format(cmYCoCg, stInteger, 10, 1, 1), 42, 26, 10}, {preset(pfYUV444PH), 21, 13, 12},
+        // The smallest planes that draw: one sample across the motion.
+        {preset(pfGray8), 1, 12, 8},        {preset(pfGray8), 12, 1, 8},
+        {preset(pfYUV420P8), 2, 16, 8},     {preset(pfYUV420P8), 16, 2, 8},
+        {preset(pfGray8), 1, 1, 8},
     };
     for (const Case &c : cases) {
         for (int dir = 1; dir <= 4; dir++) {
