@@ -695,106 +695,121 @@ MORVANE_WEDGE_FILLS(float)
 #if MORVANE_X86_VECTORS
 namespace {
 
-// The source offsets trunc(factor * i) of i = first .. first + 15, as four
-// vectors of four, each product formed in double precision as the plain
-// loop forms it.
-struct SixteenOffsets {
-    __m128i quarter[4];
-};
+// Byte rows drawn once each, with byte shuffles: n = 16 or 8 destination
+// samples of one half of the line at a time, from a window of 32 source
+// bytes that holds all their samples and lies within the offsets -reach ..
+// +reach the line reads anyway.
 
-__attribute__((target("avx2"))) inline SixteenOffsets offsetsFrom(int first, __m256d factor) {
-    SixteenOffsets o;
-    __m256d i = _mm256_add_pd(_mm256_set1_pd(double(first)), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
-    for (int q = 0; q < 4; q++) {
-        o.quarter[q] = _mm256_cvttpd_epi32(_mm256_mul_pd(factor, i));
-        i = _mm256_add_pd(i, _mm256_set1_pd(4.0));
-    }
-    return o;
+// The window of the upper half's samples +p (lowest .. highest), or of the
+// lower half's -p; false when they lie too far apart for one.
+inline bool windowOf(bool upperHalf, int lowest, int highest, int reach, int &window) {
+    window = std::min(upperHalf ? lowest : -highest, reach - 31);
+    const int far = upperHalf ? highest - window : -lowest - window;
+    return window >= -reach && far <= 31;
 }
 
-// 16 destination bytes picked from the 32 source bytes at window by the
-// window-relative offsets of each, given as four vectors of four.
-__attribute__((target("avx2"))) inline __m128i pickBytes(const uint8_t *window, const __m128i relative[4]) {
-    const __m128i picks =
-        _mm_packus_epi16(_mm_packs_epi32(relative[0], relative[1]), _mm_packs_epi32(relative[2], relative[3]));
+// The source offsets trunc(factor * i) of four i from `i` on, each product
+// formed in double precision as the plain loop forms it.
+__attribute__((target("avx2"))) inline __m128i fourOffsets(__m256d factor, __m256d i) {
+    return _mm256_cvttpd_epi32(_mm256_mul_pd(factor, i));
+}
+
+// Window-relative picks of offsets: +p - window, or -p - window.
+__attribute__((target("avx2"))) inline __m128i relativeTo(bool upperHalf, __m128i offsets, int window) {
+    return upperHalf ? _mm_sub_epi32(offsets, _mm_set1_epi32(window)) : _mm_sub_epi32(_mm_set1_epi32(-window), offsets);
+}
+
+// The bytes at window + picks[j] (each pick 0 .. 31).
+__attribute__((target("avx2"))) inline __m128i pickBytes(const uint8_t *window, __m128i picks) {
     const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(window));
     const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(window + 16));
     return _mm_blendv_epi8(_mm_shuffle_epi8(low, picks), _mm_shuffle_epi8(high, picks),
                            _mm_cmpgt_epi8(picks, _mm_set1_epi8(15)));
 }
 
-// Where the n offsets from `lowest` to `highest` of one half of a block are
-// picked from: a window of 32 source bytes within the offsets -reach ..
-// +reach that the line reads anyway, or none (false) when they lie further
-// apart. The upper half picks from +p, the lower from -p.
-inline bool windowOf(bool upperHalf, int lowest, int highest, int reach, int &window) {
-    if (upperHalf)
-        window = std::min(lowest, reach - 31);
-    else
-        window = std::min(std::max(-highest, -reach), reach - 31);
-    const int far = upperHalf ? highest - window : -lowest - window;
-    return window >= -reach && far <= 31;
+__attribute__((target("avx2"))) inline __m256d indicesFrom(int first) {
+    return _mm256_add_pd(_mm256_set1_pd(double(first)), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
 }
 
-// Window-relative picks of one half: +p - window, or -p - window.
-__attribute__((target("avx2"))) inline __m128i relativeOf(bool upperHalf, __m128i offsets, int window) {
-    return upperHalf ? _mm_sub_epi32(offsets, _mm_set1_epi32(window)) : _mm_sub_epi32(_mm_set1_epi32(-window), offsets);
+// Offsets first .. first + 7 of both halves: each half's 8 samples from a
+// window, or one by one where they lie further apart.
+__attribute__((target("avx2"))) inline void resampleByteRun8(int first, int reach, const uint8_t *src, uint8_t *dst,
+                                                             double factor) {
+    const int lowest = static_cast<int>(factor * first);
+    const int highest = static_cast<int>(factor * (first + 7));
+    const __m256d f = _mm256_set1_pd(factor);
+    const __m256d i = indicesFrom(first);
+    const __m128i a = fourOffsets(f, i);
+    const __m128i b = fourOffsets(f, _mm256_add_pd(i, _mm256_set1_pd(4.0)));
+    for (const bool upperHalf : {true, false}) {
+        int window;
+        if (!windowOf(upperHalf, lowest, highest, reach, window)) {
+            for (int n = first; n < first + 8; n++) {
+                const int p = static_cast<int>(factor * n);
+                if (upperHalf)
+                    dst[n] = src[p];
+                else
+                    dst[-n] = src[-p];
+            }
+            continue;
+        }
+        const __m128i picks = _mm_packus_epi16(
+            _mm_packs_epi32(relativeTo(upperHalf, a, window), relativeTo(upperHalf, b, window)), _mm_setzero_si128());
+        const __m128i picked = pickBytes(src + window, picks);
+        if (upperHalf)
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + first), picked);
+        else
+            _mm_storel_epi64(
+                reinterpret_cast<__m128i *>(dst - first - 7),
+                _mm_shuffle_epi8(picked, _mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 8, 9, 10, 11, 12, 13, 14, 15)));
+    }
 }
 
 // Both halves of the line, 16 offsets at a time, the last block moved
-// inward to end at the half's last offset. A block's 16 samples of each
-// half are picked from one window where they fit, else as two runs of 8
-// from a window each, else sample by sample.
+// inward to end at the half's last offset; blocks whose samples do not fit
+// one window go as two runs of 8. Lines squeezed by more than about 2 go in
+// runs of 8 from the start, by more than about 4 sample by sample.
 __attribute__((target("avx2"))) void resampleByteRowAvx2(int half, const uint8_t *src, uint8_t *dst, double factor) {
     const int reach = static_cast<int>(factor * (half - 1));
+    if (7 * factor > 32) {
+        resampleRowTail(0, half, src, 0, dst, 0, 1, factor);
+        return;
+    }
+    if (15 * factor > 32) {
+        for (int done = 0; done < half;) {
+            const int first = std::min(done, half - 8);
+            resampleByteRun8(first, reach, src, dst, factor);
+            done = first + 8;
+        }
+        return;
+    }
     const __m256d f = _mm256_set1_pd(factor);
-    const __m128i reverse16 = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-    const __m128i reverse8 = _mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+    const __m256d four = _mm256_set1_pd(4.0);
+    const __m128i reverse = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
     for (int done = 0; done < half;) {
         const int first = std::min(done, half - 16);
-        const SixteenOffsets o = offsetsFrom(first, f);
-        for (const bool upperHalf : {true, false}) {
-            int window;
-            const int lowest = _mm_cvtsi128_si32(o.quarter[0]);
-            const int highest = _mm_extract_epi32(o.quarter[3], 3);
-            if (windowOf(upperHalf, lowest, highest, reach, window)) {
-                __m128i relative[4];
-                for (int q = 0; q < 4; q++)
-                    relative[q] = relativeOf(upperHalf, o.quarter[q], window);
-                const __m128i picked = pickBytes(src + window, relative);
-                if (upperHalf)
-                    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + first), picked);
-                else
-                    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst - first - 15),
-                                     _mm_shuffle_epi8(picked, reverse16));
-                continue;
-            }
-            for (int run = 0; run < 2; run++) {
-                const __m128i a = o.quarter[2 * run], b = o.quarter[2 * run + 1];
-                const int runFirst = first + 8 * run;
-                if (windowOf(upperHalf, _mm_cvtsi128_si32(a), _mm_extract_epi32(b, 3), reach, window)) {
-                    const __m128i relative[4] = {relativeOf(upperHalf, a, window), relativeOf(upperHalf, b, window),
-                                                 _mm_setzero_si128(), _mm_setzero_si128()};
-                    const __m128i picked = pickBytes(src + window, relative);
-                    if (upperHalf)
-                        _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + runFirst), picked);
-                    else
-                        _mm_storel_epi64(reinterpret_cast<__m128i *>(dst - runFirst - 7),
-                                         _mm_shuffle_epi8(picked, reverse8));
-                    continue;
-                }
-                alignas(16) int32_t p[8];
-                _mm_store_si128(reinterpret_cast<__m128i *>(p), a);
-                _mm_store_si128(reinterpret_cast<__m128i *>(p + 4), b);
-                for (int j = 0; j < 8; j++) {
-                    if (upperHalf)
-                        dst[runFirst + j] = src[p[j]];
-                    else
-                        dst[-(runFirst + j)] = src[-p[j]];
-                }
-            }
-        }
         done = first + 16;
+        const int lowest = static_cast<int>(factor * first);
+        const int highest = static_cast<int>(factor * (first + 15));
+        int upper, lower;
+        if (!windowOf(true, lowest, highest, reach, upper) || !windowOf(false, lowest, highest, reach, lower)) {
+            resampleByteRun8(first, reach, src, dst, factor);
+            resampleByteRun8(first + 8, reach, src, dst, factor);
+            continue;
+        }
+        __m256d i = indicesFrom(first);
+        __m128i offsets[4];
+        for (int q = 0; q < 4; q++, i = _mm256_add_pd(i, four))
+            offsets[q] = fourOffsets(f, i);
+        const __m128i up =
+            _mm_packus_epi16(_mm_packs_epi32(relativeTo(true, offsets[0], upper), relativeTo(true, offsets[1], upper)),
+                             _mm_packs_epi32(relativeTo(true, offsets[2], upper), relativeTo(true, offsets[3], upper)));
+        const __m128i down = _mm_packus_epi16(
+            _mm_packs_epi32(relativeTo(false, offsets[0], lower), relativeTo(false, offsets[1], lower)),
+            _mm_packs_epi32(relativeTo(false, offsets[2], lower), relativeTo(false, offsets[3], lower)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + first), pickBytes(src + upper, up));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst - first - 15),
+                         _mm_shuffle_epi8(pickBytes(src + lower, down), reverse));
     }
 }
 
