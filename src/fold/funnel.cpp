@@ -134,6 +134,47 @@ void drawRowFunnel(const Planes<T> &p, const PlaneFunnel &f, bool bottom) {
     }
 }
 
+// The funnel columns 1 .. last, each resampled about the middle row as
+// resampleColumn does: destination rows middle +-i take source rows
+// middle +-trunc(factor * i) for i below half the column's count. Walking a
+// column touches a new cache line on every row, so the columns are drawn a
+// block at a time, row by row: each row of the block is one short run, and
+// the rows it reads lie close together.
+constexpr int kColumnsTogether = 32;
+
+template <typename T>
+void drawFunnelColumns(const Planes<T> &p, const PlaneFunnel &f, bool right, int last) {
+    const int w = p.out.width;
+    const int middle = p.out.height / 2;
+    for (int first = 1; first <= last; first += kColumnsTogether) {
+        const int n = std::min(kColumnsTogether, last - first + 1);
+        int half[kColumnsTogether], to[kColumnsTogether], from[kColumnsTogether];
+        double factor[kColumnsTogether];
+        for (int j = 0; j < n; j++) {
+            const FunnelLine line = f.line(first + j);
+            half[j] = line.count / 2;
+            factor[j] = line.factor;
+            to[j] = right ? w - 1 - (first + j) : first + j;
+            from[j] = right ? w - 1 - f.source(first + j) : f.source(first + j);
+        }
+        // The columns reaching row middle +-d are the block's last ones: the
+        // squeezes grow with i.
+        int reaching = 0;
+        for (int d = 0; d < half[n - 1]; d++) {
+            while (half[reaching] <= d)
+                reaching++;
+            T *below = p.out.row(middle + d);
+            T *above = p.out.row(middle - d);
+            for (int j = reaching; j < n; j++) {
+                const ptrdiff_t offset = static_cast<int>(factor[j] * d) * p.a.stride;
+                const T *source = p.a.row(middle) + from[j];
+                below[to[j]] = source[offset];
+                above[to[j]] = source[-offset];
+            }
+        }
+    }
+}
+
 // Funnels at the left and right edges: the lines are columns, each squeezed
 // about the middle row. The plane is built row by row around them: in row y
 // the funnel columns whose squeeze reaches y form one run next to the
@@ -181,15 +222,7 @@ void drawColumnFunnel(const Planes<T> &p, const PlaneFunnel &f, bool right) {
             copyRowPiece(out, p.a.row(y), first, stop);
         }
     }
-    for (int i = 1; i <= last && i < kept; i++) {
-        const FunnelLine line = f.line(i);
-        if (line.count / 2 < 1)
-            continue;
-        const int x = right ? w - 1 - i : i;
-        const int from = right ? w - 1 - f.source(i) : f.source(i);
-        resampleColumn(line.count, p.out.row(h / 2) + x, int(p.out.stride), p.a.row(h / 2) + from, int(p.a.stride),
-                       line.factor);
-    }
+    drawFunnelColumns(p, f, right, std::min(last, kept - 1));
 }
 
 struct Funnel {
