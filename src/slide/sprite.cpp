@@ -56,9 +56,10 @@ Box boxOf(int dir, int lines, int extent) {
     return {lines, rest, {extent, lines - extent / 2, toB}, {rest, rest / 2, toA}};
 }
 
-// The lines neither squeeze writes: line 0 always, the seam, and with an odd
-// number of lines one more next to the seam or at the far edge. Each repeats
-// the nearest line a squeeze wrote, the one before it when two are as near.
+// The lines neither squeeze writes: line 0 always, the seam, with an odd
+// number of lines one more next to the seam or at the far edge, and a few
+// more beside a face too thin to cover its lines. Each repeats the nearest
+// line a squeeze wrote, the one before it when two are as near.
 template <typename Fn>
 void forEachUnwrittenLine(const Box &box, Fn &&repeat) {
     auto written = [&](int line) {
