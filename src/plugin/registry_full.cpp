@@ -9,10 +9,15 @@ namespace {
 constexpr BuildRow kFullBuild[] = {
     {accordRegistration},
     {bubblesRegistration},
+    {discoRegistration},
+    {flipPageRegistration},
+    {funnelRegistration},
     {rollRegistration},
     {pushRegistration},
     {shuffleRegistration},
     {slideRegistration},
+    {spriteRegistration},
+    {swingRegistration},
     {wipeRegistration},
 };
 

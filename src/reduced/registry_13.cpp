@@ -12,6 +12,9 @@ namespace {
 constexpr BuildRow kThirteenFilterBuild[] = {
     {accordRegistration, accordOfReducedBuildsCreate},
     {bubblesRegistration},
+    {discoRegistration},
+    {flipPageRegistration},
+    {funnelRegistration},
     {fourWayRollRegistration},
     {pushRegistration},
 };
