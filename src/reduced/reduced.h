@@ -5,6 +5,9 @@
 // - Accord of both reduced builds: the pleats are shaded, never creased, and
 //   two bands of rows are pleated as mirror images of each other
 //   (variants.cpp);
+// - FlipPage of the 13-filter build: the wedges and the spine mid-grey in the
+//   second and third planes of integer samples of every colour family
+//   (variants.cpp);
 // - Bubbles of the 2-filter build: lenses only, the cells never uncovered
 //   (lens_bubbles.cpp);
 // - Roll of the 13-filter build: four directions and the `over` switch, a
@@ -19,6 +22,8 @@ namespace morvane {
 
 void VS_CC accordOfReducedBuildsCreate(const VSMap *in, VSMap *out, void *userData, VSCore *core,
                                        const VSAPI *vsapi) noexcept;
+void VS_CC flipPageOfThirteenFilterBuildCreate(const VSMap *in, VSMap *out, void *userData, VSCore *core,
+                                               const VSAPI *vsapi) noexcept;
 void VS_CC lensBubblesCreate(const VSMap *in, VSMap *out, void *userData, VSCore *core, const VSAPI *vsapi) noexcept;
 
 extern const FilterRegistration fourWayRollRegistration;

@@ -13,7 +13,7 @@ constexpr BuildRow kThirteenFilterBuild[] = {
     {accordRegistration, accordOfReducedBuildsCreate},
     {bubblesRegistration},
     {discoRegistration},
-    {flipPageRegistration},
+    {flipPageRegistration, flipPageOfThirteenFilterBuildCreate},
     {funnelRegistration},
     {fourWayRollRegistration},
     {pushRegistration},
