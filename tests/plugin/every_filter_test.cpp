@@ -1,5 +1,5 @@
-// What holds for every registered transition in every format: frames asked
-// for from many threads in any order equal the frames asked for one by one,
+// What holds for every registered transition of every build in every
+// format: frames asked for from many threads in any order equal the frames asked for one by one,
 // pass-through frames are the sources' own, transition frames have the
 // clip's format and size, and nothing is written outside a plane or left
 // unreleased (the fixture's ledger check).
@@ -11,7 +11,11 @@ using namespace standin::test;
 
 namespace {
 
-class EveryFilter : public PluginTest {};
+// Each build of the plug-in in turn.
+class EveryFilter : public PluginTest, public ::testing::WithParamInterface<const char *> {
+protected:
+    std::string pluginPath() const override { return GetParam(); }
+};
 
 // Small odd-sized planes (the 4:2:0 chroma planes are 21 x 13) and a
 // transition that starts early and ends late in the joined clip.
@@ -22,7 +26,7 @@ constexpr int kFramesB = 12;
 constexpr double kOverlap = 0.4;  // 10 frames at 25 fps
 constexpr int kOverlapFrames = 10;
 
-TEST_F(EveryFilter, ParallelFramesEqualSerialFramesInEveryFormat) {
+TEST_P(EveryFilter, ParallelFramesEqualSerialFramesInEveryFormat) {
     std::vector<const VSFormat *> formats = commonFormats();
     for (const VSFormat *half : halfFormats())
         formats.push_back(half);
@@ -73,5 +77,10 @@ TEST_F(EveryFilter, ParallelFramesEqualSerialFramesInEveryFormat) {
         });
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, EveryFilter, ::testing::Values(MORVANE_PLUGIN_FULL, MORVANE_PLUGIN_13, MORVANE_PLUGIN_2),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.index == 0 ? "Full" : info.index == 1 ? "Thirteen" : "Two");
+                         });
 
 }  // namespace
