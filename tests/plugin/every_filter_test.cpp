@@ -78,7 +78,8 @@ TEST_P(EveryFilter, ParallelFramesEqualSerialFramesInEveryFormat) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, EveryFilter, ::testing::Values(MORVANE_PLUGIN_FULL, MORVANE_PLUGIN_13, MORVANE_PLUGIN_2),
+INSTANTIATE_TEST_SUITE_P(Builds, EveryFilter,
+                         ::testing::Values(MORVANE_PLUGIN_FULL, MORVANE_PLUGIN_13, MORVANE_PLUGIN_2),
                          [](const ::testing::TestParamInfo<const char *> &info) {
                              return std::string(info.index == 0 ? "Full" : info.index == 1 ? "Thirteen" : "Two");
                          });
