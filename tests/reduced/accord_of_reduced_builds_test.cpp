@@ -48,49 +48,31 @@ struct GeometryCase {
 };
 
 // 1920 x 1080, 25 overlap frames: foldsV = 66, foldsH = 120.
+// clang-format off
 const GeometryCase kGeometry[] = {
     // bandV = 32: clip B squeezed into rows 1 .. 31 by 33.75; row 0 keeps
     // clip A, shaded by 0.75, where the full build creases it to 0.
-    {"clip B unfolding from the top at k 0",
-     0,
-     0,
-     0,
-     0,
-     0.75f,
+    {"clip B unfolding from the top at k 0", 0, 0, 0, 0, 0.75f,
      {33.75, 66, 32, {{16, 540, 16, 0, 1}}},
      {33.75, 66, 16, {{8, 270, 8, 0, 1}}}},
     // bandV = 576 folding away, 288 a band, 33 folds each. The lower band's
     // pleats run up from row 1079: line l is row 1079 - l, down to row 792,
     // the mirror image of the upper band's rows 0 .. 287.
-    {"clip A folding to the top and bottom at k 12",
-     0,
-     1,
-     1,
-     12,
-     0.88f,
+    {"clip A folding to the top and bottom at k 12", 0, 1, 1, 12, 0.88f,
      {1.875, 33, 288, {{144, 270, 144, 0, 1}, {935, 810, 144, 1079, -1}}},
      {1.875, 33, 144, {{72, 135, 72, 0, 1}, {467, 405, 72, 539, -1}}}},
     // bandV = 504 unfolding, 252 a band.
-    {"clip B unfolding from the top and bottom at k 12",
-     0,
-     1,
-     0,
-     12,
-     0.87f,
+    {"clip B unfolding from the top and bottom at k 12", 0, 1, 0, 12, 0.87f,
      {float(float(1080.0 / 252) * 0.5), 33, 252, {{126, 270, 126, 0, 1}, {953, 810, 126, 1079, -1}}},
      {float(float(1080.0 / 252) * 0.5), 33, 126, {{63, 135, 63, 0, 1}, {476, 405, 63, 539, -1}}}},
     // bandH = 1000 folding away, 500 a band, 60 folds each: the right band
     // is pleated from column 1419 rightward, as in the full build, only
     // without creases.
-    {"defaults at k 12",
-     1,
-     1,
-     1,
-     12,
-     0.88f,
+    {"defaults at k 12", 1, 1, 1, 12, 0.88f,
      {1.92f, 60, 500, {{250, 480, 250, 0, 1}, {1669, 1440, 250, 1419, 1}}},
      {1.92f, 60, 250, {{125, 240, 125, 0, 1}, {834, 720, 125, 709, 1}}}},
 };
+// clang-format on
 
 std::vector<double> lineOf(const VSFrameRef *frame, int plane, bool horizontal, int cross, int length) {
     std::vector<double> line(length);
