@@ -25,6 +25,7 @@ struct TransitionCase {
     int width = 1920;
     int height = 1080;
     int overlapFrames = 24; // at 24 fps, overlap = 1.0
+    const char *plugin = nullptr;  // the build to load: the full one when null
 };
 
 // Registers "<label>/copy", one plain copy of a frame of the case's format

@@ -9,6 +9,8 @@
 #include "plugin/transition.h"
 #include "reduced/reduced.h"
 
+#include <VSHelper.h>
+
 namespace morvane {
 
 namespace {
@@ -65,8 +67,14 @@ struct LensBubbles {
         if (count <= 0)
             return call.frameA;
         const CellGrid grid = cellGridOf(o, vsapi->getFrameWidth(call.frameA, 0));
-        VSFrameRef *out = vsapi->copyFrame(call.frameA, call.core);
+        // A new frame rather than a copy of clip A's written over, which
+        // would copy every plane before the lenses overwrite parts of it.
+        VSFrameRef *out = newOutputFrame(call, call.frameA);
         const VSFormat *format = call.d.viA.format;
+        for (int p = 0; p < format->numPlanes; p++)
+            vs_bitblt(vsapi->getWritePtr(out, p), vsapi->getStride(out, p), vsapi->getReadPtr(call.frameA, p),
+                      vsapi->getStride(call.frameA, p), size_t(vsapi->getFrameWidth(out, p)) * format->bytesPerSample,
+                      size_t(vsapi->getFrameHeight(out, p)));
         withDiscSampleType(format->bytesPerSample, [&]<typename T>() {
             if (format->numPlanes == 1) {
                 const PlaneView<const T> src = readPlane<T>(call.frameB, 0, vsapi);

@@ -1,0 +1,20 @@
+// The 13-filter build's four-way Roll at half-way: every output sample is
+// written once, the flat parts as block copies and the band sample by
+// sample (on 8-bit clips only), so a frame costs about one frame copy.
+#include "bench_support.h"
+
+namespace {
+
+const bool registered = [] {
+    for (const auto &[depth, format] : {std::pair{"420P8", int(pfYUV420P8)}, std::pair{"420P16", int(pfYUV420P16)}}) {
+        const std::string d = depth;
+        for (const auto &[name, dir] : {std::pair{"up", 1}, std::pair{"right", 2}}) {
+            bench::TransitionCase c{"Roll", {{"dir", dir}}, format};
+            c.plugin = MORVANE_PLUGIN_13;
+            bench::registerAgainstCopy("FourWayRoll/" + d + "/" + name, c);
+        }
+    }
+    return true;
+}();
+
+}  // namespace
