@@ -71,9 +71,12 @@ struct PlaneRoll {
 
 // pos and roll are the plane-0 travel and roll size scaled to the plane;
 // the band's positions are those of the plane-0 band scaled down, not
-// worked out from the plane's own size. The band never reaches past the
-// plane or reads before it for these sizes, and where it would, mirrorRun
-// leaves those positions alone and the base picture shows there.
+// worked out from the plane's own size. On pictures up to about 100 samples
+// high (or wide for bands of columns) the roll size (H - v) / 2 can exceed
+// half the travel v / 2, and the band would then read before the first line
+// of the moving picture or, when it unrolls, write past the last line of
+// the plane: mirrorRun leaves such pairs alone, and the base picture shows
+// there.
 PlaneRoll planeRoll(Shape shape, int extent, int pos, int roll, bool drawBand) {
     PlaneRoll p{};
     p.vertical = shape == Shape::Down || shape == Shape::Up;
