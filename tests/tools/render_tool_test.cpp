@@ -459,8 +459,6 @@ TEST(RenderTool, PreviewIsALoopingAnimationOfTheTransition) {
     }
 }
 
-// --help shows every filter with each option, its default and the values it
-// takes, as the README's reference does; none is left undescribed.
 // The help text of one build.
 std::string helpOf(const char *plugin) {
     ScratchDir dir;
@@ -469,18 +467,18 @@ std::string helpOf(const char *plugin) {
     return run.out;
 }
 
-// Every option of every filter of the build shown with its default and values.
+// Every option of every filter of the build shown with its default and the
+// values it takes, as the README's reference does; none left undescribed.
 void expectEveryOptionDescribed(const char *plugin, const std::string &help) {
-    const RunResult run{0, "", help};
     for (const standin::FunctionInfo &f : registeredFunctions(plugin)) {
         SCOPED_TRACE(f.name);
-        const size_t start = run.out.find("\n  " + f.name + "\n");
+        const size_t start = help.find("\n  " + f.name + "\n");
         ASSERT_NE(start, std::string::npos);
         // The filter's block: its option lines, indented further than its name.
         size_t end = start + f.name.size() + 4;
-        while (run.out.compare(end, 6, "      ") == 0 && run.out.find('\n', end) != std::string::npos)
-            end = run.out.find('\n', end) + 1;
-        const std::string block = run.out.substr(start, end - start);
+        while (help.compare(end, 6, "      ") == 0 && help.find('\n', end) != std::string::npos)
+            end = help.find('\n', end) + 1;
+        const std::string block = help.substr(start, end - start);
         for (const standin::ArgSpec &arg : f.parsedArgs) {
             if (arg.type == ptNode)
                 continue;
@@ -511,6 +509,7 @@ std::string optionLine(const std::string &help, const std::string &filter, const
     return "";
 }
 
+// --help on each build shows every filter of that build.
 TEST(RenderTool, HelpDescribesEveryOptionOfEveryFilter) {
     for (const char *plugin : kBuilds) {
         SCOPED_TRACE(plugin);
