@@ -3,6 +3,7 @@
 // position, turned back to front. It draws the back of a rolled-up picture.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -31,6 +32,28 @@ struct MirrorRunSpan {
 template <typename T>
 void mirrorRun(const T *src, ptrdiff_t srcStep, T *dst, ptrdiff_t dstStep, const MirrorRunSpan &span,
                int lanes = 1);
+
+// The destination positions a run writes, [first, end): every position
+// within length / 2 - 1 of dstCentre whose own position and whose source
+// position (srcCentre + dstCentre - position) both lie on the line. They
+// always form one interval, empty when first >= end, so a renderer can write
+// the rest of the line from elsewhere and leave the run its own positions.
+struct RunCover {
+    int first;
+    int end;
+};
+
+inline RunCover mirrorRunCover(const MirrorRunSpan &span) {
+    const int half = span.length / 2;
+    if (half <= 0)
+        return {0, 0};
+    const int64_t turn = int64_t(span.srcCentre) + span.dstCentre;
+    int64_t first = std::max<int64_t>({int64_t(span.dstCentre) - half + 1, 0, turn - (span.extent - 1)});
+    int64_t last = std::min<int64_t>({int64_t(span.dstCentre) + half - 1, span.extent - 1, turn});
+    if (first > last)
+        return {0, 0};
+    return {int(first), int(last + 1)};
+}
 
 extern template void mirrorRun<uint8_t>(const uint8_t *, ptrdiff_t, uint8_t *, ptrdiff_t, const MirrorRunSpan &,
                                         int);

@@ -62,46 +62,103 @@ void copyRows(const PlaneView<T> &dst, const PlaneView<const T> &src, int first,
                   size_t(dst.width) * sizeof(T), size_t(count));
 }
 
-// Row by row: columns [first, first + count) of src in place, then the
-// band. The band lies beside the copied columns, so doing both while the row
-// is at hand reads and writes each row once.
+// What a run of positions along a line (rows down a plane, or samples along
+// a row) shows: the output's base picture, the moving picture in place, or
+// the moving picture turned back to front by mirrorRun.
+enum class Source { Base, InPlace, Mirrored };
+
+struct Run {
+    Source source;
+    int first;
+    int end;
+};
+
+// Positions 0 to extent - 1 of a line cut into at most five runs, in order:
+// the mirrored run's cover wins over the in-place span [inPlaceFirst,
+// inPlaceEnd), and the base picture shows everywhere else. Each position
+// lies in exactly one run, so each output sample is written once.
+struct LineRuns {
+    Run runs[5];
+    int count = 0;
+};
+
+LineRuns lineRuns(int extent, int inPlaceFirst, int inPlaceEnd, RunCover mirrored) {
+    const auto onLine = [extent](int v) { return std::clamp(v, 0, extent); };
+    int cuts[] = {0,
+                  extent,
+                  onLine(inPlaceFirst),
+                  onLine(std::max(inPlaceFirst, inPlaceEnd)),
+                  onLine(mirrored.first),
+                  onLine(std::max(mirrored.first, mirrored.end))};
+    std::sort(cuts, cuts + 6);
+    LineRuns line;
+    for (int i = 0; i + 1 < 6; i++) {
+        const int from = cuts[i];
+        const int to = cuts[i + 1];
+        if (from == to)
+            continue;
+        const Source source = from >= mirrored.first && from < mirrored.end ? Source::Mirrored
+                              : from >= inPlaceFirst && from < inPlaceEnd   ? Source::InPlace
+                                                                            : Source::Base;
+        if (line.count > 0 && line.runs[line.count - 1].source == source)
+            line.runs[line.count - 1].end = to;
+        else
+            line.runs[line.count++] = {source, from, to};
+    }
+    return line;
+}
+
+// One row of the output from its runs; the mirrored run is drawn by
+// mirrorRun over the span whose cover it is.
 template <typename T>
-void copyColumnsAndBand(const PlaneView<T> &dst, const PlaneView<const T> &src, int first, int count,
-                        const MirrorRunSpan &band) {
-    for (int y = 0; y < dst.height; y++) {
-        if (count > 0)
-            std::copy_n(src.row(y) + first, count, dst.row(y) + first);
-        mirrorRun(src.row(y), 1, dst.row(y), 1, band);
+void drawRow(T *dst, const T *base, const T *moving, const LineRuns &line, const MirrorRunSpan &span) {
+    for (int i = 0; i < line.count; i++) {
+        const Run &run = line.runs[i];
+        if (run.source == Source::Mirrored)
+            mirrorRun(moving, 1, dst, 1, span);
+        else
+            std::copy_n((run.source == Source::Base ? base : moving) + run.first, run.end - run.first,
+                        dst + run.first);
     }
 }
 
-// One plane of a straight roll: the moving picture in place beyond the roll,
-// then the band, mirrored from the rows (columns) the roll has passed over.
-// pos is the plane's travel y (or x), band the plane's roll size rv (or rh).
-// The band can reach up to three rows (columns) past the far edge in the
-// last frames, and its source can lie before the first row on pictures less
-// than twice rollSize high or with clip B unrolling; mirrorRun leaves those
-// positions alone.
+// One plane of a straight roll, every sample written once: the moving
+// picture in place beyond the roll, the band mirrored from the rows
+// (columns) the roll has passed over, and the base picture elsewhere. pos is
+// the plane's travel y (or x), band the plane's roll size rv (or rh). The
+// band can reach up to three rows (columns) past the far edge in the last
+// frames, and its source can lie before the first row on pictures less than
+// twice rollSize high or with clip B unrolling; mirrorRun leaves those
+// positions alone, and they show the base picture.
 template <typename T>
-void rollBandPlane(const PlaneView<T> &dst, const PlaneView<const T> &src, Band shape, int pos, int band) {
+void rollBandPlane(const PlaneView<T> &dst, const PlaneView<const T> &base, const PlaneView<const T> &src,
+                   Band shape, int pos, int band) {
     const int w = dst.width;
     const int h = dst.height;
-    switch (shape) {
-    case Band::Down:
-        copyRows(dst, src, pos + band, h - pos - band);
-        mirrorRun(src.data, src.stride, dst.data, dst.stride, {pos - band, pos + band / 2, band, h}, w);
+    const bool vertical = shape == Band::Down || shape == Band::Up;
+    const int extent = vertical ? h : w;
+    // The in-place part lies beyond the roll: after it for Down and Right,
+    // before it for Up and Left.
+    const bool towardsEnd = shape == Band::Down || shape == Band::Right;
+    const int inPlaceFirst = towardsEnd ? pos + band : 0;
+    const int inPlaceEnd = towardsEnd ? extent : extent - pos - band;
+    const MirrorRunSpan span = towardsEnd
+                                   ? MirrorRunSpan{pos - band, pos + band / 2, band, extent}
+                                   : MirrorRunSpan{extent - 1 - pos + band, extent - 1 - pos - band / 2, band, extent};
+    const LineRuns line = lineRuns(extent, inPlaceFirst, inPlaceEnd, mirrorRunCover(span));
+    if (!vertical) {
+        // The band lies beside the copied columns, so each row is read and
+        // written once while it is at hand.
+        for (int y = 0; y < h; y++)
+            drawRow(dst.row(y), base.row(y), src.row(y), line, span);
         return;
-    case Band::Up:
-        copyRows(dst, src, 0, h - pos - band);
-        mirrorRun(src.data, src.stride, dst.data, dst.stride, {h - 1 - pos + band, h - 1 - pos - band / 2, band, h},
-                  w);
-        return;
-    case Band::Right:
-        copyColumnsAndBand(dst, src, pos + band, w - pos - band, {pos - band, pos + band / 2, band, w});
-        return;
-    case Band::Left:
-        copyColumnsAndBand(dst, src, 0, w - pos - band, {w - 1 - pos + band, w - 1 - pos - band / 2, band, w});
-        return;
+    }
+    for (int i = 0; i < line.count; i++) {
+        const Run &run = line.runs[i];
+        if (run.source == Source::Mirrored)
+            mirrorRun(src.data, src.stride, dst.data, dst.stride, span, w);
+        else
+            copyRows(dst, run.source == Source::Base ? base : src, run.first, run.end - run.first);
     }
 }
 
@@ -136,26 +193,45 @@ CurlRow curlRow(Corner shape, int t, int b, int w, int h) {
     }
 }
 
-// One plane of a diagonal roll: b rows of the triangle, each a span of the
-// moving picture in place and a curl mirrored across the span's inner end.
-// Rows 0, 1 and h - 1 keep the output's picture. On planes narrower than
-// twice rollSize a curl can reach past either end of its row; mirrorRun
-// leaves those positions alone.
+// The step t of the triangle that draws row y, or -1 when the triangle
+// does not reach the row.
+int stepOfRow(Corner shape, int y, int b, int h) {
+    switch (shape) {
+    case Corner::TopLeft:
+    case Corner::TopRight:
+        return y < b ? y : -1;
+    case Corner::BottomLeft:
+        return h - y < b ? h - y : -1;
+    default:
+        return y >= h - b ? y - (h - b) : -1;
+    }
+}
+
+// One plane of a diagonal roll, row by row and every sample once: on each of
+// the triangle's rows a span of the moving picture in place and a curl
+// mirrored across the span's inner end, the base picture elsewhere. Rows 0,
+// 1 and h - 1 show the base picture. On planes narrower than twice rollSize
+// a curl can reach past either end of its row; mirrorRun leaves those
+// positions alone, and they show what the span or the base picture puts
+// there.
 template <typename T>
-void rollCornerPlane(const PlaneView<T> &dst, const PlaneView<const T> &src, Corner shape, int b, int rollSize,
-                     int shiftW) {
+void rollCornerPlane(const PlaneView<T> &dst, const PlaneView<const T> &base, const PlaneView<const T> &src,
+                     Corner shape, int b, int rollSize, int shiftW) {
     const int w = dst.width;
     const int h = dst.height;
-    for (int t = 0; t < b; t++) {
-        const CurlRow row = curlRow(shape, t, b, w, h);
-        if (row.y < 2 || row.y > h - 2)
+    for (int y = 0; y < h; y++) {
+        const int t = stepOfRow(shape, y, b, h);
+        if (t < 0 || y < 2 || y > h - 2) {
+            std::copy_n(base.row(y), w, dst.row(y));
             continue;
-        std::copy_n(src.row(row.y) + row.first, row.q, dst.row(row.y) + row.first);
+        }
+        const CurlRow row = curlRow(shape, t, b, w, h);
         // The curl shrinks near both ends of the row; rollSize is not scaled
         // for chroma planes, only the smallest curl drawn is.
         const int z = row.q < rollSize ? row.q : row.q > w - rollSize ? w - row.q : rollSize;
-        if (z > (8 >> shiftW))
-            mirrorRun(src.row(row.y), 1, dst.row(row.y), 1, {row.centre, row.centre, z / 2, w});
+        const MirrorRunSpan curl{row.centre, row.centre, z / 2, w};
+        const RunCover cover = z > (8 >> shiftW) ? mirrorRunCover(curl) : RunCover{0, 0};
+        drawRow(dst.row(y), base.row(y), src.row(y), lineRuns(w, row.first, row.first + row.q, cover), curl);
     }
 }
 
@@ -207,8 +283,12 @@ struct Roll {
             return kept;
         const VSAPI *vsapi = call.vsapi;
         const VSFormat *format = call.d.viA.format;
+        // Straight rolls show clip B behind clip A rolling up, or clip A
+        // behind clip B unrolling; the frame carries the base picture's
+        // properties.
         const VSFrameRef *moving = o.rollin ? call.frameA : call.frameB;
-        VSFrameRef *out = vsapi->copyFrame(o.rollin ? call.frameB : call.frameA, call.core);
+        const VSFrameRef *base = o.rollin ? call.frameB : call.frameA;
+        VSFrameRef *out = newOutputFrame(call, base);
         const Band shape = bandShape(o.dir, o.rollin);
         const bool vertical = shape == Band::Down || shape == Band::Up;
         withSampleType(sampleKindOf(format), [&]<typename T>() {
@@ -219,7 +299,7 @@ struct Roll {
                 if (!o.rollin)
                     pos = extent - pos;
                 const int band = vertical ? r >> chromaShiftH(format, p) : r >> chromaShiftW(format, p);
-                rollBandPlane(dst, readPlane<T>(moving, p, vsapi), shape, pos, band);
+                rollBandPlane(dst, readPlane<T>(base, p, vsapi), readPlane<T>(moving, p, vsapi), shape, pos, band);
             }
         });
         return out;
@@ -236,8 +316,11 @@ struct Roll {
             if (travelled(call.k, n, int64_t(geo.width) * 2) < 2 || travelled(call.k, n, int64_t(geo.height) * 2) < 2)
                 return call.frameA;
         }
+        // A triangle of clip B grows over clip A, or one of clip A shrinks
+        // over clip B; the frame carries the base picture's properties.
         const VSFrameRef *moving = o.rollin ? call.frameB : call.frameA;
-        VSFrameRef *out = vsapi->copyFrame(o.rollin ? call.frameA : call.frameB, call.core);
+        const VSFrameRef *base = o.rollin ? call.frameA : call.frameB;
+        VSFrameRef *out = newOutputFrame(call, base);
         const Corner shape = cornerShape(o.dir, o.rollin);
         withSampleType(sampleKindOf(format), [&]<typename T>() {
             for (int p = 0; p < format->numPlanes; p++) {
@@ -245,7 +328,8 @@ struct Roll {
                 int b = travelled(call.k, n, int64_t(dst.height) * 2);
                 if (!o.rollin)
                     b = 2 * dst.height - b;
-                rollCornerPlane(dst, readPlane<T>(moving, p, vsapi), shape, b, o.rollSize, chromaShiftW(format, p));
+                rollCornerPlane(dst, readPlane<T>(base, p, vsapi), readPlane<T>(moving, p, vsapi), shape, b,
+                                o.rollSize, chromaShiftW(format, p));
             }
         });
         return out;

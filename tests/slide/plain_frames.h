@@ -115,12 +115,18 @@ inline ::testing::AssertionResult matchesPlain(const VSAPI *api, const VSFrameRe
     for (int p = 0; p < want.format->numPlanes; p++) {
         if (api->getFrameWidth(out, p) != want.width(p) || api->getFrameHeight(out, p) != want.height(p))
             return ::testing::AssertionFailure() << "plane " << p << " size differs";
-        for (int y = 0; y < want.height(p); y++)
-            for (int x = 0; x < want.width(p); x++)
-                if (std::memcmp(sampleBytes(api, out, p, x, y), want.at(p, x, y), want.bytesPerSample) != 0)
-                    return ::testing::AssertionFailure() << "plane " << p << " sample (" << x << ", " << y << ") is "
-                                                         << sampleAt(out, p, x, y) << ", the plain frame's "
-                                                         << plainValue(want, p, x, y);
+        const size_t rowBytes = size_t(want.width(p)) * want.bytesPerSample;
+        for (int y = 0; y < want.height(p); y++) {
+            const uint8_t *row = sampleBytes(api, out, p, 0, y);
+            if (std::memcmp(row, want.at(p, 0, y), rowBytes) == 0)
+                continue;
+            int x = 0;
+            while (std::memcmp(row + size_t(x) * want.bytesPerSample, want.at(p, x, y), want.bytesPerSample) == 0)
+                x++;
+            return ::testing::AssertionFailure() << "plane " << p << " sample (" << x << ", " << y << ") is "
+                                                 << sampleAt(out, p, x, y) << ", the plain frame's "
+                                                 << plainValue(want, p, x, y);
+        }
     }
     return sameProperties(api, out, want.propSource);
 }

@@ -2,6 +2,7 @@
 // (diagonal directions) shows the moving picture mirrored. The rows below
 // are worked by hand; the small pictures are the frames where the band or
 // curl reaches past a plane edge, whose positions are left alone.
+#include "plain_frames.h"
 #include "slide_cases.h"
 #include "slide/mirror_run.h"
 
@@ -11,6 +12,7 @@
 using namespace slidetest;
 using morvane::mirrorRun;
 using morvane::MirrorRunSpan;
+using morvane::mirrorRunCover;
 
 namespace {
 
@@ -271,6 +273,180 @@ TYPED_TEST(MirrorRunTest, WritesExactlyThePairsOnTheLine) {
                     want[(to + kMargin) * step + lane] = TestFixture::written(from);
             EXPECT_EQ(dst, want) << lanes << " lanes, step " << step;
         }
+    }
+}
+
+// ---- every frame against the plain copy-then-overwrite ---------------------
+
+// Whether the plain roll writes a float sample below 0 as 0 in plane p.
+bool plainClamps(const VSFormat *f, int) {
+    return f->sampleType == stFloat;
+}
+
+// Sample `to` of a line of the plain frame takes sample `from` of the moving
+// picture's line; off the line nothing happens. A line is a column x
+// (vertical) or a row y.
+struct PlainLine {
+    const VSAPI *api;
+    PlainFrame &frame;
+    const VSFrameRef *moving;
+    int p;
+    bool vertical;
+    int at;  // the column or row
+    int extent;
+    bool clamp;
+
+    void put(int to, int from) const {
+        if (to < 0 || to >= extent || from < 0 || from >= extent)
+            return;
+        const int x = vertical ? at : to, y = vertical ? to : at;
+        putSample(api, frame, p, x, y, moving, vertical ? at : from, vertical ? from : at);
+        if (clamp) {
+            float v;
+            std::memcpy(&v, frame.at(p, x, y), 4);
+            if (v < 0) {
+                v = 0;
+                std::memcpy(frame.at(p, x, y), &v, 4);
+            }
+        }
+    }
+    // The run around dstCentre takes the run around srcCentre back to front.
+    void mirror(int srcCentre, int dstCentre, int length) const {
+        for (int i = 0; i < length / 2; i++) {
+            put(dstCentre + i, srcCentre - i);
+            put(dstCentre - i, srcCentre + i);
+        }
+    }
+};
+
+Expected plainRoll(const VSAPI *api, const VSFrameRef *a, const VSFrameRef *b, int k, int n, int dir, bool rollin) {
+    const VSFormat *f = api->getFrameFormat(a);
+    const int R = 128;
+    const bool diagonal = dir % 2 == 0;
+    const bool vertical = dir == 1 || dir == 5;
+    int r = 0;
+    if (!diagonal) {
+        const int extent = vertical ? api->getFrameHeight(a, 0) : api->getFrameWidth(a, 0);
+        const int v = int(int64_t(k + 1) * extent / (n + 1)) & ~7;
+        if (v < 8)
+            return {'A', {}};
+        r = v / 2;
+        if (v > R)
+            r = R / 2;
+        if (extent - v < R)
+            r = (extent - v) / 2;
+        if (r < 4)
+            return {'B', {}};
+    }
+    // Straight rolls with rollin and diagonals without start from clip B.
+    const bool fromB = diagonal != rollin;
+    const VSFrameRef *moving = fromB ? a : b;
+    Expected want;
+    want.frame = plainCopy(api, fromB ? b : a);
+    for (int p = 0; p < f->numPlanes; p++) {
+        const int w = api->getFrameWidth(a, p);
+        const int h = api->getFrameHeight(a, p);
+        const int ssW = p > 0 ? f->subSamplingW : 0;
+        const int ssH = p > 0 ? f->subSamplingH : 0;
+        const bool clamp = plainClamps(f, p);
+        const auto inPlace = [&](int x, int y) { putSample(api, want.frame, p, x, y, moving, x, y); };
+        const auto column = [&](int x) { return PlainLine{api, want.frame, moving, p, true, x, h, clamp}; };
+        const auto row = [&](int y) { return PlainLine{api, want.frame, moving, p, false, y, w, clamp}; };
+        if (!diagonal) {
+            int x = int(int64_t(k + 1) * w / (n + 1));
+            int y = int(int64_t(k + 1) * h / (n + 1));
+            if (!rollin) {
+                x = w - x;
+                y = h - y;
+            }
+            const int rv = r >> ssH, rh = r >> ssW;
+            // Down, up, right or left, after the side the roll travels towards.
+            const int shape = (dir == 5) == rollin && vertical    ? 0
+                              : vertical                          ? 1
+                              : (dir == 3) == rollin              ? 2
+                                                                  : 3;
+            for (int j = 0; j < h; j++)
+                for (int i = 0; i < w; i++)
+                    if ((shape == 0 && j >= y + rv) || (shape == 1 && j < h - y - rv) ||
+                        (shape == 2 && i >= x + rh) || (shape == 3 && i < w - x - rh))
+                        inPlace(i, j);
+            for (int i = 0; i < (vertical ? w : h); i++) {
+                if (shape == 0)
+                    column(i).mirror(y - rv, y + rv / 2, rv);
+                else if (shape == 1)
+                    column(i).mirror(h - 1 - y + rv, h - 1 - y - rv / 2, rv);
+                else if (shape == 2)
+                    row(i).mirror(x - rh, x + rh / 2, rh);
+                else
+                    row(i).mirror(w - 1 - x + rh, w - 1 - x - rh / 2, rh);
+            }
+            continue;
+        }
+        const int ta = int(int64_t(k + 1) * w * 2 / (n + 1));
+        int tb = int(int64_t(k + 1) * h * 2 / (n + 1));
+        if (ta < 2 || tb < 2)
+            return {'A', {}};
+        if (!rollin)
+            tb = 2 * h - tb;
+        // The corner of the right angle: top-left, top-right, bottom-left, bottom-right.
+        const int corner = (dir == 4) == rollin && (dir == 4 || dir == 8)   ? 0
+                           : (dir == 6) == rollin && (dir == 6 || dir == 2) ? 1
+                           : dir == 2 || dir == 6                           ? 2
+                                                                            : 3;
+        for (int t = 0; t < tb; t++) {
+            const int y = corner < 2 ? t : corner == 2 ? h - t : h - tb + t;
+            const int64_t legRows = corner == 3 ? t : tb - t;
+            const int q = int(std::clamp<int64_t>(legRows * w / h, 0, w - 1));
+            const int first = corner == 0 || corner == 2 ? 0 : w - 1 - q;
+            const int centre = corner == 0 || corner == 2 ? q : w - 1 - q;
+            if (y < 2 || y > h - 2)
+                continue;
+            for (int i = first; i < first + q; i++)
+                inPlace(i, y);
+            const int z = q < R ? q : q > w - R ? w - q : R;
+            if (z > (8 >> ssW))
+                row(y).mirror(centre, centre, z / 2);
+        }
+    }
+    return want;
+}
+
+using RollPlainTest = PlainFrameTest;
+
+// Every frame of every direction, rolling in and out, on small and odd
+// planes and on pictures wide and high enough for the full roll size,
+// equals the plain copy with the flat part and the band or curl copied over
+// it, properties included.
+TEST_F(RollPlainTest, EveryFrameEqualsThePlainCopyThenOverwrite) {
+    std::vector<Config> configs;
+    for (int dir = 1; dir <= 8; dir++) {
+        for (int rollin = 0; rollin <= 1; rollin++) {
+            const Options o = {{"dir", dir}, {"rollin", rollin}};
+            configs.push_back({Family::Yuv420, 64, 48, 8, o});
+            configs.push_back({Family::Yuv420, 34, 26, 10, o});   // chroma 17 x 13
+            configs.push_back({Family::Yuv420, 32, 24, 40, o});   // degenerate frames
+            configs.push_back({Family::Yuv420, 320, 280, 8, o});  // bands of 64, curls of 128
+            configs.push_back({Family::Rgb, 33, 25, 8, o});
+            configs.push_back({Family::Rgb, 301, 271, 9, o});
+        }
+    }
+    compareEveryFrame("Roll", configs, [&](const VSFrameRef *a, const VSFrameRef *b, int k, int n, const Options &o) {
+        return plainRoll(api(), a, b, k, n, option(o, "dir", 1), option(o, "rollin", 1) != 0);
+    });
+}
+
+// The cover of a run is the interval of the destinations it writes.
+TEST(MirrorRunCover, IsTheIntervalOfTheWrittenPositions) {
+    for (const RunCase &c : kRunCases) {
+        const morvane::RunCover cover = mirrorRunCover(c.span);
+        int first = 0, end = 0;
+        if (!c.writes.empty()) {
+            first = c.writes.front().first;
+            end = c.writes.back().first + 1;
+        }
+        EXPECT_EQ(cover.first, first) << c.label;
+        EXPECT_EQ(cover.end, end) << c.label;
+        EXPECT_EQ(size_t(end - first), c.writes.size()) << c.label;
     }
 }
 
