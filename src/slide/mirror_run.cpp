@@ -23,27 +23,27 @@ StepRange intersect(StepRange a, StepRange b) {
     return {std::max(a.lo, b.lo), std::min(a.hi, b.hi)};
 }
 
-// The value a run writes: float samples below 0 become 0.
-template <typename T>
+// The value a run writes: with Clamp, samples below 0 become 0.
+template <bool Clamp, typename T>
 inline T put(T v) {
-    if constexpr (std::is_floating_point_v<T>)
+    if constexpr (Clamp)
         return v < T(0) ? T(0) : v;
     else
         return v;
 }
 
-template <typename T>
+template <bool Clamp, typename T>
 inline void putLanes(T *dst, const T *src, int lanes) {
-    if constexpr (std::is_floating_point_v<T>) {
+    if constexpr (Clamp) {
         for (int j = 0; j < lanes; j++)
-            dst[j] = put(src[j]);
+            dst[j] = put<Clamp>(src[j]);
     } else {
         std::copy_n(src, lanes, dst);
     }
 }
 
 // to[j] = from[-j]; the two lie in different planes.
-template <typename T>
+template <bool Clamp, typename T>
 void reverseInto(T *__restrict to, const T *__restrict from, int count) {
     int j = 0;
     if constexpr (sizeof(T) == 1) {
@@ -56,30 +56,28 @@ void reverseInto(T *__restrict to, const T *__restrict from, int count) {
         }
     }
     for (; j < count; j++)
-        to[j] = put(from[-j]);
+        to[j] = put<Clamp>(from[-j]);
 }
 
 // Destination positions dstFirst, dstFirst + 1, ... take source positions
 // srcFirst, srcFirst - 1, ...: count steps, all on the line.
-template <typename T>
+template <bool Clamp, typename T>
 void copyReversed(const T *src, ptrdiff_t srcStep, ptrdiff_t srcFirst, T *dst, ptrdiff_t dstStep,
                   ptrdiff_t dstFirst, int count, int lanes) {
     if (lanes == 1 && srcStep == 1 && dstStep == 1) {
         // Along a row: a plain loop the compiler can vectorise.
-        reverseInto(dst + dstFirst, src + srcFirst, count);
+        reverseInto<Clamp>(dst + dstFirst, src + srcFirst, count);
         return;
     }
     for (int j = 0; j < count; j++)
-        putLanes(dst + (dstFirst + j) * dstStep, src + (srcFirst - j) * srcStep, lanes);
+        putLanes<Clamp>(dst + (dstFirst + j) * dstStep, src + (srcFirst - j) * srcStep, lanes);
 }
-
-}  // namespace
 
 // Both halves run the destination forwards and the source backwards; they
 // share only the destination sample at the centre, which both give the
 // source centre, so drawing one after the other changes nothing.
-template <typename T>
-void mirrorRun(const T *src, ptrdiff_t srcStep, T *dst, ptrdiff_t dstStep, const MirrorRunSpan &span, int lanes) {
+template <bool Clamp, typename T>
+void mirrorRunOf(const T *src, ptrdiff_t srcStep, T *dst, ptrdiff_t dstStep, const MirrorRunSpan &span, int lanes) {
     const int half = span.length / 2;
     if (half <= 0 || lanes <= 0)
         return;
@@ -89,18 +87,34 @@ void mirrorRun(const T *src, ptrdiff_t srcStep, T *dst, ptrdiff_t dstStep, const
     StepRange after = intersect({0, half}, stepsOnLine(c, +1, span.extent));
     after = intersect(after, stepsOnLine(s, -1, span.extent));
     if (after.lo < after.hi)
-        copyReversed(src, srcStep, ptrdiff_t(s) - after.lo, dst, dstStep, ptrdiff_t(c) + after.lo, after.hi - after.lo,
-                     lanes);
+        copyReversed<Clamp>(src, srcStep, ptrdiff_t(s) - after.lo, dst, dstStep, ptrdiff_t(c) + after.lo,
+                            after.hi - after.lo, lanes);
     // i steps before c take the samples i steps after s, drawn from the far end.
     StepRange before = intersect({0, half}, stepsOnLine(c, -1, span.extent));
     before = intersect(before, stepsOnLine(s, +1, span.extent));
     if (before.lo < before.hi)
-        copyReversed(src, srcStep, ptrdiff_t(s) + before.hi - 1, dst, dstStep, ptrdiff_t(c) - before.hi + 1,
-                     before.hi - before.lo, lanes);
+        copyReversed<Clamp>(src, srcStep, ptrdiff_t(s) + before.hi - 1, dst, dstStep, ptrdiff_t(c) - before.hi + 1,
+                            before.hi - before.lo, lanes);
 }
 
-template void mirrorRun<uint8_t>(const uint8_t *, ptrdiff_t, uint8_t *, ptrdiff_t, const MirrorRunSpan &, int);
-template void mirrorRun<uint16_t>(const uint16_t *, ptrdiff_t, uint16_t *, ptrdiff_t, const MirrorRunSpan &, int);
-template void mirrorRun<float>(const float *, ptrdiff_t, float *, ptrdiff_t, const MirrorRunSpan &, int);
+}  // namespace
+
+template <typename T>
+void mirrorRun(const T *src, ptrdiff_t srcStep, T *dst, ptrdiff_t dstStep, const MirrorRunSpan &span, int lanes,
+               BelowZero belowZero) {
+    if constexpr (std::is_floating_point_v<T>) {
+        if (belowZero == BelowZero::Clamp) {
+            mirrorRunOf<true>(src, srcStep, dst, dstStep, span, lanes);
+            return;
+        }
+    }
+    mirrorRunOf<false>(src, srcStep, dst, dstStep, span, lanes);
+}
+
+template void mirrorRun<uint8_t>(const uint8_t *, ptrdiff_t, uint8_t *, ptrdiff_t, const MirrorRunSpan &, int,
+                                 BelowZero);
+template void mirrorRun<uint16_t>(const uint16_t *, ptrdiff_t, uint16_t *, ptrdiff_t, const MirrorRunSpan &, int,
+                                  BelowZero);
+template void mirrorRun<float>(const float *, ptrdiff_t, float *, ptrdiff_t, const MirrorRunSpan &, int, BelowZero);
 
 }  // namespace morvane

@@ -24,6 +24,14 @@ enum class Band { Down, Up, Right, Left };
 // right angle.
 enum class Corner { TopLeft, TopRight, BottomLeft, BottomRight };
 
+// Float samples below 0 in the band and curl are written as 0 where a
+// plane's values start at 0 (luma, every plane of RGB); the colour-difference
+// planes of YUV and YCoCg hold -0.5 to 0.5 and are copied unchanged.
+BelowZero belowZeroOf(const VSFormat *format, int plane) {
+    const bool colourDifference = plane > 0 && (format->colorFamily == cmYUV || format->colorFamily == cmYCoCg);
+    return colourDifference ? BelowZero::Keep : BelowZero::Clamp;
+}
+
 bool isDiagonal(int dir) {
     return dir % 2 == 0;
 }
@@ -111,11 +119,12 @@ LineRuns lineRuns(int extent, int inPlaceFirst, int inPlaceEnd, RunCover mirrore
 // One row of the output from its runs; the mirrored run is drawn by
 // mirrorRun over the span whose cover it is.
 template <typename T>
-void drawRow(T *dst, const T *base, const T *moving, const LineRuns &line, const MirrorRunSpan &span) {
+void drawRow(T *dst, const T *base, const T *moving, const LineRuns &line, const MirrorRunSpan &span,
+             BelowZero belowZero) {
     for (int i = 0; i < line.count; i++) {
         const Run &run = line.runs[i];
         if (run.source == Source::Mirrored)
-            mirrorRun(moving, 1, dst, 1, span);
+            mirrorRun(moving, 1, dst, 1, span, 1, belowZero);
         else
             std::copy_n((run.source == Source::Base ? base : moving) + run.first, run.end - run.first,
                         dst + run.first);
@@ -132,7 +141,7 @@ void drawRow(T *dst, const T *base, const T *moving, const LineRuns &line, const
 // positions alone, and they show the base picture.
 template <typename T>
 void rollBandPlane(const PlaneView<T> &dst, const PlaneView<const T> &base, const PlaneView<const T> &src,
-                   Band shape, int pos, int band) {
+                   Band shape, int pos, int band, BelowZero belowZero) {
     const int w = dst.width;
     const int h = dst.height;
     const bool vertical = shape == Band::Down || shape == Band::Up;
@@ -150,13 +159,13 @@ void rollBandPlane(const PlaneView<T> &dst, const PlaneView<const T> &base, cons
         // The band lies beside the copied columns, so each row is read and
         // written once while it is at hand.
         for (int y = 0; y < h; y++)
-            drawRow(dst.row(y), base.row(y), src.row(y), line, span);
+            drawRow(dst.row(y), base.row(y), src.row(y), line, span, belowZero);
         return;
     }
     for (int i = 0; i < line.count; i++) {
         const Run &run = line.runs[i];
         if (run.source == Source::Mirrored)
-            mirrorRun(src.data, src.stride, dst.data, dst.stride, span, w);
+            mirrorRun(src.data, src.stride, dst.data, dst.stride, span, w, belowZero);
         else
             copyRows(dst, run.source == Source::Base ? base : src, run.first, run.end - run.first);
     }
@@ -216,7 +225,7 @@ int stepOfRow(Corner shape, int y, int b, int h) {
 // there.
 template <typename T>
 void rollCornerPlane(const PlaneView<T> &dst, const PlaneView<const T> &base, const PlaneView<const T> &src,
-                     Corner shape, int b, int rollSize, int shiftW) {
+                     Corner shape, int b, int rollSize, int shiftW, BelowZero belowZero) {
     const int w = dst.width;
     const int h = dst.height;
     for (int y = 0; y < h; y++) {
@@ -231,13 +240,14 @@ void rollCornerPlane(const PlaneView<T> &dst, const PlaneView<const T> &base, co
         const int z = row.q < rollSize ? row.q : row.q > w - rollSize ? w - row.q : rollSize;
         const MirrorRunSpan curl{row.centre, row.centre, z / 2, w};
         const RunCover cover = z > (8 >> shiftW) ? mirrorRunCover(curl) : RunCover{0, 0};
-        drawRow(dst.row(y), base.row(y), src.row(y), lineRuns(w, row.first, row.first + row.q, cover), curl);
+        drawRow(dst.row(y), base.row(y), src.row(y), lineRuns(w, row.first, row.first + row.q, cover), curl,
+                belowZero);
     }
 }
 
 struct Roll {
     static constexpr const char *name = "Roll";
-    // The float instance clamps negative samples in the band.
+    // The float instance clamps negative samples in the band (in luma and RGB).
     static constexpr bool computesSamples = true;
     struct Options {
         int rollSize;
@@ -299,7 +309,8 @@ struct Roll {
                 if (!o.rollin)
                     pos = extent - pos;
                 const int band = vertical ? r >> chromaShiftH(format, p) : r >> chromaShiftW(format, p);
-                rollBandPlane(dst, readPlane<T>(base, p, vsapi), readPlane<T>(moving, p, vsapi), shape, pos, band);
+                rollBandPlane(dst, readPlane<T>(base, p, vsapi), readPlane<T>(moving, p, vsapi), shape, pos, band,
+                              belowZeroOf(format, p));
             }
         });
         return out;
@@ -329,7 +340,7 @@ struct Roll {
                 if (!o.rollin)
                     b = 2 * dst.height - b;
                 rollCornerPlane(dst, readPlane<T>(base, p, vsapi), readPlane<T>(moving, p, vsapi), shape, b,
-                                o.rollSize, chromaShiftW(format, p));
+                                o.rollSize, chromaShiftW(format, p), belowZeroOf(format, p));
             }
         });
         return out;

@@ -6,6 +6,7 @@
 #include "slide_cases.h"
 #include "slide/mirror_run.h"
 
+#include <algorithm>
 #include <limits>
 #include <type_traits>
 
@@ -196,6 +197,92 @@ TEST_F(RollOptionsTest, EveryTransitionFrameStaysInsideItsPlanes) {
     renderAll("Roll", {preset(pfYUV444P8), preset(pfGrayS)}, 17, 13, 30, sets);
 }
 
+// ---- float samples below 0 in the band and curl ----------------------------
+
+class RollBelowZeroTest : public SlideTest {
+protected:
+    // A clip of one flat colour, overlap + 1 frames at overlap fps.
+    Node flatClip(const VSFormat *f, int width, int height, int overlap, const char *name, const float (&colour)[3]) {
+        standin::ClipSpec spec;
+        spec.format = f;
+        spec.width = width;
+        spec.height = height;
+        spec.numFrames = overlap + 1;
+        spec.fpsNum = overlap;
+        spec.name = name;
+        const float c0 = colour[0], c1 = colour[1], c2 = colour[2];
+        spec.fill = [c0, c1, c2](int, VSFrameRef *frame, const VSAPI *api) {
+            const float values[3] = {c0, c1, c2};
+            for (int p = 0; p < api->getFrameFormat(frame)->numPlanes; p++)
+                for (int y = 0; y < api->getFrameHeight(frame, p); y++) {
+                    float *row = reinterpret_cast<float *>(api->getWritePtr(frame, p) + y * api->getStride(frame, p));
+                    std::fill_n(row, api->getFrameWidth(frame, p), values[p]);
+                }
+        };
+        return makeClip(spec);
+    }
+
+    // Every transition frame of every direction, both ways: each sample of
+    // plane p is clip A's or clip B's colour, or 0 where the plane clamps and
+    // the band or curl turned a negative value into it; frames that are drawn
+    // show some 0 in the planes that clamp a negative colour of the moving
+    // picture, and none elsewhere.
+    void expectColours(const VSFormat *f, int width, int height, const float (&a)[3], const float (&b)[3],
+                       const bool (&clamps)[3]) {
+        const int overlap = 10;
+        Node clipA = flatClip(f, width, height, overlap, "A", a);
+        Node clipB = flatClip(f, width, height, overlap, "B", b);
+        for (int dir = 1; dir <= 8; dir++) {
+            for (int rollin = 0; rollin <= 1; rollin++) {
+                SCOPED_TRACE(std::string(f->name) + " dir " + std::to_string(dir) + " rollin " +
+                             std::to_string(rollin));
+                FilterResult r =
+                    callFilter("Roll", {{"clip", clipA.get()}, {"clipb", clipB.get()}, {"dir", dir}, {"rollin", rollin}});
+                ASSERT_TRUE(r.ok()) << r.error;
+                const bool diagonal = dir % 2 == 0;
+                const float *moving = diagonal == (rollin != 0) ? b : a;
+                for (int k = 0; k < overlap; k++) {
+                    Frame out = getFrame(r.clip, k + 1);
+                    ASSERT_TRUE(out.get());
+                    const std::string source = sourceOf(out);
+                    const bool drawn = source != "A:" + std::to_string(k + 1) && source != "B:" + std::to_string(k);
+                    for (int p = 0; p < f->numPlanes; p++) {
+                        int zeros = 0;
+                        for (int y = 0; y < out.height(p); y++)
+                            for (int x = 0; x < out.width(p); x++) {
+                                const float v = float(sampleAt(out, p, x, y));
+                                ASSERT_TRUE(v == a[p] || v == b[p] || (clamps[p] && v == 0))
+                                    << "k = " << k << " plane " << p << " (" << x << ", " << y << ") is " << v;
+                                zeros += v == 0;
+                            }
+                        if (drawn) {
+                            EXPECT_EQ(zeros > 0, clamps[p] && moving[p] < 0) << "k = " << k << " plane " << p;
+                        }
+                    }
+                }
+            }
+        }
+    }
+};
+
+// Negative chroma of a YUV float clip, (0.5, -0.2, 0.3), shows in the band
+// and curl as it is; luma keeps its clamp.
+TEST_F(RollBelowZeroTest, YuvFloatChromaKeepsItsNegativeValues) {
+    const float a[3] = {0.5f, -0.2f, 0.3f};
+    const float b[3] = {0.25f, 0.1f, -0.4f};
+    for (const VSFormat *f : {preset(pfYUV444PS), format(cmYUV, stFloat, 32, 1, 1)})
+        expectColours(f, 64, 48, a, b, {false, false, false});
+    const float darkA[3] = {-0.1f, -0.2f, 0.3f};
+    expectColours(preset(pfYUV444PS), 64, 48, darkA, b, {true, false, false});
+}
+
+// In RGB every plane starts at 0, and a negative value in the band becomes 0.
+TEST_F(RollBelowZeroTest, RgbFloatKeepsTheClampInEveryPlane) {
+    const float a[3] = {-0.1f, 0.6f, -0.3f};
+    const float b[3] = {-0.5f, 0.2f, 0.9f};
+    expectColours(preset(pfRGBS), 64, 48, a, b, {true, true, true});
+}
+
 // ---- mirrorRun, directly ---------------------------------------------------
 
 // (destination position, source position) pairs a run must write.
@@ -276,11 +363,31 @@ TYPED_TEST(MirrorRunTest, WritesExactlyThePairsOnTheLine) {
     }
 }
 
+// With Keep, every instance copies its samples unchanged, negative floats
+// included; the pairs written are the same.
+TYPED_TEST(MirrorRunTest, KeepCopiesNegativeFloatsUnchanged) {
+    using T = TypeParam;
+    constexpr int kLine = TestFixture::kLine;
+    constexpr int kMargin = TestFixture::kMargin;
+    for (const RunCase &c : kRunCases) {
+        SCOPED_TRACE(c.label);
+        std::vector<T> src(kLine + 2 * kMargin), dst(kLine + 2 * kMargin, TestFixture::kUntouched);
+        for (int pos = -kMargin; pos < kLine + kMargin; pos++)
+            src[pos + kMargin] = TestFixture::source(pos);
+        mirrorRun<T>(src.data() + kMargin, 1, dst.data() + kMargin, 1, c.span, 1, morvane::BelowZero::Keep);
+        std::vector<T> want(kLine + 2 * kMargin, TestFixture::kUntouched);
+        for (const auto &[to, from] : c.writes)
+            want[to + kMargin] = TestFixture::source(from);
+        EXPECT_EQ(dst, want);
+    }
+}
+
 // ---- every frame against the plain copy-then-overwrite ---------------------
 
-// Whether the plain roll writes a float sample below 0 as 0 in plane p.
-bool plainClamps(const VSFormat *f, int) {
-    return f->sampleType == stFloat;
+// Whether the plain roll writes a float sample below 0 as 0 in plane p: in
+// luma and RGB planes, not in the colour-difference planes.
+bool plainClamps(const VSFormat *f, int p) {
+    return f->sampleType == stFloat && !(p > 0 && (f->colorFamily == cmYUV || f->colorFamily == cmYCoCg));
 }
 
 // Sample `to` of a line of the plain frame takes sample `from` of the moving
