@@ -14,6 +14,21 @@
 
 namespace morvane {
 
+// Rows put together from pieces of two pictures ask for the pieces this many
+// rows ahead: the jump from one picture to the other at each piece is what
+// the processor's own prefetching does not foresee, and each piece would
+// start with a wait for memory.
+constexpr int kPieceRowsAhead = 2;
+
+// Asks for the first and the last cache line of a piece that a later row
+// copies (memcpy reads both ends first).
+inline void prefetchPiece(const uint8_t *from, size_t count) {
+    if (count == 0)
+        return;
+    __builtin_prefetch(from);
+    __builtin_prefetch(from + count - 1);
+}
+
 // A block of cols x rows samples of one plane, from (srcX, srcY) of a source
 // frame to (dstX, dstY) of the output.
 struct Block {
@@ -56,6 +71,10 @@ inline void copyBlockPair(VSFrameRef *out, int plane, int bytesPerSample, const 
     const size_t bytesA = size_t(a.cols) * bytesPerSample;
     const size_t bytesB = size_t(b.cols) * bytesPerSample;
     for (int r = 0; r < a.rows; r++) {
+        if (r + kPieceRowsAhead < a.rows) {
+            prefetchPiece(fromA + kPieceRowsAhead * srcStrideA, bytesA);
+            prefetchPiece(fromB + kPieceRowsAhead * srcStrideB, bytesB);
+        }
         memcpy(to + toA, fromA, bytesA);
         memcpy(to + toB, fromB, bytesB);
         fromA += srcStrideA;
@@ -108,7 +127,14 @@ inline void pasteBlock(VSFrameRef *out, const VSFrameRef *still, const VSFrameRe
         const uint8_t *src = from + b.dstY * stillStride;
         const size_t first = size_t(b.dstX) * bytesPerSample;
         const size_t count = size_t(b.cols) * bytesPerSample;
+        const ptrdiff_t stillAhead = kPieceRowsAhead * stillStride;
+        const ptrdiff_t movingAhead = kPieceRowsAhead * movingStride;
         for (int r = 0; r < b.rows; r++) {
+            if (r + kPieceRowsAhead < b.rows) {
+                prefetchPiece(src + stillAhead, first);
+                prefetchPiece(piece + movingAhead, count);
+                prefetchPiece(src + stillAhead + first + count, rowBytes - first - count);
+            }
             pasteRow(dst, src, piece, rowBytes, first, count);
             dst += outStride;
             src += stillStride;

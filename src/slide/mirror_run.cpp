@@ -4,6 +4,15 @@
 #include <cstring>
 #include <type_traits>
 
+// On x86 processors with SSSE3 the runs along a row are turned around 16
+// bytes at a time, chosen while running; elsewhere the plain loops do it.
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#define MORVANE_X86_VECTORS 1
+#include <immintrin.h>
+#else
+#define MORVANE_X86_VECTORS 0
+#endif
+
 namespace morvane {
 
 namespace {
@@ -42,10 +51,67 @@ inline void putLanes(T *dst, const T *src, int lanes) {
     }
 }
 
+#if MORVANE_X86_VECTORS
+
+inline bool hasByteShuffles() {
+    return __builtin_cpu_supports("ssse3");
+}
+
+// to[j] = from[-j] for as many whole 16-byte blocks as fit: each block of
+// samples ending at from - j is loaded at once and turned around with one
+// byte shuffle, then clamped at 0 where asked (max(0, v) keeps -0 and NaN as
+// the plain loop does). count is at least one block.
+// The byte shuffle that turns 16 bytes of samples of `bytes` bytes around.
+struct TurnOrder {
+    alignas(16) uint8_t bytes[16];
+};
+
+constexpr TurnOrder turnOrder(int sampleBytes) {
+    TurnOrder order{};
+    const int lanes = 16 / sampleBytes;
+    for (int i = 0; i < 16; i++)
+        order.bytes[i] = uint8_t((lanes - 1 - i / sampleBytes) * sampleBytes + i % sampleBytes);
+    return order;
+}
+
+template <typename T>
+constexpr TurnOrder kTurnOrder = turnOrder(int(sizeof(T)));
+
+// to[at + i] = from[-at - i] for the 16 bytes of samples from `at` on.
+template <bool Clamp, typename T>
+__attribute__((target("ssse3"))) inline void turnBlockSsse3(T *to, const T *from, int at, __m128i turn) {
+    constexpr int lanes = 16 / int(sizeof(T));
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from - at - (lanes - 1)));
+    v = _mm_shuffle_epi8(v, turn);
+    if constexpr (Clamp)
+        v = _mm_castps_si128(_mm_max_ps(_mm_setzero_ps(), _mm_castsi128_ps(v)));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(to + at), v);
+}
+
+template <bool Clamp, typename T>
+__attribute__((target("ssse3"))) int reverseBlocksSsse3(T *to, const T *from, int count) {
+    constexpr int lanes = 16 / int(sizeof(T));
+    const __m128i turn = _mm_load_si128(reinterpret_cast<const __m128i *>(kTurnOrder<T>.bytes));
+    int j = 0;
+    for (; j + lanes <= count; j += lanes)
+        turnBlockSsse3<Clamp>(to, from, j, turn);
+    // The last samples as one more block that ends with the run, over some
+    // already written with the same values.
+    if (j < count)
+        turnBlockSsse3<Clamp>(to, from, count - lanes, turn);
+    return count;
+}
+
+#endif
+
 // to[j] = from[-j]; the two lie in different planes.
 template <bool Clamp, typename T>
 void reverseInto(T *__restrict to, const T *__restrict from, int count) {
     int j = 0;
+#if MORVANE_X86_VECTORS
+    if (count >= 16 / int(sizeof(T)) && hasByteShuffles())
+        j = reverseBlocksSsse3<Clamp>(to, from, count);
+#endif
     if constexpr (sizeof(T) == 1) {
         // Bytes are turned eight at a time: a byte swap of a 64-bit word.
         for (; j + 8 <= count; j += 8) {
@@ -111,10 +177,32 @@ void mirrorRun(const T *src, ptrdiff_t srcStep, T *dst, ptrdiff_t dstStep, const
     mirrorRunOf<false>(src, srcStep, dst, dstStep, span, lanes);
 }
 
+template <typename T>
+void mirrorRunAlongRow(const T *src, T *dst, const MirrorRunSpan &span, BelowZero belowZero) {
+    const RunCover cover = mirrorRunCover(span);
+    const int count = cover.end - cover.first;
+    if (count <= 0)
+        return;
+    // Position x takes source position srcCentre + dstCentre - x.
+    const T *from = src + (ptrdiff_t(span.srcCentre) + span.dstCentre - cover.first);
+    T *to = dst + cover.first;
+    if constexpr (std::is_floating_point_v<T>) {
+        if (belowZero == BelowZero::Clamp) {
+            reverseInto<true>(to, from, count);
+            return;
+        }
+    }
+    reverseInto<false>(to, from, count);
+}
+
 template void mirrorRun<uint8_t>(const uint8_t *, ptrdiff_t, uint8_t *, ptrdiff_t, const MirrorRunSpan &, int,
                                  BelowZero);
 template void mirrorRun<uint16_t>(const uint16_t *, ptrdiff_t, uint16_t *, ptrdiff_t, const MirrorRunSpan &, int,
                                   BelowZero);
 template void mirrorRun<float>(const float *, ptrdiff_t, float *, ptrdiff_t, const MirrorRunSpan &, int, BelowZero);
+
+template void mirrorRunAlongRow<uint8_t>(const uint8_t *, uint8_t *, const MirrorRunSpan &, BelowZero);
+template void mirrorRunAlongRow<uint16_t>(const uint16_t *, uint16_t *, const MirrorRunSpan &, BelowZero);
+template void mirrorRunAlongRow<float>(const float *, float *, const MirrorRunSpan &, BelowZero);
 
 }  // namespace morvane

@@ -62,6 +62,16 @@ inline RunCover mirrorRunCover(const MirrorRunSpan &span) {
     return {int(first), int(last + 1)};
 }
 
+// The same run along one row (steps of one sample, one lane), drawn in one
+// pass over its cover: each position takes its source sample, so the
+// result is mirrorRun's, sample for sample.
+template <typename T>
+void mirrorRunAlongRow(const T *src, T *dst, const MirrorRunSpan &span, BelowZero belowZero);
+
+extern template void mirrorRunAlongRow<uint8_t>(const uint8_t *, uint8_t *, const MirrorRunSpan &, BelowZero);
+extern template void mirrorRunAlongRow<uint16_t>(const uint16_t *, uint16_t *, const MirrorRunSpan &, BelowZero);
+extern template void mirrorRunAlongRow<float>(const float *, float *, const MirrorRunSpan &, BelowZero);
+
 extern template void mirrorRun<uint8_t>(const uint8_t *, ptrdiff_t, uint8_t *, ptrdiff_t, const MirrorRunSpan &,
                                         int, BelowZero);
 extern template void mirrorRun<uint16_t>(const uint16_t *, ptrdiff_t, uint16_t *, ptrdiff_t,

@@ -5,6 +5,7 @@
 #include "plugin/filters.h"
 #include "plugin/samples.h"
 #include "plugin/transition.h"
+#include "slide/blocks.h"
 #include "slide/mirror_run.h"
 
 #include <VSHelper.h>
@@ -86,33 +87,38 @@ struct Run {
 // inPlaceEnd), and the base picture shows everywhere else. Each position
 // lies in exactly one run, so each output sample is written once.
 struct LineRuns {
-    Run runs[5];
+    Run runs[7];
     int count = 0;
 };
 
+// Appends a run unless it is empty; a run of the same source as the last
+// one extends it.
+void addRun(LineRuns &line, Source source, int first, int end) {
+    if (first >= end)
+        return;
+    if (line.count > 0 && line.runs[line.count - 1].source == source && line.runs[line.count - 1].end == first)
+        line.runs[line.count - 1].end = end;
+    else
+        line.runs[line.count++] = {source, first, end};
+}
+
+// Positions [first, end) outside the mirrored run: the in-place span where
+// it reaches, the base picture around it.
+void addUnmirrored(LineRuns &line, int first, int end, int inPlaceFirst, int inPlaceEnd) {
+    const int from = std::clamp(inPlaceFirst, first, end);
+    const int to = std::clamp(inPlaceEnd, from, end);
+    addRun(line, Source::Base, first, from);
+    addRun(line, Source::InPlace, from, to);
+    addRun(line, Source::Base, to, end);
+}
+
 LineRuns lineRuns(int extent, int inPlaceFirst, int inPlaceEnd, RunCover mirrored) {
-    const auto onLine = [extent](int v) { return std::clamp(v, 0, extent); };
-    int cuts[] = {0,
-                  extent,
-                  onLine(inPlaceFirst),
-                  onLine(std::max(inPlaceFirst, inPlaceEnd)),
-                  onLine(mirrored.first),
-                  onLine(std::max(mirrored.first, mirrored.end))};
-    std::sort(cuts, cuts + 6);
     LineRuns line;
-    for (int i = 0; i + 1 < 6; i++) {
-        const int from = cuts[i];
-        const int to = cuts[i + 1];
-        if (from == to)
-            continue;
-        const Source source = from >= mirrored.first && from < mirrored.end ? Source::Mirrored
-                              : from >= inPlaceFirst && from < inPlaceEnd   ? Source::InPlace
-                                                                            : Source::Base;
-        if (line.count > 0 && line.runs[line.count - 1].source == source)
-            line.runs[line.count - 1].end = to;
-        else
-            line.runs[line.count++] = {source, from, to};
-    }
+    const int first = std::clamp(mirrored.first, 0, extent);
+    const int end = std::clamp(mirrored.end, first, extent);
+    addUnmirrored(line, 0, first, inPlaceFirst, inPlaceEnd);
+    addRun(line, Source::Mirrored, first, end);
+    addUnmirrored(line, end, extent, inPlaceFirst, inPlaceEnd);
     return line;
 }
 
@@ -124,10 +130,23 @@ void drawRow(T *dst, const T *base, const T *moving, const LineRuns &line, const
     for (int i = 0; i < line.count; i++) {
         const Run &run = line.runs[i];
         if (run.source == Source::Mirrored)
-            mirrorRun(moving, 1, dst, 1, span, 1, belowZero);
+            mirrorRunAlongRow(moving, dst, span, belowZero);
         else
             std::copy_n((run.source == Source::Base ? base : moving) + run.first, run.end - run.first,
                         dst + run.first);
+    }
+}
+
+// Asks for the runs of a row a few rows down (the same runs, or nearly) from
+// its two pictures.
+template <typename T>
+void prefetchRuns(const T *base, const T *moving, const LineRuns &line) {
+    for (int i = 0; i < line.count; i++) {
+        const Run &run = line.runs[i];
+        const T *from = (run.source == Source::Base ? base : moving) + run.first;
+        if (run.source == Source::Mirrored)
+            continue;  // short, and read from next to the in-place span
+        prefetchPiece(reinterpret_cast<const uint8_t *>(from), size_t(run.end - run.first) * sizeof(T));
     }
 }
 
@@ -158,8 +177,11 @@ void rollBandPlane(const PlaneView<T> &dst, const PlaneView<const T> &base, cons
     if (!vertical) {
         // The band lies beside the copied columns, so each row is read and
         // written once while it is at hand.
-        for (int y = 0; y < h; y++)
+        for (int y = 0; y < h; y++) {
+            if (y + kPieceRowsAhead < h)
+                prefetchRuns(base.row(y + kPieceRowsAhead), src.row(y + kPieceRowsAhead), line);
             drawRow(dst.row(y), base.row(y), src.row(y), line, span, belowZero);
+        }
         return;
     }
     for (int i = 0; i < line.count; i++) {
@@ -240,8 +262,10 @@ void rollCornerPlane(const PlaneView<T> &dst, const PlaneView<const T> &base, co
         const int z = row.q < rollSize ? row.q : row.q > w - rollSize ? w - row.q : rollSize;
         const MirrorRunSpan curl{row.centre, row.centre, z / 2, w};
         const RunCover cover = z > (8 >> shiftW) ? mirrorRunCover(curl) : RunCover{0, 0};
-        drawRow(dst.row(y), base.row(y), src.row(y), lineRuns(w, row.first, row.first + row.q, cover), curl,
-                belowZero);
+        const LineRuns line = lineRuns(w, row.first, row.first + row.q, cover);
+        if (y + kPieceRowsAhead < h)
+            prefetchRuns(base.row(y + kPieceRowsAhead), src.row(y + kPieceRowsAhead), line);
+        drawRow(dst.row(y), base.row(y), src.row(y), line, curl, belowZero);
     }
 }
 

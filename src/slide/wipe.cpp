@@ -131,6 +131,14 @@ void wipeTriangle(VSFrameRef *out, const VSFrameRef *frameA, const VSFrameRef *f
     for (int y = 0; y < plane.height; y++) {
         const RowPiece piece = trianglePiece(plane, dir, t, y);
         const size_t first = size_t(piece.first) * bps;
+        if (y + kPieceRowsAhead < plane.height) {
+            // The piece a few rows down lies about where this one does.
+            const int ahead = y + kPieceRowsAhead;
+            prefetchPiece(fromA + ahead * strideA, first);
+            prefetchPiece(fromB + ahead * strideB + first, size_t(piece.count) * bps);
+            prefetchPiece(fromA + ahead * strideA + first + size_t(piece.count) * bps,
+                          rowBytes - first - size_t(piece.count) * bps);
+        }
         pasteRow(to + y * outStride, fromA + y * strideA, fromB + y * strideB + first, rowBytes, first,
                  size_t(piece.count) * bps);
     }

@@ -382,6 +382,32 @@ TYPED_TEST(MirrorRunTest, KeepCopiesNegativeFloatsUnchanged) {
     }
 }
 
+// Along a row, the one-pass run writes what mirrorRun writes, on the short
+// lines above and on longer ones whose runs take the vector path.
+TYPED_TEST(MirrorRunTest, AlongARowMatchesTheRun) {
+    using T = TypeParam;
+    std::vector<MirrorRunSpan> spans;
+    for (const RunCase &c : kRunCases)
+        spans.push_back(c.span);
+    for (const MirrorRunSpan &s : {MirrorRunSpan{20, 40, 50, 64}, MirrorRunSpan{60, 3, 40, 64},
+                                   MirrorRunSpan{30, 30, 64, 64}, MirrorRunSpan{10, 50, 37, 64},
+                                   MirrorRunSpan{-5, 70, 90, 64}})
+        spans.push_back(s);
+    constexpr int kMargin = TestFixture::kMargin;
+    for (const MirrorRunSpan &span : spans) {
+        for (morvane::BelowZero belowZero : {morvane::BelowZero::Clamp, morvane::BelowZero::Keep}) {
+            const int size = span.extent + 2 * kMargin;
+            std::vector<T> src(size), run(size, TestFixture::kUntouched), row(size, TestFixture::kUntouched);
+            for (int pos = -kMargin; pos < span.extent + kMargin; pos++)
+                src[pos + kMargin] = TestFixture::source(pos);
+            mirrorRun<T>(src.data() + kMargin, 1, run.data() + kMargin, 1, span, 1, belowZero);
+            morvane::mirrorRunAlongRow<T>(src.data() + kMargin, row.data() + kMargin, span, belowZero);
+            EXPECT_EQ(row, run) << span.srcCentre << " " << span.dstCentre << " " << span.length << " "
+                                << span.extent;
+        }
+    }
+}
+
 // ---- every frame against the plain copy-then-overwrite ---------------------
 
 // Whether the plain roll writes a float sample below 0 as 0 in plane p: in
