@@ -3,7 +3,8 @@
 // the other source. A test builds the frame it expects here and compares the
 // rendered frame with it, sample for sample and property for property. New
 // output frames start out as junk in the stand-in host, so a sample that a
-// renderer forgets to write shows.
+// renderer forgets to write shows, and the host counts the source planes a
+// renderer copies by writing into a copy of a frame.
 #pragma once
 
 #include "slide_cases.h"
@@ -164,7 +165,11 @@ protected:
                 if (!s.clip.get())
                     return;
                 for (int k = 0; k < c.overlap; k++) {
+                    // A copy of a source frame written into copies its planes
+                    // first; a frame built from its sources makes none.
+                    const int64_t copiedBefore = host().copiedPlanes();
                     Frame out = getFrame(s.clip, k + 1);
+                    ASSERT_EQ(host().copiedPlanes(), copiedBefore) << "k = " << k << ": a source plane was copied";
                     Frame a = getFrame(s.a, k + 1);
                     Frame b = getFrame(s.b, k);
                     ASSERT_TRUE(out.get() && a.get() && b.get()) << "k = " << k;
