@@ -1,11 +1,14 @@
 #include "slide/mirror_run.h"
 
+#include "plugin/cpu_level.h"
+
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
 
 // On x86 processors with SSSE3 the runs along a row are turned around 16
-// bytes at a time, chosen while running; elsewhere the plain loops do it.
+// bytes at a time, chosen once when the library is loaded; elsewhere, and in
+// builds capped at plain, the plain loops do it.
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
 #define MORVANE_X86_VECTORS 1
 #include <immintrin.h>
@@ -53,15 +56,9 @@ inline void putLanes(T *dst, const T *src, int lanes) {
 
 #if MORVANE_X86_VECTORS
 
-inline bool hasByteShuffles() {
-    return __builtin_cpu_supports("ssse3");
-}
+const bool kByteShuffles = availableCpuLevel() >= CpuLevel::Ssse3;
 
-// to[j] = from[-j] for as many whole 16-byte blocks as fit: each block of
-// samples ending at from - j is loaded at once and turned around with one
-// byte shuffle, then clamped at 0 where asked (max(0, v) keeps -0 and NaN as
-// the plain loop does). count is at least one block.
-// The byte shuffle that turns 16 bytes of samples of `bytes` bytes around.
+// The byte shuffle that turns 16 bytes of samples of sampleBytes bytes around.
 struct TurnOrder {
     alignas(16) uint8_t bytes[16];
 };
@@ -88,6 +85,10 @@ __attribute__((target("ssse3"))) inline void turnBlockSsse3(T *to, const T *from
     _mm_storeu_si128(reinterpret_cast<__m128i *>(to + at), v);
 }
 
+// to[j] = from[-j] for as many whole 16-byte blocks as fit: each block of
+// samples ending at from - j is loaded at once and turned around with one
+// byte shuffle, then clamped at 0 where asked (max(0, v) keeps -0 and NaN as
+// the plain loop does). count is at least one block.
 template <bool Clamp, typename T>
 __attribute__((target("ssse3"))) int reverseBlocksSsse3(T *to, const T *from, int count) {
     constexpr int lanes = 16 / int(sizeof(T));
@@ -109,7 +110,7 @@ template <bool Clamp, typename T>
 void reverseInto(T *__restrict to, const T *__restrict from, int count) {
     int j = 0;
 #if MORVANE_X86_VECTORS
-    if (count >= 16 / int(sizeof(T)) && hasByteShuffles())
+    if (count >= 16 / int(sizeof(T)) && kByteShuffles)
         j = reverseBlocksSsse3<Clamp>(to, from, count);
 #endif
     if constexpr (sizeof(T) == 1) {
