@@ -133,7 +133,7 @@ void drawPlane(VSFrameRef *out, const VSFrameRef *base, const VSFrameRef *moving
             std::memcpy(row + roll.inPlace.first * bps, movingRow + roll.inPlace.first * bps,
                         size_t(roll.inPlace.end - roll.inPlace.first) * bps);
         if (banded)
-            mirrorRun(movingRow, 1, row, 1, roll.band);
+            mirrorRunAlongRow(movingRow, row, roll.band, BelowZero::Keep);
     }
 }
 
