@@ -182,74 +182,92 @@ int bandAt(int k, int n, int folds) {
     return int(int64_t(k + 1) * folds * 16 / (int64_t(n) + 2)) & ~7;
 }
 
+struct Accord {
+    static constexpr const char *name = "Accord";
+    static constexpr int minOverlap = 4;
+    static constexpr bool computesSamples = true;
+    using Variant = AccordVariant;
+    struct Options {
+        bool dir;
+        bool twin;
+        bool open;
+        AccordVariant variant;  // how this build pleats the bands
+    };
+
+    static const char *readOptions(const OptionReader &in, const TransitionData &, Options &o) {
+        o.dir = in.flag("dir", true);
+        o.twin = in.flag("twin", true);
+        o.open = in.flag("open", true);
+        return nullptr;
+    }
+
+    static const VSFrameRef *render(const RenderCall &call, const Options &o) {
+        const VSAPI *vsapi = call.vsapi;
+        const VSFormat *format = call.d.viA.format;
+        const int n = call.d.overlapFrames;
+        const int w0 = vsapi->getFrameWidth(call.frameA, 0);
+        const int h0 = vsapi->getFrameHeight(call.frameA, 0);
+
+        // Pairs of pleats: the counts are even.
+        int foldsV = (h0 / 16) & ~1;
+        int foldsH = (w0 / 16) & ~1;
+        int bandV = bandAt(call.k, n, foldsV);
+        int bandH = bandAt(call.k, n, foldsH);
+        // Both sizes decide, whichever way the picture is squeezed.
+        if (bandV < 8 || bandH < 8)
+            return call.frameA;
+        if (bandV > h0 - 8 || bandH > w0 - 8)
+            return call.frameB;
+
+        const double t = call.k * 0.25 / n;
+        const VSFrameRef *folded = o.open ? call.frameA : call.frameB;
+        const VSFrameRef *background = o.open ? call.frameB : call.frameA;
+        float shade;
+        if (o.open) {
+            shade = float(1.0 - t);
+            bandV = h0 - bandV;
+            bandH = w0 - bandH;
+        } else {
+            shade = float(0.75 + t);
+        }
+        if (o.twin) {
+            bandV /= 2;
+            bandH /= 2;
+            foldsV /= 2;
+            foldsH /= 2;
+        }
+        float squeezeV = float(double(h0) / bandV);
+        float squeezeH = float(double(w0) / bandH);
+        if (o.twin) {
+            squeezeV = float(squeezeV * 0.5);
+            squeezeH = float(squeezeH * 0.5);
+        }
+        const Bellows b = o.dir ? Bellows{true, o.twin, foldsH, bandH, squeezeH, shade, o.variant}
+                                : Bellows{false, o.twin, foldsV, bandV, squeezeV, shade, o.variant};
+
+        // The background, with its properties, wherever no band covers it.
+        VSFrameRef *out = newOutputFrame(call, background);
+        withSampleType(sampleKindOf(format), [&]<typename T>() {
+            for (int p = 0; p < format->numPlanes; p++) {
+                // YUV chroma carries the squeezed picture without pleats.
+                const bool pleated = p == 0 || format->colorFamily != cmYUV;
+                drawPlane(writePlane<T>(out, p, vsapi), readPlane<T>(background, p, vsapi),
+                          readPlane<T>(folded, p, vsapi), b, bandOfPlane(b, format, p), pleated);
+            }
+        });
+        return out;
+    }
+};
+
 }  // namespace
 
-const char *readAccordOptions(const OptionReader &in, AccordOptions &o) {
-    o.dir = in.flag("dir", true);
-    o.twin = in.flag("twin", true);
-    o.open = in.flag("open", true);
-    return nullptr;
-}
-
-const VSFrameRef *renderAccord(const RenderCall &call, const AccordOptions &o, const AccordVariant &variant) {
-    const VSAPI *vsapi = call.vsapi;
-    const VSFormat *format = call.d.viA.format;
-    const int n = call.d.overlapFrames;
-    const int w0 = vsapi->getFrameWidth(call.frameA, 0);
-    const int h0 = vsapi->getFrameHeight(call.frameA, 0);
-
-    // Pairs of pleats: the counts are even.
-    int foldsV = (h0 / 16) & ~1;
-    int foldsH = (w0 / 16) & ~1;
-    int bandV = bandAt(call.k, n, foldsV);
-    int bandH = bandAt(call.k, n, foldsH);
-    // Both sizes decide, whichever way the picture is squeezed.
-    if (bandV < 8 || bandH < 8)
-        return call.frameA;
-    if (bandV > h0 - 8 || bandH > w0 - 8)
-        return call.frameB;
-
-    const double t = call.k * 0.25 / n;
-    const VSFrameRef *folded = o.open ? call.frameA : call.frameB;
-    const VSFrameRef *background = o.open ? call.frameB : call.frameA;
-    float shade;
-    if (o.open) {
-        shade = float(1.0 - t);
-        bandV = h0 - bandV;
-        bandH = w0 - bandH;
-    } else {
-        shade = float(0.75 + t);
-    }
-    if (o.twin) {
-        bandV /= 2;
-        bandH /= 2;
-        foldsV /= 2;
-        foldsH /= 2;
-    }
-    float squeezeV = float(double(h0) / bandV);
-    float squeezeH = float(double(w0) / bandH);
-    if (o.twin) {
-        squeezeV = float(squeezeV * 0.5);
-        squeezeH = float(squeezeH * 0.5);
-    }
-    const Bellows b = o.dir ? Bellows{true, o.twin, foldsH, bandH, squeezeH, shade, variant}
-                            : Bellows{false, o.twin, foldsV, bandV, squeezeV, shade, variant};
-
-    // The background, with its properties, wherever no band covers it.
-    VSFrameRef *out = newOutputFrame(call, background);
-    withSampleType(sampleKindOf(format), [&]<typename T>() {
-        for (int p = 0; p < format->numPlanes; p++) {
-            // YUV chroma carries the squeezed picture without pleats.
-            const bool pleated = p == 0 || format->colorFamily != cmYUV;
-            drawPlane(writePlane<T>(out, p, vsapi), readPlane<T>(background, p, vsapi),
-                      readPlane<T>(folded, p, vsapi), b, bandOfPlane(b, format, p), pleated);
-        }
-    });
-    return out;
+void accordCreateWith(const AccordVariant &variant, const VSMap *in, VSMap *out, VSCore *core,
+                      const VSAPI *vsapi) noexcept {
+    createTransition<Accord>(in, out, core, vsapi, variant);
 }
 
 void VS_CC accordCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
-    createTransition<AccordOf<AccordVariant{}>>(in, out, core, vsapi);
+    accordCreateWith(AccordVariant{}, in, out, core, vsapi);
 }
 
 const FilterRegistration accordRegistration{

@@ -1,9 +1,7 @@
-// Accord as the shared frame sees it, with the points in which a build's
-// Accord may draw its pleats differently: the full build creases every
-// shaded pleat, the reduced builds only shade them (reduced/variants.cpp).
+// The points in which a build's Accord may draw its pleats differently: the
+// full build creases every shaded pleat, the reduced builds only shade them
+// (reduced/variants.cpp).
 #pragma once
-
-#include "plugin/transition.h"
 
 #include <VapourSynth.h>
 
@@ -19,26 +17,8 @@ struct AccordVariant {
     bool mirroredLowerPleats = false;
 };
 
-struct AccordOptions {
-    bool dir;   // bands of columns along the left (and right) edge; else of rows
-    bool twin;  // two bands, each holding half of the picture
-    bool open;  // clip A folds away over clip B; else clip B unfolds over clip A
-};
-
-const char *readAccordOptions(const OptionReader &in, AccordOptions &o);
-const VSFrameRef *renderAccord(const RenderCall &call, const AccordOptions &o, const AccordVariant &variant);
-
-template <AccordVariant V>
-struct AccordOf {
-    static constexpr const char *name = "Accord";
-    static constexpr int minOverlap = 4;
-    static constexpr bool computesSamples = true;
-    using Options = AccordOptions;
-
-    static const char *readOptions(const OptionReader &in, const TransitionData &, Options &o) {
-        return readAccordOptions(in, o);
-    }
-    static const VSFrameRef *render(const RenderCall &call, const Options &o) { return renderAccord(call, o, V); }
-};
+// Accord's create function with a build's variant of it.
+void accordCreateWith(const AccordVariant &variant, const VSMap *in, VSMap *out, VSCore *core,
+                      const VSAPI *vsapi) noexcept;
 
 }  // namespace morvane

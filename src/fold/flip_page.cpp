@@ -214,62 +214,76 @@ T darkOf(const VSFormat *format, int plane, const FlipPageVariant &variant) {
     return darkSampleOfPlane<T>(format, plane);
 }
 
+struct FlipPage {
+    static constexpr const char *name = "FlipPage";
+    using Variant = FlipPageVariant;
+    struct Options {
+        bool left;
+        FlipPageVariant variant;  // the dark value of this build's wedges and spine
+    };
+
+    static const char *readOptions(const OptionReader &in, const TransitionData &, Options &o) {
+        o.left = in.flag("left", false);
+        return nullptr;
+    }
+
+    static const VSFrameRef *render(const RenderCall &call, const Options &o) {
+        const VSAPI *vsapi = call.vsapi;
+        const VSFormat *format = call.d.viA.format;
+        const int n = call.d.overlapFrames;
+        const int w0 = vsapi->getFrameWidth(call.frameA, 0);
+        const int h0 = vsapi->getFrameHeight(call.frameA, 0);
+
+        int turnW = travelled(call.k, n, w0);
+        int turnH = travelled(call.k, n, h0);
+        int wedgeW = travelled(call.k, n, w0 / 20);
+        int wedgeH = travelled(call.k, n, h0 / 20);
+        const bool second = call.k > n / 2;
+        if (!second && (o.left ? turnW : turnH) <= 4)
+            return call.frameA;
+        if (second) {
+            turnW -= w0 / 2;
+            turnH -= h0 / 2;
+            wedgeW = w0 / 20 - wedgeW;
+            wedgeH = h0 / 20 - wedgeH;
+            // Tested on the other dimension than the page's.
+            if (o.left ? turnH > h0 / 2 - 4 : turnW > w0 / 2 - 4)
+                return call.frameB;
+        }
+        turnW &= ~3;
+        turnH &= ~3;
+
+        VSFrameRef *out = newOutputFrame(call, call.frameA);
+        const bool bytes = sampleKindOf(format) == SampleKind::Byte;
+        withSampleWidth(format->bytesPerSample, [&]<typename T>() {
+            for (int p = 0; p < format->numPlanes; p++) {
+                const int shiftW = chromaShiftW(format, p);
+                const int shiftH = chromaShiftH(format, p);
+                const Planes<T> planes{writePlane<T>(out, p, vsapi), readPlane<T>(call.frameA, p, vsapi),
+                                       readPlane<T>(call.frameB, p, vsapi)};
+                if (o.left) {
+                    // The horizontal turn squeezes by w / (w - 2t) in every sample kind.
+                    drawHorizontalTurn(planes, {second, planes.out.width, turnW >> shiftW, wedgeH >> shiftH, true},
+                                       darkOf<T>(format, p, o.variant));
+                } else {
+                    drawVerticalTurn(planes, {second, planes.out.height, turnH >> shiftH, wedgeW >> shiftW, bytes},
+                                     darkOf<T>(format, p, o.variant));
+                }
+            }
+        });
+        return out;
+    }
+};
+
 }  // namespace
 
-const char *readFlipPageOptions(const OptionReader &in, FlipPageOptions &o) {
-    o.left = in.flag("left", false);
-    return nullptr;
-}
-
-const VSFrameRef *renderFlipPage(const RenderCall &call, const FlipPageOptions &o, const FlipPageVariant &variant) {
-    const VSAPI *vsapi = call.vsapi;
-    const VSFormat *format = call.d.viA.format;
-    const int n = call.d.overlapFrames;
-    const int w0 = vsapi->getFrameWidth(call.frameA, 0);
-    const int h0 = vsapi->getFrameHeight(call.frameA, 0);
-
-    int turnW = travelled(call.k, n, w0);
-    int turnH = travelled(call.k, n, h0);
-    int wedgeW = travelled(call.k, n, w0 / 20);
-    int wedgeH = travelled(call.k, n, h0 / 20);
-    const bool second = call.k > n / 2;
-    if (!second && (o.left ? turnW : turnH) <= 4)
-        return call.frameA;
-    if (second) {
-        turnW -= w0 / 2;
-        turnH -= h0 / 2;
-        wedgeW = w0 / 20 - wedgeW;
-        wedgeH = h0 / 20 - wedgeH;
-        // Tested on the other dimension than the page's.
-        if (o.left ? turnH > h0 / 2 - 4 : turnW > w0 / 2 - 4)
-            return call.frameB;
-    }
-    turnW &= ~3;
-    turnH &= ~3;
-
-    VSFrameRef *out = newOutputFrame(call, call.frameA);
-    const bool bytes = sampleKindOf(format) == SampleKind::Byte;
-    withSampleWidth(format->bytesPerSample, [&]<typename T>() {
-        for (int p = 0; p < format->numPlanes; p++) {
-            const int shiftW = chromaShiftW(format, p);
-            const int shiftH = chromaShiftH(format, p);
-            const Planes<T> planes{writePlane<T>(out, p, vsapi), readPlane<T>(call.frameA, p, vsapi),
-                                   readPlane<T>(call.frameB, p, vsapi)};
-            if (o.left) {
-                // The horizontal turn squeezes by w / (w - 2t) in every sample kind.
-                drawHorizontalTurn(planes, {second, planes.out.width, turnW >> shiftW, wedgeH >> shiftH, true},
-                                   darkOf<T>(format, p, variant));
-            } else {
-                drawVerticalTurn(planes, {second, planes.out.height, turnH >> shiftH, wedgeW >> shiftW, bytes},
-                                 darkOf<T>(format, p, variant));
-            }
-        }
-    });
-    return out;
+void flipPageCreateWith(const FlipPageVariant &variant, const VSMap *in, VSMap *out, VSCore *core,
+                        const VSAPI *vsapi) noexcept {
+    createTransition<FlipPage>(in, out, core, vsapi, variant);
 }
 
 void VS_CC flipPageCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
-    createTransition<FlipPageOf<FlipPageVariant{}>>(in, out, core, vsapi);
+    flipPageCreateWith(FlipPageVariant{}, in, out, core, vsapi);
 }
 
 const FilterRegistration flipPageRegistration{

@@ -1,11 +1,8 @@
-// FlipPage as the shared frame sees it, with the point in which a build's
-// FlipPage may differ: the dark value of its wedges and spine in the second
-// and third planes. The full build darkens them to the middle value in YUV
-// only; the 13-filter build does so in every colour family
-// (reduced/variants.cpp).
+// The point in which a build's FlipPage may differ: the dark value of its
+// wedges and spine in the second and third planes. The full build darkens
+// them to the middle value in YUV only; the 13-filter build does so in every
+// colour family (reduced/variants.cpp).
 #pragma once
-
-#include "plugin/transition.h"
 
 #include <VapourSynth.h>
 
@@ -23,22 +20,8 @@ struct FlipPageVariant {
     FlipPageGrey grey = FlipPageGrey::YuvColourPlanes;
 };
 
-struct FlipPageOptions {
-    bool left;  // the right half turns left about a vertical spine; else the lower half turns up
-};
-
-const char *readFlipPageOptions(const OptionReader &in, FlipPageOptions &o);
-const VSFrameRef *renderFlipPage(const RenderCall &call, const FlipPageOptions &o, const FlipPageVariant &variant);
-
-template <FlipPageVariant V>
-struct FlipPageOf {
-    static constexpr const char *name = "FlipPage";
-    using Options = FlipPageOptions;
-
-    static const char *readOptions(const OptionReader &in, const TransitionData &, Options &o) {
-        return readFlipPageOptions(in, o);
-    }
-    static const VSFrameRef *render(const RenderCall &call, const Options &o) { return renderFlipPage(call, o, V); }
-};
+// FlipPage's create function with a build's variant of it.
+void flipPageCreateWith(const FlipPageVariant &variant, const VSMap *in, VSMap *out, VSCore *core,
+                        const VSAPI *vsapi) noexcept;
 
 }  // namespace morvane

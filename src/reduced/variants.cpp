@@ -24,12 +24,12 @@ constexpr FlipPageVariant kFlipPageOfThirteenFilterBuild{.grey = FlipPageGrey::E
 
 void VS_CC accordOfReducedBuildsCreate(const VSMap *in, VSMap *out, void *, VSCore *core,
                                        const VSAPI *vsapi) noexcept {
-    createTransition<AccordOf<kAccordOfReducedBuilds>>(in, out, core, vsapi);
+    accordCreateWith(kAccordOfReducedBuilds, in, out, core, vsapi);
 }
 
 void VS_CC flipPageOfThirteenFilterBuildCreate(const VSMap *in, VSMap *out, void *, VSCore *core,
                                                const VSAPI *vsapi) noexcept {
-    createTransition<FlipPageOf<kFlipPageOfThirteenFilterBuild>>(in, out, core, vsapi);
+    flipPageCreateWith(kFlipPageOfThirteenFilterBuild, in, out, core, vsapi);
 }
 
 }  // namespace morvane
