@@ -286,7 +286,7 @@ void VS_CC flipPageCreate(const VSMap *in, VSMap *out, void *, VSCore *core, con
     flipPageCreateWith(FlipPageVariant{}, in, out, core, vsapi);
 }
 
-const FilterRegistration flipPageRegistration{
-    "FlipPage", "clip:clip;clipb:clip;overlap:float:opt;left:int:opt;", flipPageCreate};
+const FilterRegistration flipPageRegistration{"FlipPage", "clip:clip;clipb:clip;overlap:float:opt;left:int:opt;",
+                                              flipPageCreate};
 
 }  // namespace morvane

@@ -134,8 +134,7 @@ int bubbleLensCount(const BubblesLayout &o, const BubblesTiming &t, bool staticL
 // The lens of order position revealed + q lies over cell b, the cell one
 // position further on (its own cell when static), and shows clip B's
 // picture from between cell a and cell b.
-Disc bubbleLens(const BubblesLayout &o, const CellGrid &grid, const BubblesTiming &t, int k, int q,
-                bool staticLenses) {
+Disc bubbleLens(const BubblesLayout &o, const CellGrid &grid, const BubblesTiming &t, int k, int q, bool staticLenses) {
     const int a = o.cellOrder[t.revealed + q];
     const int b = staticLenses ? a : o.cellOrder[t.revealed + q + 1];
     const int bx = grid.centreX(b);
@@ -317,7 +316,7 @@ void VS_CC bubblesCreate(const VSMap *in, VSMap *out, void *, VSCore *core, cons
     createTransition<Bubbles>(in, out, core, vsapi);
 }
 
-const FilterRegistration bubblesRegistration{
-    "Bubbles", "clip:clip;clipb:clip;overlap:float:opt;static:int:opt;", bubblesCreate};
+const FilterRegistration bubblesRegistration{"Bubbles", "clip:clip;clipb:clip;overlap:float:opt;static:int:opt;",
+                                             bubblesCreate};
 
 }  // namespace morvane

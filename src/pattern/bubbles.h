@@ -15,7 +15,7 @@ inline constexpr double kLensMagnification = 4.0;
 
 // The grid and its reveal order, and the tables of the lenses drawn over it.
 struct BubblesLayout {
-    int cellSize;   // half the side of a cell
+    int cellSize;  // half the side of a cell
     int cellCount;
     std::vector<int> cellOrder;     // cellCount + 1 entries
     std::vector<int> cellPosition;  // where each cell stands in cellOrder

@@ -93,8 +93,8 @@ struct LensBubbles {
             const int shiftH = chromaShiftH(format, 1);
             for (int q = 0; q < count; q++) {
                 const Disc l = bubbleLens(o, grid, t, call.k, q, staticLenses);
-                copyDiscPlanes<T>(src, dst, shiftW, shiftH, l.radius, l.srcX, l.srcY, l.dstX, l.dstY,
-                                  l.magnification, l.lensTable);
+                copyDiscPlanes<T>(src, dst, shiftW, shiftH, l.radius, l.srcX, l.srcY, l.dstX, l.dstY, l.magnification,
+                                  l.lensTable);
             }
         });
         return out;

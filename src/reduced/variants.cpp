@@ -22,8 +22,7 @@ constexpr FlipPageVariant kFlipPageOfThirteenFilterBuild{.grey = FlipPageGrey::E
 
 }  // namespace
 
-void VS_CC accordOfReducedBuildsCreate(const VSMap *in, VSMap *out, void *, VSCore *core,
-                                       const VSAPI *vsapi) noexcept {
+void VS_CC accordOfReducedBuildsCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
     accordCreateWith(kAccordOfReducedBuilds, in, out, core, vsapi);
 }
 

@@ -189,8 +189,7 @@ void VS_CC swingCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const 
 }
 
 const FilterRegistration swingRegistration{
-    "Swing",
-    "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;open:int:opt;ndoors:int:opt;corner:int:opt;",
+    "Swing", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;open:int:opt;ndoors:int:opt;corner:int:opt;",
     swingCreate};
 
 }  // namespace morvane

@@ -342,8 +342,8 @@ constexpr const char *kBuilds[] = {MORVANE_PLUGIN_FULL, MORVANE_PLUGIN_13, MORVA
 
 void expectGalleryOfEveryFilter(const char *plugin) {
     ScratchDir dir;
-    const RunResult run = runTool(
-        {"--plugin", plugin, "--gallery", "gallery", "--size", "160x96", "--length", "10", "--fps", "10"}, dir);
+    const RunResult run =
+        runTool({"--plugin", plugin, "--gallery", "gallery", "--size", "160x96", "--length", "10", "--fps", "10"}, dir);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<standin::FunctionInfo> functions = registeredFunctions(plugin);
     ASSERT_FALSE(functions.empty());
