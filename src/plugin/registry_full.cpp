@@ -13,6 +13,8 @@ constexpr FilterRegistration kFullBuild[] = {
     {"Push", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;", pushCreate},
     {"Shuffle", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;", shuffleCreate},
     {"Slide", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;slidein:int:opt;", slideCreate},
+    {"VenitianBlinds", "clip:clip;clipb:clip;overlap:float:opt;style:int:opt;slatwidth:int:opt;open:int:opt;",
+     venitianBlindsCreate},
     {"Wipe", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;", wipeCreate},
 };
 

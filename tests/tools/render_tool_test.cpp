@@ -275,7 +275,8 @@ std::vector<standin::FunctionInfo> registeredFunctions() {
 
 TEST(RenderTool, GalleryHasASheetOfEveryFilterAndAnIndexNamingEach) {
     ScratchDir dir;
-    const RunResult run = runTool({"--gallery", "gallery", "--size", "160x96", "--length", "10", "--fps", "10"}, dir);
+    // The slat filters' default slat width, 1/16 of the smaller side, must be 8 or more.
+    const RunResult run = runTool({"--gallery", "gallery", "--size", "160x128", "--length", "10", "--fps", "10"}, dir);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<standin::FunctionInfo> functions = registeredFunctions();
     ASSERT_FALSE(functions.empty());

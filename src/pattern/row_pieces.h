@@ -1,0 +1,80 @@
+// Output rows put together from pieces of source rows, so that each output
+// sample is written once, from its own source, even where a transition's
+// drawing order lets later pieces cover earlier ones.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace morvane {
+
+// Samples [begin, end) of an output row, taken from src, which points at the
+// source sample of column `begin`.
+struct RowPiece {
+    int begin;
+    int end;
+    const uint8_t *src;
+};
+
+// Writes one output row of `width` samples: the pieces (sorted, disjoint,
+// inside the row) from their sources and `base` between them, at the same
+// columns.
+inline void composeRow(uint8_t *dst, const uint8_t *base, int width, int bytesPerSample, const RowPiece *pieces,
+                       int count) {
+    const size_t bps = size_t(bytesPerSample);
+    int at = 0;
+    for (int i = 0; i < count; i++) {
+        const RowPiece &p = pieces[i];
+        if (p.begin > at)
+            std::memcpy(dst + at * bps, base + at * bps, size_t(p.begin - at) * bps);
+        std::memcpy(dst + p.begin * bps, p.src, size_t(p.end - p.begin) * bps);
+        at = p.end;
+    }
+    if (at < width)
+        std::memcpy(dst + at * bps, base + at * bps, size_t(width - at) * bps);
+}
+
+// Lays the pieces of `upper` over those of `lower` (each list sorted and
+// disjoint): what stays visible, sorted and disjoint, goes to out, which has
+// room for lowerCount + 2 * upperCount pieces. Returns the count.
+inline int overlayPieces(const RowPiece *lower, int lowerCount, const RowPiece *upper, int upperCount,
+                         int bytesPerSample, RowPiece *out) {
+    int n = 0;
+    int j = 0;
+    for (int i = 0; i < lowerCount; i++) {
+        const RowPiece &l = lower[i];
+        int b = l.begin;
+        while (b < l.end) {
+            while (j < upperCount && upper[j].begin <= b) {
+                out[n++] = upper[j];
+                b = std::max(b, upper[j].end);
+                j++;
+            }
+            if (b >= l.end)
+                break;
+            const int stop = j < upperCount ? std::min(l.end, upper[j].begin) : l.end;
+            out[n++] = {b, stop, l.src + ptrdiff_t(b - l.begin) * bytesPerSample};
+            b = stop;
+        }
+    }
+    while (j < upperCount)
+        out[n++] = upper[j++];
+    return n;
+}
+
+// The stretch [begin, end) of an output row cut to the columns 0 .. width - 1,
+// output column c taken from column c + shift of the source row srcRow;
+// false when nothing of it is left.
+inline bool clippedPiece(int begin, int end, int width, const uint8_t *srcRow, int shift, int bytesPerSample,
+                         RowPiece &piece) {
+    begin = std::max(begin, 0);
+    end = std::min(end, width);
+    if (begin >= end)
+        return false;
+    piece = {begin, end, srcRow + ptrdiff_t(begin + shift) * bytesPerSample};
+    return true;
+}
+
+}  // namespace morvane
