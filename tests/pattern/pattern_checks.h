@@ -40,4 +40,30 @@ inline ::testing::AssertionResult followsRule(const Frame &out, const Frame &fro
     return ::testing::AssertionSuccess();
 }
 
+// Where a sample of the output comes from: clip B's sample at (x, y) of the
+// same plane, or clip A's at the output's own position when fromB is false.
+struct Source {
+    bool fromB;
+    int x, y;
+};
+using MovedRule = std::function<Source(int plane, int x, int y)>;
+
+inline ::testing::AssertionResult followsMovedRule(const Frame &out, const Frame &fromA, const Frame &fromB,
+                                                   const MovedRule &rule) {
+    const VSFormat *f = out.format();
+    for (int p = 0; p < f->numPlanes; p++)
+        for (int y = 0; y < out.height(p); y++)
+            for (int x = 0; x < out.width(p); x++) {
+                const Source s = rule(p, x, y);
+                const double expected = s.fromB ? sampleAt(fromB, p, s.x, s.y) : sampleAt(fromA, p, x, y);
+                if (sampleAt(out, p, x, y) != expected) {
+                    auto failure = ::testing::AssertionFailure() << "plane " << p << " (" << x << ", " << y << ")";
+                    if (s.fromB)
+                        return failure << " should come from clip B's (" << s.x << ", " << s.y << ")";
+                    return failure << " should come from clip A";
+                }
+            }
+    return ::testing::AssertionSuccess();
+}
+
 }  // namespace pattern_checks

@@ -1,0 +1,322 @@
+// Weave: clip B comes in through strips that slide in from the edges of the
+// picture: alternating vertical or horizontal strips, a jigsaw of tiles
+// growing out of the four corners, or a weave of horizontal threads and then
+// vertical ones over them. Each piece of clip B is taken from a shifted place.
+#include "pattern/row_pieces.h"
+#include "plugin/filters.h"
+#include "plugin/samples.h"
+#include "plugin/transition.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace morvane {
+
+namespace {
+
+enum WeaveStyle { VerticalStrips = 1, HorizontalStrips, Jigsaw, Threads };
+
+// The strip pitch every transition is drawn with, whatever slat width was given.
+constexpr int kWeavePitch = 16;
+
+// One plane of the output, put together row by row: clip A's row with
+// pieces of clip B's rows laid over it, in two layers where pieces of a
+// later drawing step cover those of an earlier one.
+class WeavePlane {
+public:
+    WeavePlane(const RenderCall &call, VSFrameRef *out, int p)
+        : geo_(bytePlane(out, call.d.viA.format, p, call.vsapi)) {
+        const VSAPI *vsapi = call.vsapi;
+        dst_ = vsapi->getWritePtr(out, p);
+        dstStride_ = vsapi->getStride(out, p);
+        a_ = vsapi->getReadPtr(call.frameA, p);
+        aStride_ = vsapi->getStride(call.frameA, p);
+        b_ = vsapi->getReadPtr(call.frameB, p);
+        bStride_ = vsapi->getStride(call.frameB, p);
+        lower_.reserve(size_t(geo_.width) + 1);
+        upper_.reserve(size_t(geo_.width) + 1);
+        visible_.resize(3 * (size_t(geo_.width) + 1));
+    }
+
+    const BytePlane &geo() const { return geo_; }
+    int width() const { return geo_.width; }
+    int height() const { return geo_.height; }
+
+    // Starts a new output row; its pieces follow, each layer left to right.
+    void startRow() {
+        lower_.clear();
+        upper_.clear();
+    }
+    // Output columns [begin, end) from clip B's row srcY, column c + shift
+    // for output column c. Pieces of one layer must not overlap.
+    void addLower(int begin, int end, int srcY, int shift) { add(lower_, begin, end, srcY, shift); }
+    void addUpper(int begin, int end, int srcY, int shift) { add(upper_, begin, end, srcY, shift); }
+
+    void finishRow(int y) {
+        const RowPiece *pieces = lower_.data();
+        int count = int(lower_.size());
+        if (!upper_.empty()) {
+            count = overlayPieces(lower_.data(), count, upper_.data(), int(upper_.size()), geo_.bytesPerSample,
+                                  visible_.data());
+            pieces = visible_.data();
+        }
+        composeRow(dst_ + ptrdiff_t(y) * dstStride_, a_ + ptrdiff_t(y) * aStride_, geo_.width, geo_.bytesPerSample,
+                   pieces, count);
+    }
+
+private:
+    void add(std::vector<RowPiece> &layer, int begin, int end, int srcY, int shift) {
+        RowPiece piece;
+        if (srcY >= 0 && srcY < geo_.height &&
+            clippedPiece(begin, end, geo_.width, b_ + ptrdiff_t(srcY) * bStride_, shift, geo_.bytesPerSample, piece))
+            layer.push_back(piece);
+    }
+
+    BytePlane geo_;
+    uint8_t *dst_;
+    ptrdiff_t dstStride_;
+    const uint8_t *a_;
+    ptrdiff_t aStride_;
+    const uint8_t *b_;
+    ptrdiff_t bStride_;
+    std::vector<RowPiece> lower_, upper_, visible_;
+};
+
+// The extents of clip B's picture in this plane.
+struct WeaveExtent {
+    int sw, sh;  // strip pitch
+    int xw, yh;  // X and Y shifted to the plane
+};
+
+// Style 1: strips sw columns wide; the even ones hold clip B's bottom sliding
+// down from the top edge, the odd ones its top sliding up from the bottom.
+void drawVerticalStrips(WeavePlane &plane, const WeaveExtent &e) {
+    const int pw = plane.width();
+    const int ph = plane.height();
+    for (int y = 0; y < ph; y++) {
+        plane.startRow();
+        const bool top = y < e.yh;
+        const bool bottom = y >= ph - e.yh;
+        // Even and odd strips never share a column: one layer.
+        for (int x = 0; x < pw; x += e.sw) {
+            const bool even = (x / e.sw) % 2 == 0;
+            if (even && top && x <= pw - e.sw)
+                plane.addLower(x, x + e.sw, ph - e.yh + y, 0);
+            else if (!even && bottom && x < pw - e.sw)
+                plane.addLower(x, x + e.sw, y - (ph - e.yh), 0);
+        }
+        plane.finishRow(y);
+    }
+}
+
+// Style 2: strips sh rows high; the even ones hold clip B's right side
+// sliding in from the left edge, the odd ones its left side from the right.
+// A strip is drawn only where it ends above the last sh rows.
+void drawHorizontalStrips(WeavePlane &plane, const WeaveExtent &e) {
+    const int pw = plane.width();
+    const int ph = plane.height();
+    for (int y = 0; y < ph; y++) {
+        plane.startRow();
+        const int start = y - y % e.sh;
+        if (start < ph - e.sh) {
+            if ((start / e.sh) % 2 == 0)
+                plane.addLower(0, e.xw, y, pw - e.xw);
+            else
+                plane.addLower(pw - e.xw, pw, y, -(pw - e.xw));
+        }
+        plane.finishRow(y);
+    }
+}
+
+// Tiles of (sh - 1) x (sw - 1) samples leave a line of one sample between
+// neighbours. The tile row of `offset` rows into an area of `extent` rows,
+// for tile rows starting at first, first + 2 * pitch, ... below
+// extent - pitch: the row within the tile, or -1 outside every tile.
+int rowInTile(int offset, int first, int pitch, int extent) {
+    if (offset < first)
+        return -1;
+    const int start = offset - (offset - first) % (2 * pitch);
+    if (start >= extent - pitch || offset - start >= pitch - 1)
+        return -1;
+    return offset - start;
+}
+
+// Adds the tiles of one tile row: columns tx + j for tx = first, first +
+// 2 * sw, ... below xw - sw, placed at dstLeft + tx and read from clip B's
+// row srcY at column srcLeft + tx.
+template <typename Add>
+void addTiles(const WeaveExtent &e, int first, int dstLeft, int srcLeft, int srcY, Add add) {
+    for (int tx = first; tx < e.xw - e.sw; tx += 2 * e.sw)
+        add(dstLeft + tx, dstLeft + tx + e.sw - 1, srcY, srcLeft - dstLeft);
+}
+
+// Style 3: checkerboard tiles grow out of the four corners: top-left and
+// top-right first, then bottom-right and bottom-left over them where the
+// areas meet.
+void drawJigsaw(WeavePlane &plane, const WeaveExtent &e) {
+    const int pw = plane.width();
+    const int ph = plane.height();
+    const int right = pw - e.xw;  // left edge of clip B's right-hand area
+    const int low = ph - e.yh;    // top edge of the bottom area
+    auto lower = [&](int b, int en, int sy, int sh) { plane.addLower(b, en, sy, sh); };
+    auto upper = [&](int b, int en, int sy, int sh) { plane.addUpper(b, en, sy, sh); };
+    for (int y = 0; y < ph; y++) {
+        plane.startRow();
+        // Top corners: tile rows 0, 2sh, ... on the left, sh, 3sh, ... on the right.
+        if (const int i = rowInTile(y, 0, e.sh, e.yh); i >= 0)
+            addTiles(e, 0, 0, right, low + y, lower);
+        if (const int i = rowInTile(y, e.sh, e.sh, e.yh); i >= 0)
+            addTiles(e, e.sw, right, right, low + y, lower);
+        // Bottom corners, drawn later: sh, 3sh, ... on the right, 0, 2sh, ... on the left.
+        if (y >= low) {
+            const int offset = y - low;
+            if (const int i = rowInTile(offset, e.sh, e.sh, e.yh); i >= 0)
+                addTiles(e, 0, right, right, offset, upper);
+            if (const int i = rowInTile(offset, 0, e.sh, e.yh); i >= 0)
+                addTiles(e, e.sw, 0, right, offset, upper);
+        }
+        plane.finishRow(y);
+    }
+}
+
+// The thread stretches [x, x + 2 * pitch - 1) for x = 0, 3 * pitch, ... and
+// x = pitch, 4 * pitch, ... below limit, merged where they overlap: they
+// leave one line free in every 3 * pitch.
+std::vector<std::pair<int, int>> doubleThreads(int pitch, int limit) {
+    std::vector<std::pair<int, int>> spans;
+    for (int x = 0; x < limit; x += pitch) {
+        if ((x / pitch) % 3 == 2)
+            continue;
+        const int end = x + 2 * pitch - 1;
+        if (!spans.empty() && x <= spans.back().second)
+            spans.back().second = std::max(spans.back().second, end);
+        else
+            spans.emplace_back(x, end);
+    }
+    return spans;
+}
+
+// The single threads [x, x + pitch - 1) for x = pitch / 2, then every
+// (3 * pitch) / 2, below limit.
+std::vector<std::pair<int, int>> singleThreads(int pitch, int limit) {
+    std::vector<std::pair<int, int>> spans;
+    for (int x = pitch / 2; x < limit; x += (3 * pitch) / 2)
+        spans.emplace_back(x, x + pitch - 1);
+    return spans;
+}
+
+// Style 4: horizontal threads in the upper half (clip B's right side coming
+// in from the left) and the lower half (its left side from the right), then
+// vertical threads over them: in the right half clip B's bottom comes down
+// from the top, in the left half its top comes up from the bottom.
+void drawThreads(WeavePlane &plane, const WeaveExtent &e, int X, int Y) {
+    const BytePlane &geo = plane.geo();
+    const int pw = plane.width();
+    const int ph = plane.height();
+    const int x16 = (X & ~15) >> geo.shiftW;
+    const int y16 = (Y & ~15) >> geo.shiftH;
+    const int hw = pw / 2;
+    const int hh = ph / 2;
+    // Horizontal threads: rows and columns.
+    std::vector<char> threadRow(size_t(ph), 0);
+    for (const auto &[first, end] : singleThreads(e.sh, hh - e.sh))
+        for (int y = first; y < end; y++)
+            threadRow[size_t(y)] = 1;
+    const auto hColumns = doubleThreads(e.sw, x16 - 2 * e.sw);
+    // Vertical threads: columns and rows, from the top of clip B's picture.
+    const auto vColumns = singleThreads(e.sw, hw - e.sw);
+    std::vector<char> vRow(size_t(ph), 0);
+    for (const auto &[first, end] : doubleThreads(e.sh, y16 - 2 * e.sh))
+        for (int y = first; y < end && y < ph; y++)
+            vRow[size_t(y)] = 1;
+
+    for (int y = 0; y < ph; y++) {
+        plane.startRow();
+        if (y < hh && threadRow[size_t(y)]) {
+            for (const auto &[first, end] : hColumns)
+                plane.addLower(first, end, y, pw - x16);
+        } else if (y >= hh && threadRow[size_t(y - hh)]) {
+            for (const auto &[first, end] : hColumns)
+                plane.addLower(pw - x16 + first, pw - x16 + end, y, -(pw - x16));
+        }
+        // Left half first: its columns lie left of every right-half column.
+        const int fromBottom = y - (ph - y16);
+        if (fromBottom >= 0 && vRow[size_t(fromBottom)])
+            for (const auto &[first, end] : vColumns)
+                plane.addUpper(first, end, fromBottom, 0);
+        if (vRow[size_t(y)])
+            for (const auto &[first, end] : vColumns)
+                plane.addUpper(hw + first, hw + end, ph - y16 + y, 0);
+        plane.finishRow(y);
+    }
+}
+
+struct Weave {
+    static constexpr const char *name = "Weave";
+    struct Options {
+        int style;
+        int slatwidth;
+    };
+
+    static const char *readOptions(const OptionReader &in, const TransitionData &d, Options &o) {
+        o.style = in.integer("style", VerticalStrips);
+        if (o.style < VerticalStrips || o.style > Threads)
+            return "Weave: valid style values are 1 : vertical, 2: horizontal, 3: jigsaw, 4: weave ";
+        const int w = d.viA.width;
+        const int h = d.viA.height;
+        if (w < 40 || h < 40)
+            return "Weave: Too small frame. frame size must be atleast 40 X 40 pixels";
+        o.slatwidth = in.integer("slatwidth", std::min(w, h) / 16);
+        if (o.slatwidth < 8 || o.slatwidth > w / 8 || o.slatwidth > h / 8)
+            return "Weave: slatwidth must be between 8 and 1/8 of frame smaller dimension";
+        return nullptr;
+    }
+
+    // The slat width given is checked, but the strips are always 16 wide.
+    static void init(const TransitionData &, Options &o) { o.slatwidth = kWeavePitch; }
+
+    static const VSFrameRef *render(const RenderCall &call, const Options &o) {
+        const VSAPI *vsapi = call.vsapi;
+        const int n = call.d.overlapFrames;
+        const int width = vsapi->getFrameWidth(call.frameA, 0);
+        const int height = vsapi->getFrameHeight(call.frameA, 0);
+        const int X = travelled(call.k, n, width);
+        const int Y = travelled(call.k, n, height);
+        if (X < 4 || Y < 4)
+            return call.frameA;
+        if (X > width - 4 || Y > height - 4)
+            return call.frameB;
+
+        VSFrameRef *out = newOutputFrame(call, call.frameA);
+        for (int p = 0; p < call.d.viA.format->numPlanes; p++) {
+            WeavePlane plane(call, out, p);
+            const BytePlane &geo = plane.geo();
+            const WeaveExtent e{o.slatwidth >> geo.shiftW, o.slatwidth >> geo.shiftH, X >> geo.shiftW,
+                                Y >> geo.shiftH};
+            switch (o.style) {
+            case VerticalStrips:
+                drawVerticalStrips(plane, e);
+                break;
+            case HorizontalStrips:
+                drawHorizontalStrips(plane, e);
+                break;
+            case Jigsaw:
+                drawJigsaw(plane, e);
+                break;
+            default:
+                drawThreads(plane, e, X, Y);
+                break;
+            }
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
+void VS_CC weaveCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) {
+    createTransition<Weave>(in, out, core, vsapi);
+}
+
+}  // namespace morvane
