@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace morvane {
 
@@ -75,6 +77,50 @@ inline bool clippedPiece(int begin, int end, int width, const uint8_t *srcRow, i
         return false;
     piece = {begin, end, srcRow + ptrdiff_t(begin + shift) * bytesPerSample};
     return true;
+}
+
+// Where a layer of pieces shows in a row that many rows share: 0xFF on the
+// bytes of the samples of each span [begin, end) (sorted, cut to the row),
+// 0 elsewhere. Rows of many short pieces are put together faster by
+// selecting bytes through it than piece by piece.
+inline std::vector<uint8_t> rowMask(const std::vector<std::pair<int, int>> &spans, int width, int bytesPerSample) {
+    std::vector<uint8_t> mask(size_t(width) * bytesPerSample, 0);
+    for (auto [begin, end] : spans) {
+        begin = std::max(begin, 0);
+        end = std::min(end, width);
+        if (begin < end)
+            std::memset(mask.data() + size_t(begin) * bytesPerSample, 0xFF, size_t(end - begin) * bytesPerSample);
+    }
+    return mask;
+}
+
+// dst takes top's bytes where the mask is set and base's elsewhere.
+inline void blendRowPlain(uint8_t *__restrict dst, const uint8_t *__restrict base, const uint8_t *__restrict top,
+                          const uint8_t *__restrict mask, size_t bytes) {
+    for (size_t i = 0; i < bytes; i++)
+        dst[i] = uint8_t((base[i] & ~mask[i]) | (top[i] & mask[i]));
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same loop in 32-byte vectors, where the processor has them: a row
+// then costs little more than the three streams it reads.
+__attribute__((target("avx2"))) inline void blendRowAvx2(uint8_t *__restrict dst, const uint8_t *__restrict base,
+                                                         const uint8_t *__restrict top,
+                                                         const uint8_t *__restrict mask, size_t bytes) {
+    for (size_t i = 0; i < bytes; i++)
+        dst[i] = uint8_t((base[i] & ~mask[i]) | (top[i] & mask[i]));
+}
+inline bool hasWideVectors() {
+    return __builtin_cpu_supports("avx2");
+}
+#endif
+
+inline void blendRow(uint8_t *dst, const uint8_t *base, const uint8_t *top, const uint8_t *mask, size_t bytes) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (hasWideVectors())
+        return blendRowAvx2(dst, base, top, mask, bytes);
+#endif
+    blendRowPlain(dst, base, top, mask, bytes);
 }
 
 }  // namespace morvane

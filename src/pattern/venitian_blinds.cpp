@@ -60,6 +60,12 @@ public:
                    geo_.bytesPerSample, pieces.data(), int(pieces.size()));
     }
 
+    // Writes row y with the painted clip where the mask of rowMask() is set.
+    void writeRowMasked(int y, const std::vector<uint8_t> &mask) const {
+        blendRow(dst_ + ptrdiff_t(y) * dstStride_, base_ + ptrdiff_t(y) * baseStride_,
+                 painted_ + ptrdiff_t(y) * paintedStride_, mask.data(), mask.size());
+    }
+
     void writeRowFrom(int y, bool fromPainted) const {
         const uint8_t *src = fromPainted ? painted_ + ptrdiff_t(y) * paintedStride_ : base_ + ptrdiff_t(y) * baseStride_;
         std::copy_n(src, size_t(geo_.width) * geo_.bytesPerSample, dst_ + ptrdiff_t(y) * dstStride_);
@@ -86,9 +92,9 @@ void drawVertical(const SlatPlane &plane, const SlatLayout &l) {
     Spans spans;
     for (int c = 0; c < l.cols; c++)
         spans.emplace_back(step * c, step * c + width);
-    std::vector<RowPiece> pieces;
+    const std::vector<uint8_t> mask = rowMask(spans, g.width, g.bytesPerSample);
     for (int y = 0; y < g.height; y++)
-        plane.writeRow(y, spans, pieces);
+        plane.writeRowMasked(y, mask);
 }
 
 // Style 2: slats of d1 >> sH rows every (s + offY) >> sH rows, across the
@@ -179,10 +185,10 @@ void drawCheckers(const SlatPlane &plane, const SlatLayout &l) {
     for (int r = 0; r <= l.rows; r++)
         for (int y = stepY * r; y < stepY * r + height && y < g.height; y++)
             painted[size_t(y)] = 1;
-    std::vector<RowPiece> pieces;
+    const std::vector<uint8_t> mask = rowMask(spans, g.width, g.bytesPerSample);
     for (int y = 0; y < g.height; y++) {
         if (painted[size_t(y)])
-            plane.writeRow(y, spans, pieces);
+            plane.writeRowMasked(y, mask);
         else
             plane.writeRowFrom(y, false);
     }

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace morvane {
@@ -34,9 +36,6 @@ public:
         aStride_ = vsapi->getStride(call.frameA, p);
         b_ = vsapi->getReadPtr(call.frameB, p);
         bStride_ = vsapi->getStride(call.frameB, p);
-        lower_.reserve(size_t(geo_.width) + 1);
-        upper_.reserve(size_t(geo_.width) + 1);
-        visible_.resize(3 * (size_t(geo_.width) + 1));
     }
 
     const BytePlane &geo() const { return geo_; }
@@ -45,6 +44,11 @@ public:
 
     // Starts a new output row; its pieces follow, each layer left to right.
     void startRow() {
+        if (visible_.empty()) {  // the first row of pieces
+            lower_.reserve(size_t(geo_.width) + 1);
+            upper_.reserve(size_t(geo_.width) + 1);
+            visible_.resize(3 * (size_t(geo_.width) + 1));
+        }
         lower_.clear();
         upper_.clear();
     }
@@ -63,6 +67,29 @@ public:
         }
         composeRow(dst_ + ptrdiff_t(y) * dstStride_, a_ + ptrdiff_t(y) * aStride_, geo_.width, geo_.bytesPerSample,
                    pieces, count);
+    }
+
+    // Row y from clip B's row srcY where the mask is set and from clip A
+    // elsewhere; all of it from clip A for a srcY of -1. Clip B's pieces
+    // come from the same columns.
+    void blendRow(int y, int srcY, const std::vector<uint8_t> &mask) const {
+        uint8_t *dst = dst_ + ptrdiff_t(y) * dstStride_;
+        const uint8_t *a = a_ + ptrdiff_t(y) * aStride_;
+        if (srcY < 0)
+            std::memcpy(dst, a, mask.size());
+        else
+            morvane::blendRow(dst, a, b_ + ptrdiff_t(srcY) * bStride_, mask.data(), mask.size());
+    }
+    // Row y of strips that cover columns 0 .. end - 1 between them: clip B's
+    // row evenY where the mask is set, its row oddY elsewhere, and clip A
+    // from column `end` on.
+    void blendStrips(int y, int evenY, int oddY, const std::vector<uint8_t> &evenMask, int end) const {
+        uint8_t *dst = dst_ + ptrdiff_t(y) * dstStride_;
+        const size_t bps = size_t(geo_.bytesPerSample);
+        morvane::blendRow(dst, b_ + ptrdiff_t(oddY) * bStride_, b_ + ptrdiff_t(evenY) * bStride_, evenMask.data(),
+                          size_t(end) * bps);
+        if (end < geo_.width)
+            std::memcpy(dst + end * bps, a_ + ptrdiff_t(y) * aStride_ + end * bps, size_t(geo_.width - end) * bps);
     }
 
 private:
@@ -94,19 +121,29 @@ struct WeaveExtent {
 void drawVerticalStrips(WeavePlane &plane, const WeaveExtent &e) {
     const int pw = plane.width();
     const int ph = plane.height();
+    std::vector<std::pair<int, int>> even, odd;
+    for (int x = 0; x <= pw - e.sw; x += 2 * e.sw)
+        even.emplace_back(x, x + e.sw);
+    for (int x = e.sw; x < pw - e.sw; x += 2 * e.sw)
+        odd.emplace_back(x, x + e.sw);
+    const int bps = plane.geo().bytesPerSample;
+    const std::vector<uint8_t> evenMask = rowMask(even, pw, bps);
+    const std::vector<uint8_t> oddMask = rowMask(odd, pw, bps);
+    // Together the strips cover the row from column 0 up to here.
+    const int stripsEnd = std::max(even.empty() ? 0 : even.back().second, odd.empty() ? 0 : odd.back().second);
     for (int y = 0; y < ph; y++) {
-        plane.startRow();
         const bool top = y < e.yh;
         const bool bottom = y >= ph - e.yh;
-        // Even and odd strips never share a column: one layer.
-        for (int x = 0; x < pw; x += e.sw) {
-            const bool even = (x / e.sw) % 2 == 0;
-            if (even && top && x <= pw - e.sw)
-                plane.addLower(x, x + e.sw, ph - e.yh + y, 0);
-            else if (!even && bottom && x < pw - e.sw)
-                plane.addLower(x, x + e.sw, y - (ph - e.yh), 0);
-        }
-        plane.finishRow(y);
+        const int topSource = ph - e.yh + y;
+        const int bottomSource = y - (ph - e.yh);
+        if (top && bottom)
+            plane.blendStrips(y, topSource, bottomSource, evenMask, stripsEnd);
+        else if (top)
+            plane.blendRow(y, topSource, evenMask);
+        else if (bottom)
+            plane.blendRow(y, bottomSource, oddMask);
+        else
+            plane.blendRow(y, -1, evenMask);
     }
 }
 
