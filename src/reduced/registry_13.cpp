@@ -13,6 +13,7 @@ constexpr FilterRegistration kThirteenFilterBuild[] = {
     {"Bubbles", "clip:clip;clipb:clip;overlap:float:opt;static:int:opt;", bubblesCreate},
     {"Paint", "clip:clip;clipb:clip;overlap:float:opt;style:int:opt;", paintCreate},
     {"Push", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;", pushCreate},
+    {"Scratch", "clip:clip;clipb:clip;overlap:float:opt;style:int:opt;", scratchCreate},
 };
 
 }  // namespace
