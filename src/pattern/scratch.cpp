@@ -65,7 +65,7 @@ struct ScratchGeometry {
 };
 
 // Writes the first frame of each scratched sample while init walks through
-// the transition's scratches in order (so frames only grow).
+// the transition's scratches, in whatever order suits the cache.
 template <typename K>
 class CoverageWriter {
 public:
@@ -87,8 +87,7 @@ private:
         if (x < 0 || y < 0 || x >= c_.width[p] || y >= c_.height[p])
             return;
         K &entry = entries_[p][size_t(y) * size_t(c_.width[p]) + size_t(x)];
-        if (entry == K(c_.never))
-            entry = K(k);
+        entry = std::min(entry, K(k));
     }
 
     Coverage &c_;
@@ -230,15 +229,14 @@ struct Scratch {
     static void walkScratches(const TransitionData &d, const Options &o, const ScratchGeometry &g, const Writer &out) {
         const int frames = d.overlapFrames;
         const int64_t total = drawnAt(frames - 1, frames, o.scratchCount);
-        // The frame of scratch i: the first k whose count passes i.
-        uint32_t k = 0;
-        int64_t drawnByK = drawnAt(0, frames, o.scratchCount);
+        // The frame of scratch i: the first k with (k + 1) * n / (N + 1) > i,
+        // that is ceil((i + 1) * (N + 1) / n) - 1.
+        const uint64_t n = uint64_t(o.scratchCount);
+        const bool narrowProducts = total < (int64_t(1) << 62) / (int64_t(frames) + 1);
         auto frameOf = [&](int64_t i) {
-            while (drawnByK <= i) {
-                k++;
-                drawnByK = drawnAt(int(k), frames, o.scratchCount);
-            }
-            return k;
+            if (narrowProducts)
+                return uint32_t((uint64_t(i + 1) * uint64_t(frames + 1) + n - 1) / n - 1);
+            return uint32_t(((unsigned __int128)(i + 1) * uint64_t(frames + 1) + n - 1) / n - 1);
         };
         const int W = g.width, H = g.height;
         switch (o.style) {
@@ -290,17 +288,20 @@ struct Scratch {
                 }
             }
             break;
-        case VerticalLines:
-            for (int64_t i = 0; i < total; i++) {
-                const uint32_t kk = frameOf(i);
-                const int x = o.scratchX[size_t(i)];
-                for (int y = 0; y < H; y++) {
-                    out.luma(x, y, kk);
+        case VerticalLines: {
+            // Row by row, every line's sample of the row.
+            std::vector<uint32_t> frameOfLine(size_t(std::max<int64_t>(total, 0)));
+            for (int64_t i = 0; i < total; i++)
+                frameOfLine[size_t(i)] = frameOf(i);
+            for (int y = 0; y < H; y++)
+                for (int64_t i = 0; i < total; i++) {
+                    const int x = o.scratchX[size_t(i)];
+                    out.luma(x, y, frameOfLine[size_t(i)]);
                     if ((y & g.maskH) == 0 && (x & g.maskW) == 0)
-                        out.chroma(x, y, kk);
+                        out.chroma(x, y, frameOfLine[size_t(i)]);
                 }
-            }
             break;
+        }
         default:
             for (int64_t i = 0; i < total; i++) {
                 const uint32_t kk = frameOf(i);
@@ -316,53 +317,65 @@ struct Scratch {
     }
 
     // Styles 1 to 3 walk the grid of positions (X[xi], Y[yi]) with two
-    // counters that step one index on once every row (or column) of it.
+    // counters that step one index on once every row (or column) of it: on
+    // a frame at least as wide as high, scratch i = q * (W - m) + r lies at
+    // xi = r, yi = (i + q + 1) mod (H - m); on a higher one, i = q * (H - m)
+    // + r at yi = r, xi = (i + q + 1) mod (W - m). The scratches are visited
+    // grouped by yi, so that each group draws into a few neighbouring rows.
     template <typename FrameOf, typename Writer>
     static void walkGrid(const Options &o, const ScratchGeometry &g, int64_t total, FrameOf &frameOf,
                          const Writer &out) {
         const int m = o.scratchSize;
-        const int wm = g.width - m, hm = g.height - m;
+        const int64_t wm = g.width - m, hm = g.height - m;
         if (total <= 0 || wm <= 0 || hm <= 0)
             return;
-        const bool narrow = g.width < g.height;
-        const int period = narrow ? hm : wm;
-        int xi = 0, yi = 0, phase = 0;  // phase = i mod period
-        for (int64_t i = 0; i < total; i++) {
-            if (phase == 0) {
-                if (narrow)
-                    xi = xi + 1 == wm ? 0 : xi + 1;
-                else
-                    yi = yi + 1 == hm ? 0 : yi + 1;
-            }
-            const uint32_t kk = frameOf(i);
-            const int x = o.scratchX[size_t(xi)];
-            const int y = o.scratchY[size_t(yi)];
-            switch (o.style) {
-            case TV: {
-                const int w = x % 4 + 1, h = y % 4 + 1;
-                for (int r = 0; r < h; r++)
-                    for (int s = 0; s < w; s++) {
-                        out.luma(x + s, y + r, kk);
-                        if ((r & g.maskH) == 0 && (s & g.maskW) == 0)
-                            out.chroma(x + s, y + r, kk);
-                    }
-                break;
-            }
-            case Dust:
-                out.luma(x, y, kk);
-                out.chroma(x, y, kk);
-                break;
-            default:
-                for (int j = 0; j < 6; j++) {
-                    out.luma(x + j, y + j, kk);
-                    if ((j & g.maskH) == 0 && (j & g.maskW) == 0)
-                        out.chroma(x + j, y + j, kk);
+        if (g.width < g.height) {
+            for (int64_t r = 0; r < hm; r++)
+                for (int64_t i = r; i < total; i += hm) {
+                    const int64_t q = i / hm;
+                    drawGridScratch(o, g, int((i + q + 1) % wm), int(r), frameOf(i), out);
                 }
-                break;
+            return;
+        }
+        const int64_t sweeps = (total + wm - 1) / wm;
+        for (int64_t yi = 0; yi < hm; yi++)
+            for (int64_t q = 0; q < sweeps; q++) {
+                // r with q * wm + r + q + 1 = yi (mod hm)
+                const int64_t r0 = ((yi - (q * (wm + 1) + 1)) % hm + hm) % hm;
+                for (int64_t r = r0; r < wm && q * wm + r < total; r += hm)
+                    drawGridScratch(o, g, int(r), int(yi), frameOf(q * wm + r), out);
             }
-            xi = xi + 1 == wm ? 0 : xi + 1;
-            yi = yi + 1 == hm ? 0 : yi + 1;
-            phase = phase + 1 == period ? 0 : phase + 1;
+    }
+
+    template <typename Writer>
+    static void drawGridScratch(const Options &o, const ScratchGeometry &g, int xi, int yi, uint32_t k,
+                                const Writer &out) {
+        const int x = o.scratchX[size_t(xi)];
+        const int y = o.scratchY[size_t(yi)];
+        switch (o.style) {
+        case TV: {
+            // A speck of (x mod 4) + 1 by (y mod 4) + 1 samples.
+            const int w = x % 4 + 1, h = y % 4 + 1;
+            for (int r = 0; r < h; r++)
+                for (int s = 0; s < w; s++) {
+                    out.luma(x + s, y + r, k);
+                    if ((r & g.maskH) == 0 && (s & g.maskW) == 0)
+                        out.chroma(x + s, y + r, k);
+                }
+            break;
+        }
+        case Dust:
+            out.luma(x, y, k);
+            out.chroma(x, y, k);
+            break;
+        default:
+            // A streak of 6 samples down and to the right.
+            for (int j = 0; j < 6; j++) {
+                out.luma(x + j, y + j, k);
+                if ((j & g.maskH) == 0 && (j & g.maskW) == 0)
+                    out.chroma(x + j, y + j, k);
+            }
+            break;
         }
     }
 
@@ -381,6 +394,37 @@ struct Scratch {
         default: composeFrame<uint32_t, uint32_t>(call, o.coverage, out); break;
         }
         return out;
+    }
+
+    // to[x] = fromB[x] where first[x] <= k, else fromA[x], without a branch
+    // per sample, so that the loop runs in vectors.
+    template <typename T, typename K>
+    static void selectRowPlain(T *__restrict to, const T *__restrict fromA, const T *__restrict fromB,
+                               const K *__restrict first, K k, int width) {
+        for (int x = 0; x < width; x++) {
+            const T fromBMask = T(T(0) - T(first[x] <= k));
+            to[x] = T((fromB[x] & fromBMask) | (fromA[x] & T(~fromBMask)));
+        }
+    }
+#if defined(__x86_64__) || defined(__i386__)
+    // The same loop in 32-byte vectors, where the processor has them.
+    template <typename T, typename K>
+    __attribute__((target("avx2"))) static void selectRowAvx2(T *__restrict to, const T *__restrict fromA,
+                                                              const T *__restrict fromB, const K *__restrict first,
+                                                              K k, int width) {
+        for (int x = 0; x < width; x++) {
+            const T fromBMask = T(T(0) - T(first[x] <= k));
+            to[x] = T((fromB[x] & fromBMask) | (fromA[x] & T(~fromBMask)));
+        }
+    }
+#endif
+    template <typename T, typename K>
+    static void selectRow(T *to, const T *fromA, const T *fromB, const K *first, K k, int width) {
+#if defined(__x86_64__) || defined(__i386__)
+        if (__builtin_cpu_supports("avx2"))
+            return selectRowAvx2(to, fromA, fromB, first, k, width);
+#endif
+        selectRowPlain(to, fromA, fromB, first, k, width);
     }
 
     // Each output sample from clip B where frame k has scratched it, else
@@ -407,10 +451,7 @@ struct Scratch {
                     std::memcpy(to, fromB, size_t(dst.width) * sizeof(T));
                     continue;
                 }
-                const K *first = entries + size_t(y) * size_t(c.width[p]);
-                const K kk = K(k);
-                for (int x = 0; x < width; x++)
-                    to[x] = first[x] <= kk ? fromB[x] : fromA[x];
+                selectRow(to, fromA, fromB, entries + size_t(y) * size_t(c.width[p]), K(k), width);
                 if (width < dst.width)
                     std::memcpy(to + width, fromA + width, size_t(dst.width - width) * sizeof(T));
             }
