@@ -31,7 +31,8 @@ int planeModulus(int modulus, int shiftW) {
 // samples of type T (a type of the sample's width).
 template <typename T>
 struct PaintPlanes {
-    PlaneView<const T> src;
+    PlaneView<const T> src;   // clip B
+    PlaneView<const T> base;  // clip A, for a picture not started as its copy
     PlaneView<T> dst;
     int shiftW;
     int shiftH;
@@ -51,13 +52,29 @@ struct PaintPlanes {
     }
 };
 
+// Calls fn.template operator()<T>() with the unsigned integer type as wide
+// as a sample: the painting loops only move samples, and select between two
+// of them with bit masks.
+template <typename Fn>
+void withSampleWidth(int bytesPerSample, Fn &&fn) {
+    switch (bytesPerSample) {
+    case 1:
+        return fn.template operator()<uint8_t>();
+    case 2:
+        return fn.template operator()<uint16_t>();
+    default:
+        return fn.template operator()<uint32_t>();
+    }
+}
+
 // The sample-width instances of the painting loops, chosen once per frame.
 template <typename Fn>
 void forEachPlane(const RenderCall &call, VSFrameRef *out, Fn &&fn) {
     const VSFormat *format = call.d.viA.format;
-    withDiscSampleType(format->bytesPerSample, [&]<typename T>() {
+    withSampleWidth(format->bytesPerSample, [&]<typename T>() {
         for (int p = 0; p < format->numPlanes; p++) {
-            const PaintPlanes<T> planes{readPlane<T>(call.frameB, p, call.vsapi), writePlane<T>(out, p, call.vsapi),
+            const PaintPlanes<T> planes{readPlane<T>(call.frameB, p, call.vsapi),
+                                        readPlane<T>(call.frameA, p, call.vsapi), writePlane<T>(out, p, call.vsapi),
                                         chromaShiftW(format, p), chromaShiftH(format, p)};
             fn(planes);
         }
@@ -70,9 +87,120 @@ struct FrameSize {
     int n;  // overlap frames
 };
 
+// One picket: row t of it puts column j at (r0 + t + j mod m10, left[t] + j)
+// for j < columns. The last row and column of the plane are never painted,
+// nor columns left of the plane (pickets wider than a narrow plane slant to
+// the left).
+struct Picket {
+    int r0;
+    std::vector<int> left;  // per row of the picket
+};
+
+template <typename T>
+bool paintSteppedPicketRow(const PaintPlanes<T> &pl, const Picket &picket, int R, int tLo, int columns, int m10);
+
+// Paints output row R of a picket. It takes the picket's rows t = R - r0 - d
+// for d = 0 .. m10 - 1, each with the columns j = d (mod m10): where those
+// m10 rows all start at the same column, together they are one run.
+template <typename T>
+void paintPicketRow(const PaintPlanes<T> &pl, const Picket &picket, int R, int columns, int m10) {
+    const int pw = pl.dst.width;
+    const int height = int(picket.left.size());
+    const int r0 = picket.r0;
+    if (R < r0 || R >= r0 + height + m10 - 1)
+        return;
+    auto firstColumn = [&](int s) { return std::max(0, -s); };
+    auto endColumn = [&](int s) { return std::min(columns, pw - 1 - s); };
+    const int tLo = std::max(0, R - r0 - (m10 - 1));
+    const int tHi = std::min(height - 1, R - r0);
+    // Left edges only move one way down a picket, so equal ends mean equal
+    // all through.
+    if (tHi - tLo == m10 - 1 && picket.left[size_t(tLo)] == picket.left[size_t(tHi)]) {
+        const int s = picket.left[size_t(tLo)];
+        pl.copyRun(R, s + firstColumn(s), s + endColumn(s));
+        return;
+    }
+    if (tHi - tLo == m10 - 1 && picket.left[size_t(tHi)] == picket.left[size_t(tLo)] + 1 &&
+        paintSteppedPicketRow(pl, picket, R, tLo, columns, m10))
+        return;
+    T *dst = pl.dst.row(R);
+    const T *src = pl.src.row(R);
+    for (int t = tLo; t <= tHi; t++) {
+        const int s = picket.left[size_t(t)];
+        const int d = R - r0 - t;
+        const int first = firstColumn(s);
+        const int start = first > d ? d + (first - d + m10 - 1) / m10 * m10 : d;
+        const int end = endColumn(s);
+        for (int j = start; j < end; j += m10)
+            dst[s + j] = src[s + j];
+    }
+}
+
+// The row R where the picket's left edge steps one column right within the
+// m10 rows it takes: rows t < tS start at column a, the others at a + 1.
+// Counted from a, the first rows give the columns e = d (mod m10) for their
+// d from dS = R - r0 - tS + 1 to m10 - 1, the others e = d + 1 for d from 0
+// to dS - 1: together every column but those at multiples of m10, where
+// both stretches overlap. So the row is one run of clip B with clip A put
+// back at those columns and at the ends that only one stretch reaches.
+// False, having drawn nothing, where the stretches do not meet.
+template <typename T>
+bool paintSteppedPicketRow(const PaintPlanes<T> &pl, const Picket &picket, int R, int tLo, int columns, int m10) {
+    const int pw = pl.dst.width;
+    const int a = picket.left[size_t(tLo)];
+    int tS = tLo + 1;
+    while (picket.left[size_t(tS)] == a)
+        tS++;
+    const int dS = R - picket.r0 - tS + 1;  // 1 .. m10 - 1
+    // The stretches of e = c - a each set of rows reaches.
+    const int firstA = std::max(0, -a), endA = std::min(columns, pw - 1 - a);
+    const int firstB = std::max(0, -(a + 1)) + 1, endB = std::min(columns, pw - 1 - (a + 1)) + 1;
+    if (firstA >= endA || firstB >= endB || firstB > endA || firstA > endB)
+        return false;
+    const int lo = std::min(firstA, firstB), hi = std::max(endA, endB);
+    auto covered = [&](int e) {
+        const int r = e % m10;
+        return (e >= firstA && e < endA && r >= dS) || (e >= firstB && e < endB && r >= 1 && r <= dS);
+    };
+    // The columns the picket leaves alone keep what the row holds so far
+    // (clip A, or what the rails and other pickets painted there).
+    constexpr int kMaxKept = 64;
+    int kept[kMaxKept];
+    int count = 0;
+    auto keepIfUncovered = [&](int e) {
+        if (!covered(e) && (count == 0 || kept[count - 1] < e))
+            kept[count++] = e;
+        return count < kMaxKept;
+    };
+    // Multiples of m10 are never covered (dS >= 1); the columns at the ends
+    // are tested one by one.
+    bool fits = true;
+    for (int e = lo; e < std::max(firstA, firstB); e++)
+        fits = fits && keepIfUncovered(e);
+    for (int e = (lo + m10 - 1) / m10 * m10; e < hi && fits; e += m10) {
+        if (count == 0 || kept[count - 1] < e)
+            kept[count++] = e;
+        fits = count < kMaxKept;
+    }
+    for (int e = std::min(endA, endB); e < hi; e++)
+        fits = fits && keepIfUncovered(e);
+    if (!fits)
+        return false;
+    T *dst = pl.dst.row(R);
+    T held[kMaxKept];
+    for (int i = 0; i < count; i++)
+        held[i] = dst[a + kept[i]];
+    pl.copyRun(R, a + lo, a + hi);
+    for (int i = 0; i < count; i++)
+        dst[a + kept[i]] = held[i];
+    return true;
+}
+
 // Two rails across the picture, ragged at both edges, then one picket a
 // frame: parallelograms stepP wide and 8/9 of the plane high whose left edge
 // drifts right by `slant` over their height, with ragged tops and bottoms.
+// Drawn row by row over clip A's row, so that each row is finished while it
+// is in the cache.
 template <typename T>
 void paintFence(const PaintPlanes<T> &pl, const FrameSize &f, const std::vector<int> &order, int k) {
     const int pw = pl.dst.width;
@@ -86,34 +214,55 @@ void paintFence(const PaintPlanes<T> &pl, const FrameSize &f, const std::vector<
     const int m3 = planeModulus(3, pl.shiftW);
     const int m2 = planeModulus(2, pl.shiftW);
     const int m10 = planeModulus(10, pl.shiftW);
-
-    for (int c = 0; c < pw; c++) {
-        const int len = base + c % m4;
-        const int upper = ph / 4 + c % m3;
-        const int lower = (3 * ph) / 4 + c % m2;
-        for (int r = 0; r < len; r++) {
-            pl.copy(upper + r, c);
-            pl.copy(lower + r, c);
-        }
-    }
-
     const int columns = int(std::ceil(stepP));  // j = 0, 1, ... while j < stepP
+
+    std::vector<Picket> pickets(static_cast<size_t>(k));
     for (int q = 0; q < k; q++) {
         const int x = int(stepP * float(order[size_t(q)]));
-        const int r0 = order[size_t(q) + 1] % 10;
-        for (int t = 0; t < height; t++) {
-            const int s = int(float(x) + float(t) * slant / float(height));
-            // The last row and column of the plane are never painted, nor
-            // columns left of the plane (pickets wider than a narrow plane
-            // slant to the left).
-            const int first = std::max(0, -s);
-            const int end = std::min(columns, pw - 1 - s);
-            for (int j = first; j < end; j++) {
-                const int row = r0 + t + j % m10;
-                if (row < ph - 1)
-                    pl.copy(row, s + j);
-            }
+        pickets[size_t(q)].r0 = order[size_t(q) + 1] % 10;
+        pickets[size_t(q)].left.resize(size_t(std::max(height, 0)));
+        for (int t = 0; t < height; t++)
+            pickets[size_t(q)].left[size_t(t)] = int(float(x) + float(t) * slant / float(height));
+    }
+
+    // The rails: column c covers rows top + c mod mTop to that plus base +
+    // c mod m4, rows past the plane left out; the rows every column covers
+    // in one copy, the ragged ones sample by sample.
+    auto railRow = [&](int y, int top, int mTop) {
+        if (y < top || y >= top + mTop - 1 + base + m4 - 1)
+            return;
+        if (y >= top + mTop - 1 && y < top + base) {
+            pl.copyRun(y, 0, pw);
+            return;
         }
+        T *dst = pl.dst.row(y);
+        const T *src = pl.src.row(y);
+        int cTop = 0, cLen = 0;  // c mod mTop, c mod m4
+        for (int c = 0; c < pw; c++) {
+            const int from = top + cTop;
+            if (y >= from && y < from + base + cLen)
+                dst[c] = src[c];
+            cTop = cTop + 1 == mTop ? 0 : cTop + 1;
+            cLen = cLen + 1 == m4 ? 0 : cLen + 1;
+        }
+    };
+
+    // The pickets read clip B's rows in short pieces far apart, which the
+    // processor does not foresee: each row asks for the one a few rows down.
+    constexpr int kRowsAhead = 4;
+    const size_t rowBytes = size_t(pw) * sizeof(T);
+    for (int y = 0; y < ph; y++) {
+        if (!pickets.empty() && y + kRowsAhead < ph) {
+            const char *ahead = reinterpret_cast<const char *>(pl.src.row(y + kRowsAhead));
+            for (size_t b = 0; b < rowBytes; b += 64)
+                __builtin_prefetch(ahead + b);
+        }
+        std::memcpy(pl.dst.row(y), pl.base.row(y), rowBytes);
+        railRow(y, ph / 4, m3);
+        railRow(y, (3 * ph) / 4, m2);
+        if (y < ph - 1)
+            for (const Picket &picket : pickets)
+                paintPicketRow(pl, picket, y, columns, m10);
     }
 }
 
@@ -242,11 +391,13 @@ struct Paint {
         const int k = call.k;
         if (o.style == Bricks && k == 0)
             return call.frameA;  // no brick yet
+        if (o.style == Fence) {
+            VSFrameRef *out = newOutputFrame(call, call.frameA);
+            forEachPlane(call, out, [&](const auto &pl) { paintFence(pl, f, o.paintOrder, k); });
+            return out;
+        }
         VSFrameRef *out = vsapi->copyFrame(call.frameA, call.core);
         switch (o.style) {
-        case Fence:
-            forEachPlane(call, out, [&](const auto &pl) { paintFence(pl, f, o.paintOrder, k); });
-            break;
         case Strokes:
             forEachPlane(call, out, [&](const auto &pl) { paintStrokes(pl, f, o.paintOrder, k); });
             break;

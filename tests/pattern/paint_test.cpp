@@ -131,55 +131,65 @@ TEST_F(PaintTest, BrickWall) {
     });
 }
 
-// Pickets and strokes as the rules of the pattern give them, in the first
-// plane of a Gray clip, from the order the test draws.
-struct Point {
-    int x, y;
-};
-
-std::vector<Point> picketPoints(int w, int h, int n, const std::vector<int> &order, int q) {
-    // 96 x 80 over 8 frames: step 12, slant (96 - 12) / 8 = 10.5, pickets
-    // 8 * 80 / 9 = 71 rows high; rows r0 + t + j mod 10, columns s + j.
-    const float step = std::max(float(w) / float(n), 4.0f);
-    const float slant = (float(w) - step) / float(n);
-    const int height = (8 * h) / 9;
-    const int x = int(step * float(order[size_t(q)]));
-    const int r0 = order[size_t(q) + 1] % 10;
-    std::vector<Point> points;
-    for (int t = 0; t < height; t++) {
-        const int s = int(float(x) + float(t) * slant / float(height));
-        for (int j = 0; float(j) < step; j++)
-            if (r0 + t + j % 10 < h - 1 && s + j < w - 1)
-                points.push_back({s + j, r0 + t + j % 10});
+// The fence of frame k as its rules give it, in a plane of pw x ph samples
+// whose horizontal shift is sW, of a frame w x h over n frames, from the
+// order the test draws. Moduli of the first plane, 4, 3, 2 and 10, are
+// shifted too; where that leaves 0 the term is 0.
+std::vector<std::vector<char>> fence(int w, int h, int n, int pw, int ph, int sW, int sH,
+                                     const std::vector<int> &order, int k) {
+    auto mod = [&](int v, int m) { return (m >> sW) > 0 ? v % (m >> sW) : 0; };
+    std::vector<std::vector<char>> painted(size_t(ph), std::vector<char>(size_t(pw), 0));
+    auto paint = [&](int x, int y) {
+        if (x >= 0 && x < pw && y >= 0 && y < ph)
+            painted[size_t(y)][size_t(x)] = 1;
+    };
+    const int base = std::max(h / 16, 8) >> sH;
+    for (int c = 0; c < pw; c++)
+        for (int r = 0; r < base + mod(c, 4); r++) {
+            paint(c, ph / 4 + mod(c, 3) + r);
+            paint(c, (3 * ph) / 4 + mod(c, 2) + r);
+        }
+    const float stepP = std::max(float(w) / float(n), 4.0f) / float(1 << sW);
+    const float slant = (float(pw) - stepP) / float(n);
+    const int height = (8 * ph) / 9;
+    for (int q = 0; q < k; q++) {
+        const int x = int(stepP * float(order[size_t(q)]));
+        const int r0 = order[size_t(q) + 1] % 10;
+        for (int t = 0; t < height; t++) {
+            const int s = int(float(x) + float(t) * slant / float(height));
+            for (int j = 0; float(j) < stepP; j++)
+                if (r0 + t + mod(j, 10) < ph - 1 && s + j < pw - 1)
+                    paint(s + j, r0 + t + mod(j, 10));
+        }
     }
-    return points;
+    return painted;
 }
 
 TEST_F(PaintTest, PicketsFollowTheOrder) {
+    // 96 x 80 over 8 frames: pickets 12 wide, slanting 10.5 columns over
+    // 71 rows. 192 x 360: 24 wide, 21 columns over 320 rows, so that runs
+    // of rows keep their left edge.
+    struct Size {
+        int w, h;
+    };
     const std::vector<int> order = paintOrder(11, 8);
-    forEachFormat({preset(pfGray8), preset(pfGray16), preset(pfGrayS)}, [&](const VSFormat *format) {
-        Node a, b;
-        FilterResult r = paint(format, 96, 80, 8, 1, 11, a, b);
-        ASSERT_TRUE(r.ok()) << r.error;
-        for (int k : {1, 5}) {
-            std::vector<std::vector<char>> painted(80, std::vector<char>(96, 0));
-            // The rails of an 80-row frame: rows 20 + c mod 3 and 60 + c mod 2,
-            // 8 + c mod 4 long.
-            for (int x = 0; x < 96; x++)
-                for (int y = 0; y < 80; y++) {
-                    const int len = 8 + x % 4;
-                    painted[size_t(y)][size_t(x)] = (y >= 20 + x % 3 && y < 20 + x % 3 + len) ||
-                                                    (y >= 60 + x % 2 && y < 60 + x % 2 + len);
-                }
-            for (int q = 0; q < k; q++)
-                for (const Point &pt : picketPoints(96, 80, 8, order, q))
-                    painted[size_t(pt.y)][size_t(pt.x)] = 1;
-            Frames f = framesAt(r, a, b, k);
-            EXPECT_TRUE(followsRule(f.out, f.fromA, f.fromB,
-                                    [&](int, int x, int y) { return painted[size_t(y)][size_t(x)] != 0; }))
-                << "k = " << k;
-        }
-    });
+    for (Size size : {Size{96, 80}, Size{192, 360}})
+        forEachFormat({preset(pfGray8), preset(pfYUV420P16), preset(pfRGBS), preset(pfYUV411P8)},
+                      [&](const VSFormat *format) {
+                          Node a, b;
+                          FilterResult r = paint(format, size.w, size.h, 8, 1, 11, a, b);
+                          ASSERT_TRUE(r.ok()) << r.error;
+                          for (int k : {1, 5, 7}) {
+                              Frames f = framesAt(r, a, b, k);
+                              std::vector<std::vector<std::vector<char>>> planes;
+                              for (int p = 0; p < format->numPlanes; p++)
+                                  planes.push_back(fence(size.w, size.h, 8, f.out.width(p), f.out.height(p),
+                                                         shiftW(format, p), shiftH(format, p), order, k));
+                              EXPECT_TRUE(followsRule(f.out, f.fromA, f.fromB, [&](int p, int x, int y) {
+                                  return planes[size_t(p)][size_t(y)][size_t(x)] != 0;
+                              })) << size.w << "x" << size.h << ", k = " << k;
+                          }
+                      });
 }
 
 TEST_F(PaintTest, StrokesFollowTheOrder) {
