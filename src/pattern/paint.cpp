@@ -414,7 +414,7 @@ struct Paint {
 
 }  // namespace
 
-void VS_CC paintCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) {
+void VS_CC paintCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
     createTransition<Paint>(in, out, core, vsapi);
 }
 

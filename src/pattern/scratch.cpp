@@ -461,7 +461,7 @@ struct Scratch {
 
 }  // namespace
 
-void VS_CC scratchCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) {
+void VS_CC scratchCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
     createTransition<Scratch>(in, out, core, vsapi);
 }
 

@@ -67,7 +67,8 @@ public:
     }
 
     void writeRowFrom(int y, bool fromPainted) const {
-        const uint8_t *src = fromPainted ? painted_ + ptrdiff_t(y) * paintedStride_ : base_ + ptrdiff_t(y) * baseStride_;
+        const uint8_t *src =
+            fromPainted ? painted_ + ptrdiff_t(y) * paintedStride_ : base_ + ptrdiff_t(y) * baseStride_;
         std::copy_n(src, size_t(geo_.width) * geo_.bytesPerSample, dst_ + ptrdiff_t(y) * dstStride_);
     }
 
@@ -268,7 +269,8 @@ struct VenitianBlinds {
 
 }  // namespace
 
-void VS_CC venitianBlindsCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) {
+void VS_CC venitianBlindsCreate(const VSMap *in, VSMap *out, void *, VSCore *core,
+                                const VSAPI *vsapi) noexcept {
     createTransition<VenitianBlinds>(in, out, core, vsapi);
 }
 

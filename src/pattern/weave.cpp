@@ -352,7 +352,7 @@ struct Weave {
 
 }  // namespace
 
-void VS_CC weaveCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) {
+void VS_CC weaveCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
     createTransition<Weave>(in, out, core, vsapi);
 }
 

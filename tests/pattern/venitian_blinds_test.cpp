@@ -214,8 +214,8 @@ TEST_F(Blinds, OddSizedPlanesAndParallelFrames) {
         for (int open : {0, 1}) {
             SCOPED_TRACE("style " + std::to_string(style) + ", open " + std::to_string(open));
             Node a, b;
-            FilterResult r = blinds(preset(pfYUV420P8), 130, 98, 12, {{"style", style}, {"open", open}, {"slatwidth", 12}},
-                                    a, b);
+            FilterResult r =
+                blinds(preset(pfYUV420P8), 130, 98, 12, {{"style", style}, {"open", open}, {"slatwidth", 12}}, a, b);
             ASSERT_TRUE(r.ok()) << r.error;
             const int total = r.clip.vi().numFrames;
             const std::vector<int> order = shuffledFrames(total, 3);
