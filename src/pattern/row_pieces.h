@@ -45,12 +45,15 @@ inline int overlayPieces(const RowPiece *lower, int lowerCount, const RowPiece *
                          int bytesPerSample, RowPiece *out) {
     int n = 0;
     int j = 0;
+    int upperEnd = 0;  // where the upper pieces taken so far end
     for (int i = 0; i < lowerCount; i++) {
         const RowPiece &l = lower[i];
-        int b = l.begin;
+        // An upper piece taken for an earlier lower piece may reach into this one.
+        int b = std::max(l.begin, upperEnd);
         while (b < l.end) {
             while (j < upperCount && upper[j].begin <= b) {
                 out[n++] = upper[j];
+                upperEnd = upper[j].end;
                 b = std::max(b, upper[j].end);
                 j++;
             }

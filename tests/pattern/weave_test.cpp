@@ -254,6 +254,142 @@ TEST_F(WeaveTest, OptionsAreCheckedInOrder) {
     EXPECT_TRUE(weave(preset(pfGray8), 64, 64, 8, 4, 8, a, b).ok());
 }
 
+// Frame k of a w x h clip over n frames drawn the plain way, one plane of
+// pw x ph samples with shifts sW, sH: clip A's plane, then every piece of
+// the style in order, sample by sample, later ones over earlier ones.
+std::vector<Source> plainWeave(int style, int w, int h, int n, int k, int pw, int ph, int sW, int sH) {
+    std::vector<Source> plane;
+    for (int y = 0; y < ph; y++)
+        for (int x = 0; x < pw; x++)
+            plane.push_back({false, x, y});
+    const int X = (k + 1) * w / (n + 1), Y = (k + 1) * h / (n + 1);
+    if (X < 4 || Y < 4)
+        return plane;
+    if (X > w - 4 || Y > h - 4) {
+        for (Source &s : plane)
+            s.fromB = true;
+        return plane;
+    }
+    // out(r, c) <- B(r2, c2)
+    auto put = [&](int r, int c, int r2, int c2) {
+        if (r >= 0 && r < ph && c >= 0 && c < pw && r2 >= 0 && r2 < ph && c2 >= 0 && c2 < pw)
+            plane[size_t(r) * pw + c] = {true, c2, r2};
+    };
+    const int sw = 16 >> sW, sh = 16 >> sH, xw = X >> sW, yh = Y >> sH;
+    if (style == 1) {
+        for (int x = 0; x <= pw - sw; x += 2 * sw)
+            for (int c = x; c < x + sw; c++)
+                for (int r = 0; r < yh; r++)
+                    put(r, c, ph - yh + r, c);
+        for (int x = sw; x < pw - sw; x += 2 * sw)
+            for (int c = x; c < x + sw; c++)
+                for (int r = 0; r < yh; r++)
+                    put(ph - yh + r, c, r, c);
+    } else if (style == 2) {
+        for (int y = 0; y < ph - sh; y += 2 * sh)
+            for (int r = y; r < y + sh; r++)
+                for (int c = 0; c < xw; c++)
+                    put(r, c, r, pw - xw + c);
+        for (int y = sh; y < ph - sh; y += 2 * sh)
+            for (int r = y; r < y + sh; r++)
+                for (int c = 0; c < xw; c++)
+                    put(r, pw - xw + c, r, c);
+    } else if (style == 3) {
+        // Tiles from the rows ty0, ty0 + 2sh, ... and columns tx0, tx0 + 2sw, ...
+        auto tiles = [&](int ty0, int tx0, auto piece) {
+            for (int ty = ty0; ty < yh - sh; ty += 2 * sh)
+                for (int tx = tx0; tx < xw - sw; tx += 2 * sw)
+                    for (int i = 0; i < sh - 1; i++)
+                        for (int j = 0; j < sw - 1; j++)
+                            piece(ty + i, tx + j);
+        };
+        const int low = ph - yh, right = pw - xw;
+        tiles(0, 0, [&](int r, int c) { put(r, c, low + r, right + c); });
+        tiles(sh, sw, [&](int r, int c) { put(r, right + c, low + r, right + c); });
+        tiles(sh, 0, [&](int r, int c) { put(low + r, right + c, r, right + c); });
+        tiles(0, sw, [&](int r, int c) { put(low + r, c, r, right + c); });
+    } else {
+        const int x16 = (X & ~15) >> sW, y16 = (Y & ~15) >> sH, hw = pw / 2, hh = ph / 2;
+        std::vector<int> rows, cols;
+        for (int y = sh / 2; y < hh - sh; y += (3 * sh) / 2)
+            for (int r = y; r <= y + sh - 2; r++)
+                rows.push_back(r);
+        for (int first : {0, sw})
+            for (int x = first; x < x16 - 2 * sw; x += 3 * sw)
+                for (int c = x; c <= x + 2 * sw - 2; c++)
+                    cols.push_back(c);
+        for (int r : rows)
+            for (int c : cols) {
+                put(r, c, r, pw - x16 + c);
+                put(hh + r, pw - x16 + c, hh + r, c);
+            }
+        rows.clear();
+        cols.clear();
+        for (int x = sw / 2; x < hw - sw; x += (3 * sw) / 2)
+            for (int c = x; c <= x + sw - 2; c++)
+                cols.push_back(c);
+        for (int first : {sh, 0})
+            for (int y = first; y < y16 - 2 * sh; y += 3 * sh)
+                for (int r = y; r <= y + 2 * sh - 2; r++)
+                    rows.push_back(r);
+        for (int c : cols)
+            for (int r : rows) {
+                put(r, hw + c, ph - y16 + r, hw + c);
+                put(ph - y16 + r, c, r, c);
+            }
+    }
+    return plane;
+}
+
+TEST_F(WeaveTest, SmallOddAndLongCasesFollowThePlainDrawing) {
+    // The smallest frame slats fit on, odd-sized and narrow planes, planes
+    // subsampled by up to 16 (strips of one sample and tiles of none), a
+    // subsampled YCoCg clip, and an overlap of 300 frames: every style
+    // against the plain drawing, with the guard bytes of every frame and the
+    // ledger checked by the host.
+    struct Case {
+        const VSFormat *format;
+        int width, height, overlap;
+    };
+    const Case cases[] = {{preset(pfGray8), 64, 64, 8},
+                          {preset(pfYUV420P8), 130, 98, 12},
+                          {preset(pfYUV422P16), 150, 72, 9},
+                          {format(cmYUV, stInteger, 8, 2, 0), 100, 64, 10},
+                          {format(cmYUV, stFloat, 32, 4, 4), 144, 96, 8},
+                          {format(cmYUV, stInteger, 8, 3, 1), 200, 80, 8},
+                          {preset(pfRGBS), 67, 131, 8},
+                          {format(cmYCoCg, stInteger, 10, 1, 1), 96, 64, 8},
+                          {preset(pfYUV420P8), 128, 96, 300}};
+    for (const Case &c : cases)
+        for (int style = 1; style <= 4; style++) {
+            SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " over " +
+                         std::to_string(c.overlap) + ", style " + std::to_string(style));
+            Node a, b;
+            FilterResult r = weave(c.format, c.width, c.height, c.overlap, style, 8, a, b);
+            ASSERT_TRUE(r.ok()) << r.error;
+            std::vector<int> ks;
+            for (int k = 0; k<c.overlap; k += c.overlap> 12 ? 23 : 1)
+                ks.push_back(k);
+            ks.push_back(c.overlap - 1);
+            for (int k : ks) {
+                std::vector<std::vector<Source>> planes;
+                for (int p = 0; p < c.format->numPlanes; p++) {
+                    const int sW = shiftW(c.format, p), sH = shiftH(c.format, p);
+                    planes.push_back(
+                        plainWeave(style, c.width, c.height, c.overlap, k, c.width >> sW, c.height >> sH, sW, sH));
+                }
+                Frame out = getFrame(r.clip, 2 + k);
+                Frame fromA = getFrame(a, 2 + k);
+                Frame fromB = getFrame(b, k);
+                EXPECT_TRUE(followsMovedRule(out, fromA, fromB,
+                                             [&](int p, int x, int y) {
+                                                 return planes[size_t(p)][size_t(y) * size_t(out.width(p)) + size_t(x)];
+                                             }))
+                    << "k = " << k;
+            }
+        }
+}
+
 TEST_F(WeaveTest, OddSizedPlanesAndParallelFrames) {
     // 4:2:0 on 130 x 98 (65 x 49 chroma planes), every style, frames asked
     // for in a shuffled order from several threads.
