@@ -4,6 +4,7 @@
 // creates the filter.
 #include "pattern_checks.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -301,28 +302,120 @@ TEST_F(PaintTest, StyleOption) {
     EXPECT_TRUE(sameFrame(getFrame(absent.clip, 2 + 6), getFrame(fence.clip, 2 + 6)));
 }
 
-TEST_F(PaintTest, TinyPlanesAndLongOverlaps) {
-    // Planes narrower than a picket and lower than a rail (4:2:0 on 2 x 2
-    // has 1 x 1 chroma planes), a 4:1:1 clip whose chroma moduli become 0,
-    // and an overlap of 300 frames on a small clip: every sample stays
-    // inside its plane (the host checks the guard bytes of every frame) and
-    // nothing leaks (the ledger).
+// Every style drawn the plain way, sample by sample, for frame k of a w x h
+// clip over n frames, in each plane of the format: 1 where clip B shows.
+// Styles 1 and 2 are drawn in each plane at its own size; rings and bricks
+// are drawn in the first plane, and a sample of another plane shows clip B
+// when the first-plane position on its subsampling grid (rings) or any
+// first-plane position behind it (bricks) does.
+using Masks = std::vector<std::vector<std::vector<char>>>;
+
+Masks paintModel(int style, const VSFormat *format, int w, int h, int n, const std::vector<int> &order, int k) {
+    using Plane = std::vector<std::vector<char>>;
+    // Rings and bricks in the first plane.
+    Plane first(size_t(h), std::vector<char>(size_t(w), 0));
+    if (style == 3) {
+        const int ringW = int(2.0 * w / n);
+        for (int i = 0; i <= k; i++) {
+            const int cx = order[size_t(i) + 1] * w / n, cy = order[size_t(i) + 2] * h / n;
+            const int radius = order[size_t(i)] * h / (4 * n) + 2 * ringW;
+            const int inner = ringW > 0 ? radius - ringW : 0;
+            for (int Y = 1; Y < h - 1 && Y < cy + radius && ringW <= radius; Y++)
+                for (int X = 1; X < w - 1 && X < cx + radius; X++) {
+                    const int d2 = (X - cx) * (X - cx) + (Y - cy) * (Y - cy);
+                    if (d2 >= inner * inner && d2 <= radius * radius)
+                        first[size_t(Y)][size_t(X)] = 1;
+                }
+        }
+    } else if (style == 4) {
+        const int bw = w / n + 1, bh = h / n;
+        for (int j = 0; j < k; j++) {
+            const int xs = ((j % 2) * bw) / 2;
+            for (int x = xs; x < xs + bw * (k + 1 + j) - 1; x += bw)
+                for (int c = x; c <= x + bw - 2 && c < w; c++)
+                    for (int r = j * bh; r <= j * bh + bh - 2; r++)
+                        first[size_t(h - (k + 1) * bh + r)][size_t(c)] = 1;
+        }
+    }
+    Masks planes;
+    for (int p = 0; p < format->numPlanes; p++) {
+        const int sW = shiftW(format, p), sH = shiftH(format, p);
+        const int pw = w >> sW, ph = h >> sH;
+        if (style == 1) {
+            planes.push_back(fence(w, h, n, pw, ph, sW, sH, order, k));
+            continue;
+        }
+        Plane painted(size_t(ph), std::vector<char>(size_t(pw), 0));
+        if (style == 2) {
+            const float hs = float(ph) / float(n);
+            const int len0 = (pw / 16) & ~1, amp = pw / 10, m4 = 4 >> sW;
+            for (int i = 0; i <= k && len0 > 0; i++) {
+                const int x0 = (order[size_t(i)] * pw / (10 * n)) & ~1;
+                const int y0 = int(hs * float(order[size_t(i) + 1]));
+                for (int t = 0; float(t) < hs; t++)
+                    for (int x = x0; x < x0 + len0 + (m4 > 0 ? t % m4 : 0) * amp && x < pw; x++) {
+                        const int row = int(float(y0) + hs * 2.0f * float(x) / float(len0)) + t;
+                        if (row > 0 && row < ph) {
+                            painted[size_t(row)][size_t(x)] = 1;
+                            if (x > 0)
+                                painted[size_t(row)][size_t(pw - x)] = 1;
+                        }
+                    }
+            }
+        }
+        for (int y = 0; y < ph && style >= 3; y++)
+            for (int x = 0; x < pw; x++) {
+                if (style == 3) {
+                    painted[size_t(y)][size_t(x)] = first[size_t(y << sH)][size_t(x << sW)];
+                    continue;
+                }
+                for (int dy = 0; dy < (1 << sH); dy++)
+                    for (int dx = 0; dx < (1 << sW); dx++)
+                        if (first[size_t((y << sH) + dy)][size_t((x << sW) + dx)])
+                            painted[size_t(y)][size_t(x)] = 1;
+            }
+        planes.push_back(painted);
+    }
+    return planes;
+}
+
+TEST_F(PaintTest, SmallOddAndLongCasesFollowThePlainDrawing) {
+    // Planes narrower than a picket, whose pickets slant to the left (3 x 5,
+    // 4:2:0 on 2 x 2 with 1 x 1 chroma planes, 4:1:1 on 12 x 10 with 3 x 10
+    // chroma planes), planes subsampled by 4, 8 and 16 across, whose moduli
+    // 3 >> sW, 2 >> sW and 4 >> sW become 0 and their terms 0, rails that
+    // run past the last row, and an overlap of 300 frames on a small clip:
+    // every style against the plain drawing, every sample inside its plane
+    // (the host checks the guard bytes of every frame) and nothing left
+    // over (the ledger).
     struct Case {
         const VSFormat *format;
         int width, height, overlap;
     };
-    const Case cases[] = {{preset(pfYUV420P8), 2, 2, 8},   {preset(pfGray8), 1, 1, 8},
-                          {preset(pfYUV411P8), 12, 10, 9}, {preset(pfYUV420P16), 6, 4, 300},
-                          {preset(pfRGBS), 3, 5, 10},       {format(cmYUV, stInteger, 8, 2, 2), 12, 8, 8}};
+    const Case cases[] = {{preset(pfYUV420P8), 2, 2, 8},
+                          {preset(pfGray8), 1, 1, 8},
+                          {preset(pfYUV411P8), 12, 10, 9},
+                          {preset(pfYUV420P16), 6, 4, 300},
+                          {preset(pfRGBS), 3, 5, 10},
+                          {format(cmYUV, stInteger, 8, 2, 2), 12, 8, 8},
+                          {format(cmYUV, stInteger, 16, 3, 1), 48, 40, 8},
+                          {format(cmYUV, stFloat, 32, 4, 4), 96, 48, 11},
+                          {preset(pfYUV422P8), 99 * 2, 37, 13},
+                          {format(cmYCoCg, stInteger, 8, 1, 1), 40, 30, 8}};
     for (const Case &c : cases)
         for (int style = 1; style <= 4; style++) {
             SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " style " + std::to_string(style));
+            const std::vector<int> order = paintOrder(2, c.overlap);
             Node a, b;
             FilterResult r = paint(c.format, c.width, c.height, c.overlap, style, 2, a, b);
             ASSERT_TRUE(r.ok()) << r.error;
-            for (int k : {0, c.overlap / 2, c.overlap - 1}) {
+            for (int k : {0, 1, c.overlap / 2, c.overlap - 1}) {
+                const Masks painted = paintModel(style, c.format, c.width, c.height, c.overlap, order, k);
                 Frames f = framesAt(r, a, b, k);
-                ASSERT_TRUE(f.out.get());
+                EXPECT_TRUE(
+                    followsRule(f.out, f.fromA, f.fromB,
+                                [&](int p, int x, int y) { return painted[size_t(p)][size_t(y)][size_t(x)] != 0; }))
+                    << "k = " << k;
             }
         }
 }
