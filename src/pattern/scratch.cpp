@@ -158,7 +158,7 @@ struct Scratch {
 
     // How many scratches frame k draws: (k + 1) * n / (N + 1).
     static int64_t drawnAt(int k, int overlapFrames, int64_t n) {
-        return int64_t((unsigned __int128)(k + 1) * uint64_t(n) / uint64_t(overlapFrames + 1));
+        return int64_t((unsigned __int128)(k + 1) * uint64_t(n) / (uint64_t(overlapFrames) + 1));
     }
 
     static ScratchGeometry geometryOf(const TransitionData &d) {
@@ -232,11 +232,12 @@ struct Scratch {
         // The frame of scratch i: the first k with (k + 1) * n / (N + 1) > i,
         // that is ceil((i + 1) * (N + 1) / n) - 1.
         const uint64_t n = uint64_t(o.scratchCount);
-        const bool narrowProducts = total < (int64_t(1) << 62) / (int64_t(frames) + 1);
+        const uint64_t frames1 = uint64_t(frames) + 1;  // N + 1, past 32 bits for the longest overlap
+        const bool narrowProducts = total < (int64_t(1) << 62) / int64_t(frames1);
         auto frameOf = [&](int64_t i) {
             if (narrowProducts)
-                return uint32_t((uint64_t(i + 1) * uint64_t(frames + 1) + n - 1) / n - 1);
-            return uint32_t(((unsigned __int128)(i + 1) * uint64_t(frames + 1) + n - 1) / n - 1);
+                return uint32_t((uint64_t(i + 1) * frames1 + n - 1) / n - 1);
+            return uint32_t(((unsigned __int128)(i + 1) * frames1 + n - 1) / n - 1);
         };
         const int W = g.width, H = g.height;
         switch (o.style) {

@@ -300,10 +300,20 @@ TEST_F(ScratchTest, FramesTooSmallOrTooWideForTheTables) {
         int width, height, style;
     };
     const Case cases[] = {
-        {preset(pfGray8), 6, 40, 3},   {preset(pfYUV420P8), 40, 6, 3}, {preset(pfYUV420P8), 4, 4, 1},
-        {preset(pfGray16), 1, 9, 2},   {preset(pfYUV420P8), 100, 20, 4}, {preset(pfYUV420P8), 100, 20, 5},
-        {preset(pfRGBS), 120, 8, 5},   {format(cmYCoCg, stInteger, 8, 1, 1), 40, 24, 3},
+        {preset(pfGray8), 6, 40, 3},
+        {preset(pfYUV420P8), 40, 6, 3},
+        {preset(pfYUV420P8), 4, 4, 1},
+        {preset(pfGray16), 1, 9, 2},
+        {preset(pfYUV420P8), 100, 20, 4},
+        {preset(pfYUV420P8), 100, 20, 5},
+        {preset(pfRGBS), 120, 8, 5},
+        {format(cmYCoCg, stInteger, 8, 1, 1), 40, 24, 3},
         {format(cmYCoCg, stInteger, 8, 1, 1), 40, 24, 4},
+        // Chroma planes subsampled by 4, 8 and 16, with odd sizes.
+        {format(cmYUV, stInteger, 8, 2, 0), 44, 23, 1},
+        {format(cmYUV, stFloat, 32, 3, 1), 40, 26, 6},
+        {format(cmYUV, stInteger, 16, 4, 4), 48, 32, 5},
+        {format(cmYUV, stInteger, 16, 4, 4), 48, 32, 7},
     };
     for (const Case &c : cases)
         expectFrames(c.format, c.width, c.height, 10, c.style, {0, 5, 9});
@@ -318,6 +328,16 @@ TEST_F(ScratchTest, LongOverlapsUseWiderFrameEntries) {
     // bytes; the first, middle and last frames still follow the model.
     expectFrames(preset(pfYUV420P8), 20, 12, 300, 3, {0, 150, 255, 299});
     expectFrames(preset(pfGray8), 8, 8, 70000, 7, {0, 65535, 69999});
+}
+
+TEST_F(ScratchTest, CountsPastThirtyTwoBits) {
+    // Dust on 1024 x 1024 has n = 1023 * 1023 = 1046529 dots; over 2100
+    // frames (k + 1) * n passes 2^31 from k = 2052 on, where the count is
+    // still (k + 1) * n / 2101 dots, each at a place of its own.
+    const int k0 = 2052;
+    ASSERT_GT(int64_t(k0 + 1) * 1046529, int64_t(INT32_MAX));
+    ASSERT_LT(int64_t(k0) * 1046529, int64_t(INT32_MAX));
+    expectFrames(preset(pfGrayS), 1024, 1024, 2100, 2, {k0, 2099});
 }
 
 TEST_F(ScratchTest, TwoInstancesDrawDifferentTablesAndFramesDoNotDependOnTheRequestOrder) {
