@@ -207,6 +207,111 @@ TEST_F(Blinds, OptionsAreCheckedInOrder) {
     }
 }
 
+// Frame k of a w x h clip over n frames, slat width s, drawn the plain way
+// in one plane of pw x ph samples with shifts sW, sH: 1 where the painted
+// clip is copied (clip B closing, clip A opening); null for clip A's frame.
+std::vector<std::vector<char>> plainBlinds(int style, bool open, int s, int w, int h, int n, int k, int pw, int ph,
+                                           int sW, int sH, bool *unchanged) {
+    std::vector<std::vector<char>> painted(size_t(ph), std::vector<char>(size_t(pw), 0));
+    auto copy = [&](int x, int y) {
+        if (x >= 0 && x < pw && y >= 0 && y < ph)
+            painted[size_t(y)][size_t(x)] = 1;
+    };
+    const int q = (k + 1) * s / (n + 1);
+    const int w1 = q & ~1, w2 = int(q * 0.8) & ~1;
+    *unchanged = w1 < 2 || w2 < 2;
+    if (*unchanged)
+        return painted;
+    const int d1 = open ? s - w1 : w1, d2 = open ? s - w2 : w2;
+    const int rows = h / s, cols = w / s, offY = (h % rows) / 2, offX = (w % cols) / 2;
+    if (style == 1) {
+        for (int c = 0; c < cols; c++)
+            for (int x = ((s + offX) >> sW) * c; x < ((s + offX) >> sW) * c + (d1 >> sW); x++)
+                for (int y = 0; y < ph; y++)
+                    copy(x, y);
+    } else if (style == 2) {
+        for (int r = 0; r < rows; r++)
+            for (int y = ((s + offY) >> sH) * r; y < ((s + offY) >> sH) * r + (d1 >> sH); y++)
+                for (int x = 0; x < pw; x++)
+                    copy(x, y);
+    } else if (style == 3) {
+        const int hw = d1 >> sW, hh = d2 >> sH, sx = s >> sW, sy = s >> sH;
+        for (int g = 0; g < 2 && hw > 0 && hh > 0; g++)  // diamonds of no size draw nothing
+            for (int y = int(-0.8 * g * sy); y < ph; y = int(y + 1.6 * sy))
+                for (int x = -((sx * g) / 2); x < pw; x += sx)
+                    for (int t = 0; t < hh; t++) {
+                        const int half = ((hh - t) * hw / hh) / 2;
+                        for (int c = 0; c < half; c++) {
+                            copy(x + c, y + t);
+                            copy(x - c, y + t);
+                            copy(x - c, y - t);
+                            copy(x + c, y - t);
+                        }
+                    }
+    } else {
+        for (int r = 0; r <= rows; r++)
+            for (int c = 0; c <= cols; c++)
+                for (int y = (s >> sH) * r; y < (s >> sH) * r + (d1 >> sH); y++)
+                    for (int x = (s >> sW) * c; x < (s >> sW) * c + (d1 >> sW); x++)
+                        copy(x, y);
+    }
+    return painted;
+}
+
+TEST_F(Blinds, SmallOddAndLongCasesFollowThePlainDrawing) {
+    // The smallest frame slats fit on, odd-sized and narrow planes, planes
+    // subsampled by up to 16 (where the pitch shifted to them is 0), a
+    // subsampled YCoCg clip, and an overlap of 300 frames: every style both
+    // ways against the plain drawing, with the guard bytes of every frame and
+    // the ledger checked by the host.
+    struct Case {
+        const VSFormat *format;
+        int width, height, overlap, slatwidth;
+    };
+    const Case cases[] = {{preset(pfGray8), 64, 64, 8, 8},
+                          {preset(pfYUV420P8), 130, 98, 12, 12},
+                          {preset(pfYUV422P16), 150, 72, 9, 9},
+                          {format(cmYUV, stInteger, 8, 2, 0), 100, 64, 10, 8},
+                          {format(cmYUV, stFloat, 32, 4, 4), 144, 96, 8, 12},
+                          {format(cmYUV, stInteger, 8, 3, 1), 200, 80, 8, 10},
+                          {preset(pfRGBS), 67, 131, 8, 8},
+                          {format(cmYCoCg, stInteger, 10, 1, 1), 96, 64, 8, 8},
+                          {preset(pfYUV420P8), 128, 96, 300, 12}};
+    for (const Case &c : cases)
+        for (int style = 1; style <= 4; style++)
+            for (int open : {0, 1}) {
+                SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " over " +
+                             std::to_string(c.overlap) + ", style " + std::to_string(style) + ", open " +
+                             std::to_string(open));
+                Node a, b;
+                FilterResult r = blinds(c.format, c.width, c.height, c.overlap,
+                                        {{"style", style}, {"slatwidth", c.slatwidth}, {"open", open}}, a, b);
+                ASSERT_TRUE(r.ok()) << r.error;
+                std::vector<int> ks;
+                for (int k = 0; k<c.overlap; k += c.overlap> 12 ? 23 : 1)
+                    ks.push_back(k);
+                ks.push_back(c.overlap - 1);
+                for (int k : ks) {
+                    bool unchanged = false;
+                    std::vector<std::vector<std::vector<char>>> planes;
+                    for (int p = 0; p < c.format->numPlanes; p++) {
+                        const int sW = shiftW(c.format, p), sH = shiftH(c.format, p);
+                        planes.push_back(plainBlinds(style, open, c.slatwidth, c.width, c.height, c.overlap, k,
+                                                     c.width >> sW, c.height >> sH, sW, sH, &unchanged));
+                    }
+                    Frame out = getFrame(r.clip, 2 + k);
+                    Frame fromA = getFrame(a, 2 + k);
+                    Frame fromB = getFrame(b, k);
+                    EXPECT_TRUE(followsRule(out, fromA, fromB,
+                                            [&](int p, int x, int y) {
+                                                return !unchanged &&
+                                                       (planes[size_t(p)][size_t(y)][size_t(x)] != 0) != (open == 1);
+                                            }))
+                        << "k = " << k;
+                }
+            }
+}
+
 TEST_F(Blinds, OddSizedPlanesAndParallelFrames) {
     // 4:2:0 on 130 x 98 has 65 x 49 chroma planes; every style and both
     // directions, frames asked for in a shuffled order from several threads.
