@@ -38,37 +38,6 @@ inline void composeRow(uint8_t *dst, const uint8_t *base, int width, int bytesPe
         std::memcpy(dst + at * bps, base + at * bps, size_t(width - at) * bps);
 }
 
-// Lays the pieces of `upper` over those of `lower` (each list sorted and
-// disjoint): what stays visible, sorted and disjoint, goes to out, which has
-// room for lowerCount + 2 * upperCount pieces. Returns the count.
-inline int overlayPieces(const RowPiece *lower, int lowerCount, const RowPiece *upper, int upperCount,
-                         int bytesPerSample, RowPiece *out) {
-    int n = 0;
-    int j = 0;
-    int upperEnd = 0;  // where the upper pieces taken so far end
-    for (int i = 0; i < lowerCount; i++) {
-        const RowPiece &l = lower[i];
-        // An upper piece taken for an earlier lower piece may reach into this one.
-        int b = std::max(l.begin, upperEnd);
-        while (b < l.end) {
-            while (j < upperCount && upper[j].begin <= b) {
-                out[n++] = upper[j];
-                upperEnd = upper[j].end;
-                b = std::max(b, upper[j].end);
-                j++;
-            }
-            if (b >= l.end)
-                break;
-            const int stop = j < upperCount ? std::min(l.end, upper[j].begin) : l.end;
-            out[n++] = {b, stop, l.src + ptrdiff_t(b - l.begin) * bytesPerSample};
-            b = stop;
-        }
-    }
-    while (j < upperCount)
-        out[n++] = upper[j++];
-    return n;
-}
-
 // The stretch [begin, end) of an output row cut to the columns 0 .. width - 1,
 // output column c taken from column c + shift of the source row srcRow;
 // false when nothing of it is left.
@@ -97,33 +66,12 @@ inline std::vector<uint8_t> rowMask(const std::vector<std::pair<int, int>> &span
     return mask;
 }
 
-// dst takes top's bytes where the mask is set and base's elsewhere.
-inline void blendRowPlain(uint8_t *__restrict dst, const uint8_t *__restrict base, const uint8_t *__restrict top,
-                          const uint8_t *__restrict mask, size_t bytes) {
-    for (size_t i = 0; i < bytes; i++)
-        dst[i] = uint8_t((base[i] & ~mask[i]) | (top[i] & mask[i]));
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-// The same loop in 32-byte vectors, where the processor has them: a row
-// then costs little more than the three streams it reads.
-__attribute__((target("avx2"))) inline void blendRowAvx2(uint8_t *__restrict dst, const uint8_t *__restrict base,
-                                                         const uint8_t *__restrict top,
-                                                         const uint8_t *__restrict mask, size_t bytes) {
-    for (size_t i = 0; i < bytes; i++)
-        dst[i] = uint8_t((base[i] & ~mask[i]) | (top[i] & mask[i]));
-}
-inline bool hasWideVectors() {
-    return __builtin_cpu_supports("avx2");
-}
-#endif
-
-inline void blendRow(uint8_t *dst, const uint8_t *base, const uint8_t *top, const uint8_t *mask, size_t bytes) {
-#if defined(__x86_64__) || defined(__i386__)
-    if (hasWideVectors())
-        return blendRowAvx2(dst, base, top, mask, bytes);
-#endif
-    blendRowPlain(dst, base, top, mask, bytes);
-}
+// dst takes top's bytes where the mask is set and base's elsewhere (dst
+// may not overlap base or top). Rows of many short pieces cost little more
+// this way than the three streams they read: the loop runs in 32-byte
+// vectors where the processor has them, chosen once when the library loads.
+void blendRow(uint8_t *dst, const uint8_t *base, const uint8_t *top, const uint8_t *mask, size_t bytes);
+// The same over what dst holds already: top's bytes where the mask is set.
+void blendRowInPlace(uint8_t *dst, const uint8_t *top, const uint8_t *mask, size_t bytes);
 
 }  // namespace morvane

@@ -3,6 +3,7 @@
 // fountain arcs rising from the bottom centre, or vertical or horizontal
 // lines. The number of scratches grows with k; their places come from two
 // tables drawn when the filter is created.
+#include "plugin/cpu_level.h"
 #include "plugin/filters.h"
 #include "plugin/samples.h"
 #include "plugin/transition.h"
@@ -18,6 +19,10 @@ namespace morvane {
 namespace {
 
 enum ScratchStyle { TV = 1, Dust, Rain, Laser, Fountain, VerticalLines, HorizontalLines };
+
+// Whether the rows are put together in 32-byte vectors: chosen once, when
+// the library loads.
+const bool kWideVectors = availableCpuLevel() >= CpuLevel::Avx2;
 
 // Fills `table` with distinct values drawn as rand() % range: a draw that
 // repeats an earlier slot is drawn again for the same slot. A bitmap of the
@@ -422,7 +427,7 @@ struct Scratch {
     template <typename T, typename K>
     static void selectRow(T *to, const T *fromA, const T *fromB, const K *first, K k, int width) {
 #if defined(__x86_64__) || defined(__i386__)
-        if (__builtin_cpu_supports("avx2"))
+        if (kWideVectors)
             return selectRowAvx2(to, fromA, fromB, first, k, width);
 #endif
         selectRowPlain(to, fromA, fromB, first, k, width);

@@ -42,31 +42,49 @@ public:
     int width() const { return geo_.width; }
     int height() const { return geo_.height; }
 
-    // Starts a new output row; its pieces follow, each layer left to right.
+    // Starts a new output row; its pieces follow, left to right.
     void startRow() {
-        if (visible_.empty()) {  // the first row of pieces
-            lower_.reserve(size_t(geo_.width) + 1);
-            upper_.reserve(size_t(geo_.width) + 1);
-            visible_.resize(3 * (size_t(geo_.width) + 1));
-        }
-        lower_.clear();
-        upper_.clear();
+        if (pieces_.capacity() == 0)
+            pieces_.reserve(size_t(geo_.width) + 1);
+        pieces_.clear();
     }
     // Output columns [begin, end) from clip B's row srcY, column c + shift
-    // for output column c. Pieces of one layer must not overlap.
-    void addLower(int begin, int end, int srcY, int shift) { add(lower_, begin, end, srcY, shift); }
-    void addUpper(int begin, int end, int srcY, int shift) { add(upper_, begin, end, srcY, shift); }
-
+    // for output column c. Pieces must not overlap.
+    void addPiece(int begin, int end, int srcY, int shift) {
+        RowPiece piece;
+        if (srcY >= 0 && srcY < geo_.height &&
+            clippedPiece(begin, end, geo_.width, b_ + ptrdiff_t(srcY) * bStride_, shift, geo_.bytesPerSample, piece))
+            pieces_.push_back(piece);
+    }
     void finishRow(int y) {
-        const RowPiece *pieces = lower_.data();
-        int count = int(lower_.size());
-        if (!upper_.empty()) {
-            count = overlayPieces(lower_.data(), count, upper_.data(), int(upper_.size()), geo_.bytesPerSample,
-                                  visible_.data());
-            pieces = visible_.data();
-        }
         composeRow(dst_ + ptrdiff_t(y) * dstStride_, a_ + ptrdiff_t(y) * aStride_, geo_.width, geo_.bytesPerSample,
-                   pieces, count);
+                   pieces_.data(), int(pieces_.size()));
+    }
+
+    // Row y: clip A's row with clip B's row srcY laid over the `count`
+    // output columns from `begin` where the mask (from its start) is set,
+    // output column c taken from clip B's column c + shift. Clip A's row
+    // alone for a count of 0.
+    void maskedRow(int y, int begin, int count, int srcY, int shift, const std::vector<uint8_t> &mask) const {
+        uint8_t *dst = dst_ + ptrdiff_t(y) * dstStride_;
+        const uint8_t *a = a_ + ptrdiff_t(y) * aStride_;
+        const size_t bps = size_t(geo_.bytesPerSample);
+        if (!fits(begin, count, srcY, shift, mask)) {
+            std::memcpy(dst, a, size_t(geo_.width) * bps);
+            return;
+        }
+        std::memcpy(dst, a, size_t(begin) * bps);
+        morvane::blendRow(dst + begin * bps, a + begin * bps, b_ + ptrdiff_t(srcY) * bStride_ + (begin + shift) * bps,
+                          mask.data(), size_t(count) * bps);
+        std::memcpy(dst + (begin + count) * bps, a + (begin + count) * bps, size_t(geo_.width - begin - count) * bps);
+    }
+    // Lays more of clip B over row y as it stands, the same way.
+    void maskedOver(int y, int begin, int count, int srcY, int shift, const std::vector<uint8_t> &mask) const {
+        if (!fits(begin, count, srcY, shift, mask))
+            return;
+        const size_t bps = size_t(geo_.bytesPerSample);
+        blendRowInPlace(dst_ + ptrdiff_t(y) * dstStride_ + begin * bps,
+                        b_ + ptrdiff_t(srcY) * bStride_ + (begin + shift) * bps, mask.data(), size_t(count) * bps);
     }
 
     // Row y from clip B's row srcY where the mask is set and from clip A
@@ -93,11 +111,12 @@ public:
     }
 
 private:
-    void add(std::vector<RowPiece> &layer, int begin, int end, int srcY, int shift) {
-        RowPiece piece;
-        if (srcY >= 0 && srcY < geo_.height &&
-            clippedPiece(begin, end, geo_.width, b_ + ptrdiff_t(srcY) * bStride_, shift, geo_.bytesPerSample, piece))
-            layer.push_back(piece);
+    // The columns lie inside the row on both sides, the source row inside
+    // the plane, and the mask covers them.
+    bool fits(int begin, int count, int srcY, int shift, const std::vector<uint8_t> &mask) const {
+        return count > 0 && begin >= 0 && begin + count <= geo_.width && begin + shift >= 0 &&
+               begin + shift + count <= geo_.width && srcY >= 0 && srcY < geo_.height &&
+               mask.size() >= size_t(count) * size_t(geo_.bytesPerSample);
     }
 
     BytePlane geo_;
@@ -107,7 +126,7 @@ private:
     ptrdiff_t aStride_;
     const uint8_t *b_;
     ptrdiff_t bStride_;
-    std::vector<RowPiece> lower_, upper_, visible_;
+    std::vector<RowPiece> pieces_;
 };
 
 // The extents of clip B's picture in this plane.
@@ -158,9 +177,9 @@ void drawHorizontalStrips(WeavePlane &plane, const WeaveExtent &e) {
         const int start = y - y % e.sh;
         if (start < ph - e.sh) {
             if ((start / e.sh) % 2 == 0)
-                plane.addLower(0, e.xw, y, pw - e.xw);
+                plane.addPiece(0, e.xw, y, pw - e.xw);
             else
-                plane.addLower(pw - e.xw, pw, y, -(pw - e.xw));
+                plane.addPiece(pw - e.xw, pw, y, -(pw - e.xw));
         }
         plane.finishRow(y);
     }
@@ -179,41 +198,41 @@ int rowInTile(int offset, int first, int pitch, int extent) {
     return offset - start;
 }
 
-// Adds the tiles of one tile row: columns tx + j for tx = first, first +
-// 2 * sw, ... below xw - sw, placed at dstLeft + tx and read from clip B's
-// row srcY at column srcLeft + tx.
-template <typename Add>
-void addTiles(const WeaveExtent &e, int first, int dstLeft, int srcLeft, int srcY, Add add) {
+// Where the tiles of one tile row lie in an area of xw columns: the
+// columns tx + j, j < sw - 1, for tx = first, first + 2 * sw, ... below
+// xw - sw.
+std::vector<uint8_t> tileMask(const WeaveExtent &e, int first, int bytesPerSample) {
+    std::vector<std::pair<int, int>> tiles;
     for (int tx = first; tx < e.xw - e.sw; tx += 2 * e.sw)
-        add(dstLeft + tx, dstLeft + tx + e.sw - 1, srcY, srcLeft - dstLeft);
+        tiles.emplace_back(tx, tx + e.sw - 1);
+    return rowMask(tiles, std::max(e.xw, 0), bytesPerSample);
 }
 
 // Style 3: checkerboard tiles grow out of the four corners: top-left and
 // top-right first, then bottom-right and bottom-left over them where the
-// areas meet.
+// areas meet. Clip B's picture comes from its right-hand xw columns.
 void drawJigsaw(WeavePlane &plane, const WeaveExtent &e) {
-    const int pw = plane.width();
     const int ph = plane.height();
-    const int right = pw - e.xw;  // left edge of clip B's right-hand area
-    const int low = ph - e.yh;    // top edge of the bottom area
-    auto lower = [&](int b, int en, int sy, int sh) { plane.addLower(b, en, sy, sh); };
-    auto upper = [&](int b, int en, int sy, int sh) { plane.addUpper(b, en, sy, sh); };
+    const int right = plane.width() - e.xw;  // left edge of clip B's right-hand area
+    const int low = ph - e.yh;               // top edge of the bottom area
+    const int bps = plane.geo().bytesPerSample;
+    const std::vector<uint8_t> even = tileMask(e, 0, bps), odd = tileMask(e, e.sw, bps);
     for (int y = 0; y < ph; y++) {
-        plane.startRow();
         // Top corners: tile rows 0, 2sh, ... on the left, sh, 3sh, ... on the right.
-        if (const int i = rowInTile(y, 0, e.sh, e.yh); i >= 0)
-            addTiles(e, 0, 0, right, low + y, lower);
-        if (const int i = rowInTile(y, e.sh, e.sh, e.yh); i >= 0)
-            addTiles(e, e.sw, right, right, low + y, lower);
+        if (rowInTile(y, 0, e.sh, e.yh) >= 0)
+            plane.maskedRow(y, 0, e.xw, low + y, right, even);
+        else if (rowInTile(y, e.sh, e.sh, e.yh) >= 0)
+            plane.maskedRow(y, right, e.xw, low + y, 0, odd);
+        else
+            plane.maskedRow(y, 0, 0, 0, 0, even);
         // Bottom corners, drawn later: sh, 3sh, ... on the right, 0, 2sh, ... on the left.
         if (y >= low) {
             const int offset = y - low;
-            if (const int i = rowInTile(offset, e.sh, e.sh, e.yh); i >= 0)
-                addTiles(e, 0, right, right, offset, upper);
-            if (const int i = rowInTile(offset, 0, e.sh, e.yh); i >= 0)
-                addTiles(e, e.sw, 0, right, offset, upper);
+            if (rowInTile(offset, e.sh, e.sh, e.yh) >= 0)
+                plane.maskedOver(y, right, e.xw, offset, 0, even);
+            else if (rowInTile(offset, 0, e.sh, e.yh) >= 0)
+                plane.maskedOver(y, 0, e.xw, offset, right, odd);
         }
-        plane.finishRow(y);
     }
 }
 
@@ -268,24 +287,22 @@ void drawThreads(WeavePlane &plane, const WeaveExtent &e, int X, int Y) {
         for (int y = first; y < end && y < ph; y++)
             vRow[size_t(y)] = 1;
 
+    const int bps = geo.bytesPerSample;
+    const std::vector<uint8_t> hMask = rowMask(hColumns, std::max(x16, 0), bps);
+    const std::vector<uint8_t> vMask = rowMask(vColumns, hw, bps);
     for (int y = 0; y < ph; y++) {
-        plane.startRow();
-        if (y < hh && threadRow[size_t(y)]) {
-            for (const auto &[first, end] : hColumns)
-                plane.addLower(first, end, y, pw - x16);
-        } else if (y >= hh && threadRow[size_t(y - hh)]) {
-            for (const auto &[first, end] : hColumns)
-                plane.addLower(pw - x16 + first, pw - x16 + end, y, -(pw - x16));
-        }
-        // Left half first: its columns lie left of every right-half column.
+        if (y < hh && threadRow[size_t(y)])
+            plane.maskedRow(y, 0, x16, y, pw - x16, hMask);
+        else if (y >= hh && threadRow[size_t(y - hh)])
+            plane.maskedRow(y, pw - x16, x16, y, -(pw - x16), hMask);
+        else
+            plane.maskedRow(y, 0, 0, 0, 0, hMask);
+        // Over them, the vertical threads of the left half and then of the right.
         const int fromBottom = y - (ph - y16);
         if (fromBottom >= 0 && vRow[size_t(fromBottom)])
-            for (const auto &[first, end] : vColumns)
-                plane.addUpper(first, end, fromBottom, 0);
+            plane.maskedOver(y, 0, hw, fromBottom, 0, vMask);
         if (vRow[size_t(y)])
-            for (const auto &[first, end] : vColumns)
-                plane.addUpper(hw + first, hw + end, ph - y16 + y, 0);
-        plane.finishRow(y);
+            plane.maskedOver(y, hw, hw, ph - y16 + y, 0, vMask);
     }
 }
 
