@@ -2,7 +2,7 @@
 // rails and slanted pickets put up one by one, brush strokes, rings that
 // accumulate, or a wall of bricks rising from the bottom. Every painted sample
 // comes from the same place of clip B's frame.
-#include "pattern/disc_primitives.h"
+#include "pattern/row_pieces.h"
 #include "plugin/filters.h"
 #include "plugin/samples.h"
 #include "plugin/transition.h"
@@ -296,32 +296,138 @@ void paintStrokes(const PaintPlanes<T> &pl, const FrameSize &f, const std::vecto
     }
 }
 
-// k + 1 rings of width 2 W0 / N, drawn with the disc primitives.
+// One ring in first-plane samples: the samples whose squared distance d2
+// from the centre lies between innerRadius^2 and radius^2, as the disc
+// primitives copy them in place: never on the first or last row or column,
+// nor on column cx + radius or row cy + radius.
+struct Ring {
+    int cx, cy, radius;
+    int xs, xe, ys, ye;  // the columns xs <= x < xe and rows ys <= y < ye it may reach
+    // For a row |i| rows from the centre, |i| <= radius: the columns with
+    // outer[|i|] >= |j| >= hole[|i|] (the inside, |j| < hole, is left).
+    const int *outer;
+    const int *hole;
+};
+
+// False for a ring that draws nothing (wider than its radius, or off the
+// frame). Otherwise fills its tables, radius + 1 entries each from `tables`,
+// row by row without a square root.
+bool ringOf(int radius, int cx, int cy, int ringWidth, int w0, int h0, int *tables, Ring &ring) {
+    if (ringWidth > radius || cx + radius < 0 || cx - radius >= w0 || cy + radius < 0 || cy - radius >= h0)
+        return false;
+    ring = {cx, cy, radius, std::max(cx - radius, 1), std::min(cx + radius, w0 - 1), std::max(cy - radius, 1),
+            std::min(cy + radius, h0 - 1), tables, tables + radius + 1};
+    if (ring.xs >= ring.xe || ring.ys >= ring.ye)
+        return false;
+    const int64_t r2 = int64_t(radius) * radius;
+    const int64_t innerRadius = ringWidth > 0 ? radius - ringWidth : 0;
+    const int64_t inner2 = innerRadius * innerRadius;
+    int64_t o = radius, h = innerRadius;
+    for (int64_t i = 0; i <= radius; i++) {
+        while (o * o + i * i > r2)
+            o--;
+        while (h > 0 && (h - 1) * (h - 1) + i * i >= inner2)
+            h--;
+        tables[i] = int(o);
+        tables[radius + 1 + i] = int(h);
+    }
+    return true;
+}
+
+// The runs [begin, end) of first-plane row y a ring covers: one, two (left
+// and right of its inside) or none.
+int ringRuns(const Ring &r, int y, int runs[4]) {
+    if (y < r.ys || y >= r.ye)
+        return 0;
+    const int i = std::abs(y - r.cy);
+    const int outer = r.outer[i], hole = r.hole[i];
+    auto clipped = [&](int b, int e, int *run) {
+        run[0] = std::max(b, r.xs);
+        run[1] = std::min(e, r.xe);
+        return run[0] < run[1] ? 2 : 0;
+    };
+    if (hole == 0)
+        return clipped(r.cx - outer, r.cx + outer + 1, runs);
+    if (hole > outer)
+        return 0;
+    const int n = clipped(r.cx - outer, r.cx - hole + 1, runs);
+    return n + clipped(r.cx + hole, r.cx + outer + 1, runs + n);
+}
+
+// k + 1 rings of width 2 W0 / N. They copy from the same place of clip B, so
+// each output row is put together once: clip A's row with the union of the
+// rings' runs from clip B. A sample of the second and third planes is copied
+// when the first-plane position on its subsampling grid is.
 void paintRings(const RenderCall &call, VSFrameRef *out, const FrameSize &f, const std::vector<int> &order) {
     const VSAPI *vsapi = call.vsapi;
     const VSFormat *format = call.d.viA.format;
     const int ringWidth = int(2.0 * f.width / f.n);
-    auto ringOf = [&](int i) {
+    struct Placed {
+        int cx, cy, radius;
+    };
+    std::vector<Placed> placed;
+    size_t tableSize = 0;
+    for (int i = 0; i <= call.k; i++) {
         const int cx = int(int64_t(order[size_t(i) + 1]) * f.width / f.n);
         const int cy = int(int64_t(order[size_t(i) + 2]) * f.height / f.n);
         const int radius = int(int64_t(order[size_t(i)]) * f.height / (4 * int64_t(f.n))) + 2 * ringWidth;
-        return Disc{radius, cx, cy, cx, cy, ringWidth, 1.0, false};
-    };
-    withDiscSampleType(format->bytesPerSample, [&]<typename T>() {
-        if (format->numPlanes == 1) {
-            const PlaneView<const T> src = readPlane<T>(call.frameB, 0, vsapi);
-            const PlaneView<T> dst = writePlane<T>(out, 0, vsapi);
-            for (int i = 0; i <= call.k; i++)
-                copyDisc<T>(src, dst, ringOf(i));
-            return;
+        placed.push_back({cx, cy, radius});
+        tableSize += 2 * (size_t(std::max(radius, 0)) + 1);
+    }
+    std::vector<int> tables(tableSize);
+    std::vector<Ring> rings;
+    size_t at = 0;
+    for (const Placed &pl : placed) {
+        Ring ring;
+        if (ringOf(pl.radius, pl.cx, pl.cy, ringWidth, f.width, f.height, tables.data() + at, ring))
+            rings.push_back(ring);
+        at += 2 * (size_t(std::max(pl.radius, 0)) + 1);
+    }
+    std::vector<std::pair<int, int>> spans;
+    std::vector<RowPiece> pieces;
+    spans.reserve(2 * rings.size());
+    pieces.reserve(2 * rings.size());
+    const int bps = format->bytesPerSample;
+    const int planes = format->numPlanes == 1 ? 1 : 3;
+    for (int p = 0; p < planes; p++) {
+        const BytePlane g = bytePlane(out, format, p, vsapi);
+        const int sW = p == 0 ? 0 : chromaShiftW(format, 1), sH = p == 0 ? 0 : chromaShiftH(format, 1);
+        const int maskW = (1 << sW) - 1;
+        uint8_t *dst = vsapi->getWritePtr(out, p);
+        const uint8_t *a = vsapi->getReadPtr(call.frameA, p);
+        const uint8_t *b = vsapi->getReadPtr(call.frameB, p);
+        const int dstStride = vsapi->getStride(out, p);
+        const int aStride = vsapi->getStride(call.frameA, p);
+        const int bStride = vsapi->getStride(call.frameB, p);
+        for (int y = 0; y < g.height; y++) {
+            spans.clear();
+            const int64_t first = int64_t(y) << sH;  // the first-plane row on the grid
+            for (const Ring &ring : rings) {
+                int runs[4];
+                const int n = first < f.height ? ringRuns(ring, int(first), runs) : 0;
+                for (int r = 0; r < n; r += 2) {
+                    // The grid columns of the run: multiples of 2^sW.
+                    const int begin = (runs[r] + maskW) >> sW, end = ((runs[r + 1] - 1) >> sW) + 1;
+                    if (begin < end)
+                        spans.emplace_back(begin, end);
+                }
+            }
+            std::sort(spans.begin(), spans.end());
+            pieces.clear();
+            const uint8_t *bRow = b + ptrdiff_t(y) * bStride;
+            for (const auto &[begin, end] : spans) {
+                if (!pieces.empty() && begin <= pieces.back().end) {
+                    pieces.back().end = std::min(std::max(pieces.back().end, end), g.width);
+                    continue;
+                }
+                RowPiece piece;
+                if (clippedPiece(begin, end, g.width, bRow, 0, bps, piece))
+                    pieces.push_back(piece);
+            }
+            composeRow(dst + ptrdiff_t(y) * dstStride, a + ptrdiff_t(y) * aStride, g.width, bps, pieces.data(),
+                       int(pieces.size()));
         }
-        const DiscPlanes<const T> src{readPlane<T>(call.frameB, 0, vsapi), readPlane<T>(call.frameB, 1, vsapi),
-                                      readPlane<T>(call.frameB, 2, vsapi)};
-        const DiscPlanes<T> dst{writePlane<T>(out, 0, vsapi), writePlane<T>(out, 1, vsapi),
-                                writePlane<T>(out, 2, vsapi)};
-        for (int i = 0; i <= call.k; i++)
-            copyDiscPlanes<T>(src, dst, chromaShiftW(format, 1), chromaShiftH(format, 1), ringOf(i));
-    });
+    }
 }
 
 // A wall of k rows of bricks whose top rises by bh rows a frame; lower rows
@@ -396,13 +502,15 @@ struct Paint {
             forEachPlane(call, out, [&](const auto &pl) { paintFence(pl, f, o.paintOrder, k); });
             return out;
         }
+        if (o.style == Rings) {
+            VSFrameRef *out = newOutputFrame(call, call.frameA);
+            paintRings(call, out, f, o.paintOrder);
+            return out;
+        }
         VSFrameRef *out = vsapi->copyFrame(call.frameA, call.core);
         switch (o.style) {
         case Strokes:
             forEachPlane(call, out, [&](const auto &pl) { paintStrokes(pl, f, o.paintOrder, k); });
-            break;
-        case Rings:
-            paintRings(call, out, f, o.paintOrder);
             break;
         default:
             forEachPlane(call, out, [&](const auto &pl) { paintBricks(pl, f, k); });
