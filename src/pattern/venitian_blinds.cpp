@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <iterator>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -46,19 +46,6 @@ public:
     }
 
     const BytePlane &geo() const { return geo_; }
-
-    // Writes row y with the painted clip over [begin, end) of each span
-    // (sorted, disjoint; cut to the row here).
-    void writeRow(int y, const std::vector<std::pair<int, int>> &spans, std::vector<RowPiece> &pieces) const {
-        const uint8_t *paintedRow = painted_ + ptrdiff_t(y) * paintedStride_;
-        pieces.clear();
-        RowPiece piece;
-        for (const auto &[begin, end] : spans)
-            if (clippedPiece(begin, end, geo_.width, paintedRow, 0, geo_.bytesPerSample, piece))
-                pieces.push_back(piece);
-        composeRow(dst_ + ptrdiff_t(y) * dstStride_, base_ + ptrdiff_t(y) * baseStride_, geo_.width,
-                   geo_.bytesPerSample, pieces.data(), int(pieces.size()));
-    }
 
     // Writes row y with the painted clip where the mask of rowMask() is set.
     void writeRowMasked(int y, const std::vector<uint8_t> &mask) const {
@@ -112,6 +99,63 @@ void drawHorizontal(const SlatPlane &plane, const SlatLayout &l) {
         plane.writeRowFrom(y, painted[size_t(y)] != 0);
 }
 
+// Where the diamonds of a row show, for the widest halves half[g] of each
+// pass g on it: the columns within half[g] - 1 of a centre of pass g,
+// centres at first[g], first[g] + sx, ... left of the plane's edge. As
+// half[g] <= sx / 2, a column lies near at most the two centres of each pass
+// either side of it. Rows repeat their halves, so each mask is made once
+// per plane and kept.
+class DiamondRowMasks {
+public:
+    DiamondRowMasks(int width, int sx, int bytesPerSample)
+        : width_(width), sx_(sx), bps_(bytesPerSample), halves_(sx / 2 + 1),
+          masks_(size_t(halves_) * size_t(halves_)) {}
+
+    const std::vector<uint8_t> &mask(const int half[2]) {
+        std::vector<uint8_t> &m = masks_[size_t(half[0]) * size_t(halves_) + size_t(half[1])];
+        if (m.empty())
+            make(half, m);
+        return m;
+    }
+
+private:
+    // Away from the right edge the pattern repeats every sx columns: one
+    // period is worked out and copied along, and the last sx columns, where
+    // centres beyond the edge would have reached, are worked out one by one.
+    void make(const int half[2], std::vector<uint8_t> &m) const {
+        m.resize(size_t(width_) * bps_);
+        const int period = std::min(sx_, width_);
+        for (int c = 0; c < period; c++)
+            fill(m, c, covered(c, half, false));
+        size_t done = size_t(period) * bps_;
+        while (done < m.size()) {
+            const size_t n = std::min(done, m.size() - done);
+            std::memcpy(m.data() + done, m.data(), n);
+            done += n;
+        }
+        for (int c = std::max(width_ - sx_, 0); c < width_; c++)
+            fill(m, c, covered(c, half, true));
+    }
+    bool covered(int c, const int half[2], bool edge) const {
+        for (int g = 0; g < 2; g++) {
+            const int first = -((sx_ * g) / 2);
+            const int m = (c - first) / sx_;  // the centre at or left of c (c >= first)
+            for (int x : {first + m * sx_, first + (m + 1) * sx_})
+                if (std::abs(c - x) < half[g] && (!edge || x < width_))
+                    return true;
+        }
+        return false;
+    }
+    void fill(std::vector<uint8_t> &m, int c, bool on) const {
+        for (int i = 0; i < bps_; i++)
+            m[size_t(c) * bps_ + i] = on ? 0xFF : 0;
+    }
+
+    int width_, sx_, bps_;
+    int halves_;  // half[g] runs from 0 to sx / 2
+    std::vector<std::vector<uint8_t>> masks_;
+};
+
 // Style 3: diamonds 2 * half - 1 samples wide on the row t rows from their
 // centre, half = ((hh - t) * hw / hh) / 2, in two passes: the second shifted
 // half a slat across and 0.8 of a slat up fills the gaps of the first.
@@ -121,53 +165,37 @@ void drawDiamonds(const SlatPlane &plane, const SlatLayout &l) {
     const int hh = l.drawn2 >> g.shiftH;
     const int sx = l.pitch >> g.shiftW;
     const int sy = l.pitch >> g.shiftH;
-    std::vector<RowPiece> pieces;
     if (hw <= 0 || hh <= 0) {  // diamonds of no size; sx, sy >= 1 otherwise
         for (int y = 0; y < g.height; y++)
             plane.writeRowFrom(y, false);
         return;
     }
-    // Centre rows and the first centre column of each pass.
+    // Centre rows of each pass.
     std::vector<int> centreRows[2];
-    int firstColumn[2];
-    for (int pass = 0; pass < 2; pass++) {
+    for (int pass = 0; pass < 2; pass++)
         for (int y = int(-0.8 * pass * sy); y < g.height; y = int(y + 1.6 * sy))
             centreRows[pass].push_back(y);
-        firstColumn[pass] = -((sx * pass) / 2);
-    }
-    Spans spans[2];
-    Spans merged;
+    DiamondRowMasks masks(g.width, sx, g.bytesPerSample);
     size_t next[2] = {0, 0};  // first centre row of each pass not yet left behind
     for (int y = 0; y < g.height; y++) {
+        int half[2] = {0, 0};
         for (int pass = 0; pass < 2; pass++) {
             const std::vector<int> &rows = centreRows[pass];
             while (next[pass] < rows.size() && rows[next[pass]] + hh <= y)
                 next[pass]++;
             // The widest diamond row of this pass on row y: centres closer
             // than hh rows, at most two of them.
-            int half = 0;
             for (size_t i = next[pass]; i < rows.size() && rows[i] - hh < y; i++) {
                 const int t = std::abs(y - rows[i]);
                 if (t < hh)
-                    half = std::max(half, ((hh - t) * hw / hh) / 2);
+                    half[pass] = std::max(half[pass], ((hh - t) * hw / hh) / 2);
             }
-            spans[pass].clear();
-            if (half > 0)
-                for (int x = firstColumn[pass]; x < g.width; x += sx)
-                    spans[pass].emplace_back(x - half + 1, x + half);
         }
-        // Both passes copy from the same place: their union is what shows.
-        merged.clear();
-        std::merge(spans[0].begin(), spans[0].end(), spans[1].begin(), spans[1].end(), std::back_inserter(merged));
-        size_t n = 0;
-        for (const auto &span : merged) {
-            if (n > 0 && span.first <= merged[n - 1].second)
-                merged[n - 1].second = std::max(merged[n - 1].second, span.second);
-            else
-                merged[n++] = span;
+        if (half[0] == 0 && half[1] == 0) {
+            plane.writeRowFrom(y, false);
+            continue;
         }
-        merged.resize(n);
-        plane.writeRow(y, merged, pieces);
+        plane.writeRowMasked(y, masks.mask(half));
     }
 }
 
