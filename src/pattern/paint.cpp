@@ -268,7 +268,9 @@ void paintFence(const PaintPlanes<T> &pl, const FrameSize &f, const std::vector<
 
 // k + 1 brush strokes, each a band hs rows thick descending by 2 * hs rows
 // every len0 columns, with a ragged right end, mirrored about the vertical
-// centre line.
+// centre line. Drawn column by column: column x of a stroke takes the rows
+// trunc(y0 + hs * 2x / len0) + t for the t < hs whose ragged end reaches
+// past x, x < x0 + len0 + (t mod m4) * amp.
 template <typename T>
 void paintStrokes(const PaintPlanes<T> &pl, const FrameSize &f, const std::vector<int> &order, int k) {
     const int pw = pl.dst.width;
@@ -276,21 +278,41 @@ void paintStrokes(const PaintPlanes<T> &pl, const FrameSize &f, const std::vecto
     const float hs = float(ph) / float(f.n);
     const int len0 = (pw / 16) & ~1;
     const int amp = pw / 10;
-    const int m4 = planeModulus(4, pl.shiftW);
-    if (len0 == 0)  // the slope of a stroke has no value on such a plane
+    const int m4 = 4 >> pl.shiftW;  // 0: the ragged term is 0
+    if (len0 == 0)                  // the slope of a stroke has no value on such a plane
         return;
+    int thickness = 0;  // the t with t < hs
+    while (float(thickness) < hs)
+        thickness++;
+    const int reach = m4 > 0 ? std::min(m4 - 1, thickness - 1) : 0;  // the largest t mod m4
+    const ptrdiff_t ds = pl.dst.stride, ss = pl.src.stride;
     for (int i = 0; i <= k; i++) {
         const int x0 = int(int64_t(order[size_t(i)]) * pw / (10 * int64_t(f.n))) & ~1;
         const int y0 = int(hs * float(order[size_t(i) + 1]));
-        for (int t = 0; float(t) < hs; t++) {
-            const int xEnd = std::min(x0 + len0 + (t % m4) * amp, pw);
-            for (int x = x0; x < xEnd; x++) {
-                const int row = int(float(y0) + hs * 2.0f * float(x) / float(len0)) + t;
-                if (row <= 0 || row >= ph)
-                    continue;
-                pl.copy(row, x);
-                if (x > 0)
-                    pl.copy(row, pw - x);
+        const int xEnd = int(std::min<int64_t>(int64_t(x0) + len0 + int64_t(reach) * amp, pw));
+        for (int x = x0; x < xEnd; x++) {
+            const int r0 = int(float(y0) + hs * 2.0f * float(x) / float(len0));
+            // The t whose end reaches past x: all below x0 + len0, else those
+            // with t mod m4 of at least `need`.
+            const int past = x - x0 - len0;
+            const int need = past < 0 ? 0 : amp > 0 ? past / amp + 1 : m4 + 1;
+            if (need > 0 && need >= m4)
+                continue;
+            const int tLo = std::max(0, 1 - r0), tHi = std::min(thickness, ph - r0);
+            if (tLo >= tHi)
+                continue;
+            const int mirror = pw - x;  // inside the plane for x > 0
+            T *d = pl.dst.row(r0 + tLo);
+            const T *sp = pl.src.row(r0 + tLo);
+            int phase = need > 0 ? tLo % m4 : 0;
+            for (int t = tLo; t < tHi; t++, d += ds, sp += ss) {
+                if (phase >= need) {
+                    d[x] = sp[x];
+                    if (x > 0)
+                        d[mirror] = sp[mirror];
+                }
+                if (need > 0 && ++phase == m4)
+                    phase = 0;
             }
         }
     }
