@@ -20,9 +20,11 @@ namespace {
 
 enum ScratchStyle { TV = 1, Dust, Rain, Laser, Fountain, VerticalLines, HorizontalLines };
 
+#if defined(__x86_64__) || defined(__i386__)
 // Whether the rows are put together in 32-byte vectors: chosen once, when
 // the library loads.
 const bool kWideVectors = availableCpuLevel() >= CpuLevel::Avx2;
+#endif
 
 // Fills `table` with distinct values drawn as rand() % range: a draw that
 // repeats an earlier slot is drawn again for the same slot. A bitmap of the
