@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -108,11 +109,10 @@ void drawHorizontal(const SlatPlane &plane, const SlatLayout &l) {
 class DiamondRowMasks {
 public:
     DiamondRowMasks(int width, int sx, int bytesPerSample)
-        : width_(width), sx_(sx), bps_(bytesPerSample), halves_(sx / 2 + 1),
-          masks_(size_t(halves_) * size_t(halves_)) {}
+        : width_(width), sx_(sx), bps_(bytesPerSample) {}
 
     const std::vector<uint8_t> &mask(const int half[2]) {
-        std::vector<uint8_t> &m = masks_[size_t(half[0]) * size_t(halves_) + size_t(half[1])];
+        std::vector<uint8_t> &m = masks_[int64_t(half[0]) * (sx_ / 2 + 1) + half[1]];
         if (m.empty())
             make(half, m);
         return m;
@@ -152,8 +152,7 @@ private:
     }
 
     int width_, sx_, bps_;
-    int halves_;  // half[g] runs from 0 to sx / 2
-    std::vector<std::vector<uint8_t>> masks_;
+    std::unordered_map<int64_t, std::vector<uint8_t>> masks_;  // by the pair of halves, each 0 .. sx / 2
 };
 
 // Style 3: diamonds 2 * half - 1 samples wide on the row t rows from their
