@@ -202,6 +202,20 @@ TEST_F(ScratchTest, EveryStyleDrawsItsScratches) {
     });
 }
 
+TEST_F(ScratchTest, LargerFramesFollowThePlainDrawing) {
+    // Odd sizes either way round, whose grid walks step through rows and
+    // columns of the tables at other strides, and 1280 x 720, where rain's
+    // walk comes back to the rows it visited (each column meets 14 of them).
+    struct Case {
+        const VSFormat *format;
+        int width, height, style;
+    };
+    const Case cases[] = {{preset(pfYUV420P8), 330, 198, 3}, {preset(pfGray16), 197, 331, 1},
+                          {preset(pfYUV422P8), 332, 197, 2}, {preset(pfGray8), 1280, 720, 3}};
+    for (const Case &c : cases)
+        expectFrames(c.format, c.width, c.height, 10, c.style, {0, 6, 9});
+}
+
 TEST_F(ScratchTest, ScratchCountsPerFrame) {
     // Counted in float samples, where clip A and clip B never agree by chance.
     // 64 x 48 over 8 frames: dust has n = 63 * 47 = 2961 dots, (k + 1) * n / 9
