@@ -89,22 +89,44 @@ struct FrameSize {
 
 // One picket: row t of it puts column j at (r0 + t + j mod m10, left[t] + j)
 // for j < columns. The last row and column of the plane are never painted,
-// nor columns left of the plane (pickets wider than a narrow plane slant to
-// the left).
+// nor columns left of the plane.
 struct Picket {
     int r0;
     std::vector<int> left;  // per row of the picket
 };
 
+// Where clip B shows on the output row being put together: all bits set in
+// a sample's entry, else none. T is the unsigned type of a sample's width.
 template <typename T>
-bool paintSteppedPicketRow(const PaintPlanes<T> &pl, const Picket &picket, int R, int tLo, int columns, int m10);
+struct RowMask {
+    std::vector<T> on;
+    std::vector<T> comb;  // from a picket's left edge: set except at multiples of m10
+    bool any = false;
 
-// Paints output row R of a picket. It takes the picket's rows t = R - r0 - d
+    void clear() {
+        if (any)
+            std::fill(on.begin(), on.end(), T(0));
+        any = false;
+    }
+    void set(int c) {
+        on[size_t(c)] = T(~T(0));
+        any = true;
+    }
+    void setRun(int first, int end) {
+        if (first < end) {
+            std::fill(on.begin() + first, on.begin() + end, T(~T(0)));
+            any = true;
+        }
+    }
+};
+
+// Marks output row R of a picket. It takes the picket's rows t = R - r0 - d
 // for d = 0 .. m10 - 1, each with the columns j = d (mod m10): where those
-// m10 rows all start at the same column, together they are one run.
+// m10 rows all start at the same column, together they are one run; where
+// the left edge steps one column right among them, a run with a gap at every
+// m10-th column from the edge (see below); otherwise column by column.
 template <typename T>
-void paintPicketRow(const PaintPlanes<T> &pl, const Picket &picket, int R, int columns, int m10) {
-    const int pw = pl.dst.width;
+void markPicketRow(RowMask<T> &mask, const Picket &picket, int R, int columns, int m10, int pw) {
     const int height = int(picket.left.size());
     const int r0 = picket.r0;
     if (R < r0 || R >= r0 + height + m10 - 1)
@@ -113,18 +135,45 @@ void paintPicketRow(const PaintPlanes<T> &pl, const Picket &picket, int R, int c
     auto endColumn = [&](int s) { return std::min(columns, pw - 1 - s); };
     const int tLo = std::max(0, R - r0 - (m10 - 1));
     const int tHi = std::min(height - 1, R - r0);
+    const int a = picket.left[size_t(tLo)];
     // Left edges only move one way down a picket, so equal ends mean equal
     // all through.
-    if (tHi - tLo == m10 - 1 && picket.left[size_t(tLo)] == picket.left[size_t(tHi)]) {
-        const int s = picket.left[size_t(tLo)];
-        pl.copyRun(R, s + firstColumn(s), s + endColumn(s));
+    if (tHi - tLo == m10 - 1 && picket.left[size_t(tHi)] == a) {
+        mask.setRun(a + firstColumn(a), a + endColumn(a));
         return;
     }
-    if (tHi - tLo == m10 - 1 && picket.left[size_t(tHi)] == picket.left[size_t(tLo)] + 1 &&
-        paintSteppedPicketRow(pl, picket, R, tLo, columns, m10))
+    if (tHi - tLo == m10 - 1 && picket.left[size_t(tHi)] == a + 1) {
+        // Rows t < tS start at column a, the others at a + 1. Counted from a,
+        // the first rows give the columns e = d (mod m10) for their d from
+        // dS = R - r0 - tS + 1 to m10 - 1, the others e = d + 1 for d from 0
+        // to dS - 1: where both reach, every column but the multiples of m10.
+        int tS = tLo + 1;
+        while (picket.left[size_t(tS)] == a)
+            tS++;
+        const int dS = R - r0 - tS + 1;  // 1 .. m10 - 1
+        const int firstA = firstColumn(a), endA = endColumn(a);
+        const int firstB = firstColumn(a + 1) + 1, endB = endColumn(a + 1) + 1;
+        auto covered = [&](int e) {
+            const int r = e % m10;
+            return (e >= firstA && e < endA && r >= dS) || (e >= firstB && e < endB && r >= 1 && r <= dS);
+        };
+        const int lo = std::min(firstA, firstB), hi = std::max(endA, endB);
+        const int midLo = std::max(firstA, firstB), midHi = std::min(endA, endB);
+        for (int e = lo; e < std::min(midLo, hi); e++)
+            if (covered(e))
+                mask.set(a + e);
+        if (midLo < midHi) {
+            T *on = mask.on.data() + a;
+            const T *comb = mask.comb.data();
+            for (int e = midLo; e < midHi; e++)
+                on[e] |= comb[e];
+            mask.any = true;
+        }
+        for (int e = std::max(midHi, midLo); e < hi; e++)
+            if (covered(e))
+                mask.set(a + e);
         return;
-    T *dst = pl.dst.row(R);
-    const T *src = pl.src.row(R);
+    }
     for (int t = tLo; t <= tHi; t++) {
         const int s = picket.left[size_t(t)];
         const int d = R - r0 - t;
@@ -132,75 +181,15 @@ void paintPicketRow(const PaintPlanes<T> &pl, const Picket &picket, int R, int c
         const int start = first > d ? d + (first - d + m10 - 1) / m10 * m10 : d;
         const int end = endColumn(s);
         for (int j = start; j < end; j += m10)
-            dst[s + j] = src[s + j];
+            mask.set(s + j);
     }
-}
-
-// The row R where the picket's left edge steps one column right within the
-// m10 rows it takes: rows t < tS start at column a, the others at a + 1.
-// Counted from a, the first rows give the columns e = d (mod m10) for their
-// d from dS = R - r0 - tS + 1 to m10 - 1, the others e = d + 1 for d from 0
-// to dS - 1: together every column but those at multiples of m10, where
-// both stretches overlap. So the row is one run of clip B with clip A put
-// back at those columns and at the ends that only one stretch reaches.
-// False, having drawn nothing, where the stretches do not meet.
-template <typename T>
-bool paintSteppedPicketRow(const PaintPlanes<T> &pl, const Picket &picket, int R, int tLo, int columns, int m10) {
-    const int pw = pl.dst.width;
-    const int a = picket.left[size_t(tLo)];
-    int tS = tLo + 1;
-    while (picket.left[size_t(tS)] == a)
-        tS++;
-    const int dS = R - picket.r0 - tS + 1;  // 1 .. m10 - 1
-    // The stretches of e = c - a each set of rows reaches.
-    const int firstA = std::max(0, -a), endA = std::min(columns, pw - 1 - a);
-    const int firstB = std::max(0, -(a + 1)) + 1, endB = std::min(columns, pw - 1 - (a + 1)) + 1;
-    if (firstA >= endA || firstB >= endB || firstB > endA || firstA > endB)
-        return false;
-    const int lo = std::min(firstA, firstB), hi = std::max(endA, endB);
-    auto covered = [&](int e) {
-        const int r = e % m10;
-        return (e >= firstA && e < endA && r >= dS) || (e >= firstB && e < endB && r >= 1 && r <= dS);
-    };
-    // The columns the picket leaves alone keep what the row holds so far
-    // (clip A, or what the rails and other pickets painted there).
-    constexpr int kMaxKept = 64;
-    int kept[kMaxKept];
-    int count = 0;
-    auto keepIfUncovered = [&](int e) {
-        if (!covered(e) && (count == 0 || kept[count - 1] < e))
-            kept[count++] = e;
-        return count < kMaxKept;
-    };
-    // Multiples of m10 are never covered (dS >= 1); the columns at the ends
-    // are tested one by one.
-    bool fits = true;
-    for (int e = lo; e < std::max(firstA, firstB); e++)
-        fits = fits && keepIfUncovered(e);
-    for (int e = (lo + m10 - 1) / m10 * m10; e < hi && fits; e += m10) {
-        if (count == 0 || kept[count - 1] < e)
-            kept[count++] = e;
-        fits = count < kMaxKept;
-    }
-    for (int e = std::min(endA, endB); e < hi; e++)
-        fits = fits && keepIfUncovered(e);
-    if (!fits)
-        return false;
-    T *dst = pl.dst.row(R);
-    T held[kMaxKept];
-    for (int i = 0; i < count; i++)
-        held[i] = dst[a + kept[i]];
-    pl.copyRun(R, a + lo, a + hi);
-    for (int i = 0; i < count; i++)
-        dst[a + kept[i]] = held[i];
-    return true;
 }
 
 // Two rails across the picture, ragged at both edges, then one picket a
 // frame: parallelograms stepP wide and 8/9 of the plane high whose left edge
 // drifts right by `slant` over their height, with ragged tops and bottoms.
-// Drawn row by row over clip A's row, so that each row is finished while it
-// is in the cache.
+// Each row is put together once: where the rails and pickets show clip B is
+// marked, and the row taken from clip B there and from clip A elsewhere.
 template <typename T>
 void paintFence(const PaintPlanes<T> &pl, const FrameSize &f, const std::vector<int> &order, int k) {
     const int pw = pl.dst.width;
@@ -224,45 +213,51 @@ void paintFence(const PaintPlanes<T> &pl, const FrameSize &f, const std::vector<
         for (int t = 0; t < height; t++)
             pickets[size_t(q)].left[size_t(t)] = int(float(x) + float(t) * slant / float(height));
     }
+    RowMask<T> mask;
+    mask.on.assign(size_t(pw), T(0));
+    mask.comb.resize(size_t(std::max(columns, 0)) + size_t(m10) + 1);
+    for (size_t e = 0; e < mask.comb.size(); e++)
+        mask.comb[e] = e % size_t(m10) == 0 ? T(0) : T(~T(0));
 
     // The rails: column c covers rows top + c mod mTop to that plus base +
-    // c mod m4, rows past the plane left out; the rows every column covers
-    // in one copy, the ragged ones sample by sample.
+    // c mod m4, rows past the plane left out. True where the rows every
+    // column covers take the whole row.
     auto railRow = [&](int y, int top, int mTop) {
         if (y < top || y >= top + mTop - 1 + base + m4 - 1)
-            return;
-        if (y >= top + mTop - 1 && y < top + base) {
-            pl.copyRun(y, 0, pw);
-            return;
-        }
-        T *dst = pl.dst.row(y);
-        const T *src = pl.src.row(y);
+            return false;
+        if (y >= top + mTop - 1 && y < top + base)
+            return true;
         int cTop = 0, cLen = 0;  // c mod mTop, c mod m4
         for (int c = 0; c < pw; c++) {
             const int from = top + cTop;
             if (y >= from && y < from + base + cLen)
-                dst[c] = src[c];
+                mask.set(c);
             cTop = cTop + 1 == mTop ? 0 : cTop + 1;
             cLen = cLen + 1 == m4 ? 0 : cLen + 1;
         }
+        return false;
     };
 
-    // The pickets read clip B's rows in short pieces far apart, which the
-    // processor does not foresee: each row asks for the one a few rows down.
-    constexpr int kRowsAhead = 4;
     const size_t rowBytes = size_t(pw) * sizeof(T);
     for (int y = 0; y < ph; y++) {
-        if (!pickets.empty() && y + kRowsAhead < ph) {
-            const char *ahead = reinterpret_cast<const char *>(pl.src.row(y + kRowsAhead));
-            for (size_t b = 0; b < rowBytes; b += 64)
-                __builtin_prefetch(ahead + b);
+        T *dst = pl.dst.row(y);
+        const T *fromA = pl.base.row(y);
+        const T *fromB = pl.src.row(y);
+        mask.clear();
+        if (railRow(y, ph / 4, m3) || railRow(y, (3 * ph) / 4, m2)) {
+            std::memcpy(dst, fromB, rowBytes);
+            continue;
         }
-        std::memcpy(pl.dst.row(y), pl.base.row(y), rowBytes);
-        railRow(y, ph / 4, m3);
-        railRow(y, (3 * ph) / 4, m2);
         if (y < ph - 1)
             for (const Picket &picket : pickets)
-                paintPicketRow(pl, picket, y, columns, m10);
+                markPicketRow(mask, picket, y, columns, m10, pw);
+        if (!mask.any) {
+            std::memcpy(dst, fromA, rowBytes);
+            continue;
+        }
+        const T *on = mask.on.data();
+        for (int c = 0; c < pw; c++)
+            dst[c] = T((fromA[c] & T(~on[c])) | (fromB[c] & on[c]));
     }
 }
 
