@@ -2,7 +2,6 @@
 // rails and slanted pickets put up one by one, brush strokes, rings that
 // accumulate, or a wall of bricks rising from the bottom. Every painted sample
 // comes from the same place of clip B's frame.
-#include "pattern/row_pieces.h"
 #include "plugin/filters.h"
 #include "plugin/samples.h"
 #include "plugin/transition.h"
@@ -372,8 +371,8 @@ int ringRuns(const Ring &r, int y, int runs[4]) {
 }
 
 // k + 1 rings of width 2 W0 / N. They copy from the same place of clip B, so
-// each output row is put together once: clip A's row with the union of the
-// rings' runs from clip B. A sample of the second and third planes is copied
+// each output row is put together once: clip A's row with clip B where one
+// of the rings' runs is marked. A sample of the second and third planes is copied
 // when the first-plane position on its subsampling grid is.
 void paintRings(const RenderCall &call, VSFrameRef *out, const FrameSize &f, const std::vector<int> &order) {
     const VSAPI *vsapi = call.vsapi;
@@ -400,51 +399,43 @@ void paintRings(const RenderCall &call, VSFrameRef *out, const FrameSize &f, con
             rings.push_back(ring);
         at += 2 * (size_t(std::max(pl.radius, 0)) + 1);
     }
-    std::vector<std::pair<int, int>> spans;
-    std::vector<RowPiece> pieces;
-    spans.reserve(2 * rings.size());
-    pieces.reserve(2 * rings.size());
-    const int bps = format->bytesPerSample;
-    const int planes = format->numPlanes == 1 ? 1 : 3;
-    for (int p = 0; p < planes; p++) {
-        const BytePlane g = bytePlane(out, format, p, vsapi);
-        const int sW = p == 0 ? 0 : chromaShiftW(format, 1), sH = p == 0 ? 0 : chromaShiftH(format, 1);
-        const int maskW = (1 << sW) - 1;
-        uint8_t *dst = vsapi->getWritePtr(out, p);
-        const uint8_t *a = vsapi->getReadPtr(call.frameA, p);
-        const uint8_t *b = vsapi->getReadPtr(call.frameB, p);
-        const int dstStride = vsapi->getStride(out, p);
-        const int aStride = vsapi->getStride(call.frameA, p);
-        const int bStride = vsapi->getStride(call.frameB, p);
-        for (int y = 0; y < g.height; y++) {
-            spans.clear();
-            const int64_t first = int64_t(y) << sH;  // the first-plane row on the grid
-            for (const Ring &ring : rings) {
-                int runs[4];
-                const int n = first < f.height ? ringRuns(ring, int(first), runs) : 0;
-                for (int r = 0; r < n; r += 2) {
-                    // The grid columns of the run: multiples of 2^sW.
-                    const int begin = (runs[r] + maskW) >> sW, end = ((runs[r + 1] - 1) >> sW) + 1;
-                    if (begin < end)
-                        spans.emplace_back(begin, end);
+    withSampleWidth(format->bytesPerSample, [&]<typename T>() {
+        RowMask<T> mask;
+        const int planes = format->numPlanes == 1 ? 1 : 3;
+        for (int p = 0; p < planes; p++) {
+            const PlaneView<const T> a = readPlane<T>(call.frameA, p, vsapi);
+            const PlaneView<const T> b = readPlane<T>(call.frameB, p, vsapi);
+            const PlaneView<T> dst = writePlane<T>(out, p, vsapi);
+            const int sW = p == 0 ? 0 : chromaShiftW(format, 1), sH = p == 0 ? 0 : chromaShiftH(format, 1);
+            const int maskW = (1 << sW) - 1;
+            mask.on.assign(size_t(dst.width), T(0));
+            mask.any = false;
+            for (int y = 0; y < dst.height; y++) {
+                mask.clear();
+                const int64_t first = int64_t(y) << sH;  // the first-plane row on the grid
+                for (const Ring &ring : rings) {
+                    int runs[4];
+                    const int n = first < f.height ? ringRuns(ring, int(first), runs) : 0;
+                    for (int r = 0; r < n; r += 2) {
+                        // The grid columns of the run: multiples of 2^sW.
+                        const int begin = (runs[r] + maskW) >> sW;
+                        const int end = std::min(((runs[r + 1] - 1) >> sW) + 1, dst.width);
+                        mask.setRun(begin, end);
+                    }
                 }
-            }
-            std::sort(spans.begin(), spans.end());
-            pieces.clear();
-            const uint8_t *bRow = b + ptrdiff_t(y) * bStride;
-            for (const auto &[begin, end] : spans) {
-                if (!pieces.empty() && begin <= pieces.back().end) {
-                    pieces.back().end = std::min(std::max(pieces.back().end, end), g.width);
+                T *to = dst.row(y);
+                const T *fromA = a.row(y);
+                const T *fromB = b.row(y);
+                if (!mask.any) {
+                    std::memcpy(to, fromA, size_t(dst.width) * sizeof(T));
                     continue;
                 }
-                RowPiece piece;
-                if (clippedPiece(begin, end, g.width, bRow, 0, bps, piece))
-                    pieces.push_back(piece);
+                const T *on = mask.on.data();
+                for (int c = 0; c < dst.width; c++)
+                    to[c] = T((fromA[c] & T(~on[c])) | (fromB[c] & on[c]));
             }
-            composeRow(dst + ptrdiff_t(y) * dstStride, a + ptrdiff_t(y) * aStride, g.width, bps, pieces.data(),
-                       int(pieces.size()));
         }
-    }
+    });
 }
 
 // A wall of k rows of bricks whose top rises by bh rows a frame; lower rows
