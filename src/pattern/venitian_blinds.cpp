@@ -108,8 +108,7 @@ void drawHorizontal(const SlatPlane &plane, const SlatLayout &l) {
 // per plane and kept.
 class DiamondRowMasks {
 public:
-    DiamondRowMasks(int width, int sx, int bytesPerSample)
-        : width_(width), sx_(sx), bps_(bytesPerSample) {}
+    DiamondRowMasks(int width, int sx, int bytesPerSample) : width_(width), sx_(sx), bps_(bytesPerSample) {}
 
     const std::vector<uint8_t> &mask(const int half[2]) {
         std::vector<uint8_t> &m = masks_[int64_t(half[0]) * (sx_ / 2 + 1) + half[1]];
