@@ -2,6 +2,7 @@
 // rails and slanted pickets put up one by one, brush strokes, rings that
 // accumulate, or a wall of bricks rising from the bottom. Every painted sample
 // comes from the same place of clip B's frame.
+#include "pattern/row_pieces.h"
 #include "plugin/filters.h"
 #include "plugin/samples.h"
 #include "plugin/transition.h"
@@ -116,6 +117,13 @@ struct RowMask {
             std::fill(on.begin() + first, on.begin() + end, T(~T(0)));
             any = true;
         }
+    }
+    // The row from clip B where marked and from clip A elsewhere: the marks
+    // are whole samples of set bits, so the row blends byte by byte.
+    void blend(T *to, const T *fromA, const T *fromB) const {
+        blendRow(reinterpret_cast<uint8_t *>(to), reinterpret_cast<const uint8_t *>(fromA),
+                 reinterpret_cast<const uint8_t *>(fromB), reinterpret_cast<const uint8_t *>(on.data()),
+                 on.size() * sizeof(T));
     }
 };
 
@@ -254,9 +262,7 @@ void paintFence(const PaintPlanes<T> &pl, const FrameSize &f, const std::vector<
             std::memcpy(dst, fromA, rowBytes);
             continue;
         }
-        const T *on = mask.on.data();
-        for (int c = 0; c < pw; c++)
-            dst[c] = T((fromA[c] & T(~on[c])) | (fromB[c] & on[c]));
+        mask.blend(dst, fromA, fromB);
     }
 }
 
@@ -430,9 +436,7 @@ void paintRings(const RenderCall &call, VSFrameRef *out, const FrameSize &f, con
                     std::memcpy(to, fromA, size_t(dst.width) * sizeof(T));
                     continue;
                 }
-                const T *on = mask.on.data();
-                for (int c = 0; c < dst.width; c++)
-                    to[c] = T((fromA[c] & T(~on[c])) | (fromB[c] & on[c]));
+                mask.blend(to, fromA, fromB);
             }
         }
     });
