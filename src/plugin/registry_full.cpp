@@ -12,12 +12,16 @@ constexpr BuildRow kFullBuild[] = {
     {discoRegistration},
     {flipPageRegistration},
     {funnelRegistration},
+    {paintRegistration},
     {rollRegistration},
     {pushRegistration},
+    {scratchRegistration},
     {shuffleRegistration},
     {slideRegistration},
     {spriteRegistration},
     {swingRegistration},
+    {venitianBlindsRegistration},
+    {weaveRegistration},
     {wipeRegistration},
 };
 

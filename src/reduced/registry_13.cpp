@@ -15,8 +15,10 @@ constexpr BuildRow kThirteenFilterBuild[] = {
     {discoRegistration},
     {flipPageRegistration, flipPageOfThirteenFilterBuildCreate},
     {funnelRegistration},
+    {paintRegistration},
     {fourWayRollRegistration},
     {pushRegistration},
+    {scratchRegistration},
 };
 
 }  // namespace

@@ -41,8 +41,9 @@ const std::vector<Row> kFullTable = {
 };
 
 // The transitions built so far; the rest of the table comes with their own work.
-const std::set<std::string> kBuilt = {"Accord", "Bubbles", "Disco",  "FlipPage", "Funnel", "Roll",
-                                      "Push",   "Shuffle", "Slide", "Sprite",   "Swing",  "Wipe"};
+const std::set<std::string> kBuilt = {"Accord", "Bubbles",        "Disco",   "FlipPage", "Funnel", "Paint",
+                                      "Roll",   "Push",           "Scratch", "Shuffle",  "Slide",  "Sprite",
+                                      "Swing",  "VenitianBlinds", "Weave",   "Wipe"};
 // The 13-filter build, in its own order: its Roll is the four-way one, with
 // `over` in place of `rollin`.
 const std::vector<Row> kThirteenFilterTable = {
@@ -112,8 +113,8 @@ class BuildTest : public PluginTest {
     using PluginTest::PluginTest;
 
     void expectEveryFilterTakesJustTheTwoClips() {
-        Node a = makeClip(preset(pfYUV420P8), 64, 48, 30, 25, 1, "A");
-        Node b = makeClip(preset(pfYUV420P8), 64, 48, 30, 25, 1, "B");
+        Node a = makeClip(preset(pfYUV420P8), 128, 128, 30, 25, 1, "A");
+        Node b = makeClip(preset(pfYUV420P8), 128, 128, 30, 25, 1, "B");
         for (const auto &f : plugin().functions) {
             FilterResult r = callFilter(f.name, {{"clip", a}, {"clipb", b}});
             ASSERT_TRUE(r.ok()) << f.name << ": " << r.error;
