@@ -28,12 +28,18 @@ struct TransitionCase {
 };
 
 // Registers "<label>/copy", one plain copy of a frame of the case's format
-// and size (the host's copyFrame, which copies every plane), and then
+// and size (the host's copyFrame and every plane's write pointer, which
+// copies every plane), and then
 // "<label>/transition", one transition frame at k = overlapFrames / 2 fetched
 // through the host as a script would, from sources whose frames are made up
 // front. The transition run times a plain copy before every transition frame
 // and reports the ratio of the two sums as "x_copy", so that the ratio holds
 // on a shared machine whose speed drifts from one moment to the next.
 void registerAgainstCopy(const std::string &label, const TransitionCase &c);
+
+// Registers "<label>/threads:1" and "<label>/threads:<threads>": every
+// transition frame of the case requested from that many threads at once,
+// reported as "frames_per_second"; their ratio is how well the filter scales.
+void registerParallel(const std::string &label, const TransitionCase &c, int threads = 8);
 
 }  // namespace bench

@@ -146,7 +146,7 @@ struct Central {
 
 }  // namespace
 
-void VS_CC centralCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) {
+void VS_CC centralCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
     createTransition<Central>(in, out, core, vsapi);
 }
 
