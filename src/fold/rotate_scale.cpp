@@ -1,6 +1,7 @@
 #include "fold/rotate_scale.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -82,8 +83,31 @@ void copySamples(T *dst, const T *src, int from, int to) {
 
 // Where nothing turns, sx = trunc(0.5 + zoom * x) for every row and
 // sy = trunc(0.5 + zoom * y) for every column (s * y and s * x are zeros), so
-// a row is the source row of its sy resampled through one table of columns.
-constexpr int kColumnsPerTable = 512;
+// a row is the source row of its sy resampled through one table of columns,
+// and the rows are drawn in order, each with the background either side.
+// Runs wider than the table work their columns out sample by sample.
+constexpr int kColumnsPerTable = 4096;
+
+// One row piece through the table of source columns (16-bit, as no plane is
+// wider than 65535 samples). Bytes are gathered eight at a time, their
+// columns read four to a word, and stored as one word: a load or a store per
+// sample is what a byte gather waits on.
+template <typename T>
+inline void gatherRun(T *out, const T *from, const uint16_t *column, int n) {
+    int i = 0;
+    if constexpr (sizeof(T) == 1 && std::endian::native == std::endian::little) {
+        for (; i + 8 <= n; i += 8) {
+            uint64_t columns[2];
+            std::memcpy(columns, column + i, 16);
+            uint64_t word = 0;
+            for (int j = 0; j < 8; j++)
+                word |= uint64_t(from[(columns[j / 4] >> (16 * (j % 4))) & 0xffff]) << (8 * j);
+            std::memcpy(out + i, &word, 8);
+        }
+    }
+    for (; i < n; i++)
+        out[i] = from[column[i]];
+}
 
 template <typename T>
 void drawUprightPlane(const PlaneView<T> &dst, const PlaneView<const T> &background, const PlaneView<const T> &src,
@@ -92,36 +116,39 @@ void drawUprightPlane(const PlaneView<T> &dst, const PlaneView<const T> &backgro
         const int sy = int(0.5 + t.zoom * ay.offsetOf(r));
         return insideDown(t, sy) ? sourceIndex(srcCentreY, sy, ay.shift, src.height) : -1;
     };
+    auto sourceColumnOf = [&](int q) {
+        return sourceIndex(srcCentreX, int(0.5 + t.zoom * ax.offsetOf(q)), ax.shift, src.width);
+    };
     // The drawn columns: sx grows with x, so they are one run.
     int first = ax.end;
     int last = ax.begin;
     for (int q = ax.begin; q < ax.end; q++) {
-        const int sx = int(0.5 + t.zoom * ax.offsetOf(q));
-        if (insideAcross(t, sx)) {
+        if (insideAcross(t, int(0.5 + t.zoom * ax.offsetOf(q)))) {
             first = std::min(first, q);
             last = q + 1;
         }
     }
+    const int run = last - first;
+    uint16_t column[kColumnsPerTable];
+    const bool tabled = run <= kColumnsPerTable && src.width <= 65536;
+    for (int i = 0; tabled && i < run; i++)
+        column[i] = uint16_t(sourceColumnOf(first + i));
     for (int r = 0; r < dst.height; r++) {
-        const bool drawn = r >= ay.begin && r < ay.end && first < last && sourceRowOf(r) >= 0;
-        copySamples(dst.row(r), background.row(r), 0, drawn ? first : dst.width);
-        if (drawn)
-            copySamples(dst.row(r), background.row(r), last, dst.width);
-    }
-    for (int q0 = first; q0 < last; q0 += kColumnsPerTable) {
-        const int n = std::min(kColumnsPerTable, last - q0);
-        int column[kColumnsPerTable];
-        for (int i = 0; i < n; i++)
-            column[i] = sourceIndex(srcCentreX, int(0.5 + t.zoom * ax.offsetOf(q0 + i)), ax.shift, src.width);
-        for (int r = ay.begin; r < ay.end; r++) {
-            const int sr = sourceRowOf(r);
-            if (sr < 0)
-                continue;
-            const T *from = src.row(sr);
-            T *to = dst.row(r) + q0;
-            for (int i = 0; i < n; i++)
-                to[i] = from[column[i]];
+        T *out = dst.row(r);
+        const T *back = background.row(r);
+        const int sr = r >= ay.begin && r < ay.end && run > 0 ? sourceRowOf(r) : -1;
+        if (sr < 0) {
+            copySamples(out, back, 0, dst.width);
+            continue;
         }
+        copySamples(out, back, 0, first);
+        const T *from = src.row(sr);
+        if (tabled)
+            gatherRun(out + first, from, column, run);
+        else
+            for (int q = first; q < last; q++)
+                out[q] = from[sourceColumnOf(q)];
+        copySamples(out, back, last, dst.width);
     }
 }
 
