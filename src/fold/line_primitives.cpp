@@ -639,4 +639,47 @@ MORVANE_LINE_PRIMITIVES(float)
 
 #undef MORVANE_LINE_PRIMITIVES
 
+namespace {
+
+// The bounded line: destination index dstCentre +- i takes source index
+// srcCentre +- trunc(factor * i), for i < count / 2 in the plain form's
+// order, wherever both indices lie on their lines.
+template <typename T>
+inline void resampleLineWithin(int count, T *dst, ptrdiff_t dstStep, int dstCentre, int dstLength, const T *src,
+                               ptrdiff_t srcStep, int srcCentre, int srcLength, double factor) {
+    const int half = count / 2;
+    auto on = [](int index, int length) { return index >= 0 && index < length; };
+    for (int i = 0; i < half; i++) {
+        const int p = static_cast<int>(factor * i);
+        if (on(dstCentre + i, dstLength) && on(srcCentre + p, srcLength))
+            dst[(dstCentre + i) * dstStep] = src[(srcCentre + p) * srcStep];
+        if (on(dstCentre - i, dstLength) && on(srcCentre - p, srcLength))
+            dst[(dstCentre - i) * dstStep] = src[(srcCentre - p) * srcStep];
+    }
+}
+
+}  // namespace
+
+template <typename T>
+void resampleColumnWithin(int count, T *dstLine, int dstStep, int dstCentre, int dstLength, const T *srcLine,
+                          int srcStep, int srcCentre, int srcLength, double factor) {
+    resampleLineWithin(count, dstLine, dstStep, dstCentre, dstLength, srcLine, srcStep, srcCentre, srcLength, factor);
+}
+
+template <typename T>
+void resampleRowWithin(int count, const T *srcLine, int srcCentre, int srcLength, T *dstLine, int dstCentre,
+                       int dstLength, double factor) {
+    resampleLineWithin(count, dstLine, 1, dstCentre, dstLength, srcLine, 1, srcCentre, srcLength, factor);
+}
+
+#define MORVANE_BOUNDED_LINES(T)                                                                                    \
+    template void resampleColumnWithin<T>(int, T *, int, int, int, const T *, int, int, int, double);               \
+    template void resampleRowWithin<T>(int, const T *, int, int, T *, int, int, double);
+
+MORVANE_BOUNDED_LINES(uint8_t)
+MORVANE_BOUNDED_LINES(uint16_t)
+MORVANE_BOUNDED_LINES(float)
+
+#undef MORVANE_BOUNDED_LINES
+
 }  // namespace morvane

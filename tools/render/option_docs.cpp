@@ -27,6 +27,8 @@ constexpr KnownOption kKnownOptions[] = {
     {"Central", "nturns", "0", "full turns over the transition, -(N / 8) to N / 8 for N overlap frames"},
     {"Central", "emerge", "1", "1: clip B grows out of the centre, 0: clip A shrinks into it; any, non-zero means 1"},
     {"Central", "resize", "1", "1: the picture is scaled with its window, 0: it keeps its scale; any, non-zero means 1"},
+    {"Crumple", "crumple", "1", "1: scaled into a pinched star, 0: four flaps against the edges; any, non-zero means 1"},
+    {"Crumple", "emerge", "1", "1: clip A is squeezed away over clip B, 0: clip B grows over clip A; any, non-zero means 1"},
     {"Push", "dir", "1", kFourWay},
     {"Roll", "dir", "1", "1 to 8: 1 north ... 8 north-west, clockwise; diagonals curl a corner"},
     {"Roll", "rollin", "1", "1: clip A rolls up, 0: clip B unrolls; any, non-zero means 1"},

@@ -1,0 +1,289 @@
+// Crumple: one clip's picture is squeezed away from a rectangle that shrinks
+// toward the centre (clip A, over clip B) or grows out of it (clip B, over
+// clip A). Crumpled, the picture is scaled into the rectangle and drawn as a
+// four-pointed star whose sides are pinched toward the centre; otherwise it is
+// cut along its diagonals into four flaps pressed against the frame's edges.
+#include "fold/line_primitives.h"
+#include "plugin/filters.h"
+#include "plugin/samples.h"
+#include "plugin/transition.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace morvane {
+
+namespace {
+
+// Nearest-row scaling: both row counts rounded down to even; destination
+// row i takes the first `length` samples of source row trunc(ratio * i).
+// False when either count is below 2, and nothing is drawn.
+template <typename T>
+bool resizeRows(const T *src, int srcRows, T *dst, int dstRows, int length, ptrdiff_t srcStride,
+                ptrdiff_t dstStride) {
+    srcRows &= ~1;
+    dstRows &= ~1;
+    if (srcRows < 2 || dstRows < 2)
+        return false;
+    const double ratio = double(srcRows) / dstRows;
+    for (int i = 0; i < dstRows; i++)
+        std::memcpy(dst + i * dstStride, src + int(ratio * i) * srcStride, size_t(length) * sizeof(T));
+    return true;
+}
+
+// Nearest-column scaling of `rows` rows: both column counts rounded down to
+// even; destination column i takes source column trunc(ratio * i). Drawn row
+// by row through a table of source columns, with the same result as column
+// by column. False when either count is below 2, and nothing is drawn.
+constexpr int kColumnsPerTable = 1024;
+
+template <typename T>
+bool resizeColumns(const T *src, T *dst, int rows, int srcColumns, int dstColumns, ptrdiff_t srcStride,
+                   ptrdiff_t dstStride) {
+    srcColumns &= ~1;
+    dstColumns &= ~1;
+    if (srcColumns < 2 || dstColumns < 2)
+        return false;
+    const double ratio = double(srcColumns) / dstColumns;
+    for (int first = 0; first < dstColumns; first += kColumnsPerTable) {
+        const int n = std::min(kColumnsPerTable, dstColumns - first);
+        int column[kColumnsPerTable];
+        for (int i = 0; i < n; i++)
+            column[i] = int(ratio * (first + i));
+        for (int j = 0; j < rows; j++) {
+            const T *from = src + j * srcStride;
+            T *to = dst + j * dstStride + first;
+            for (int i = 0; i < n; i++)
+                to[i] = from[column[i]];
+        }
+    }
+    return true;
+}
+
+// One plane's rectangle in its own samples: inset ws columns and hs rows
+// from each edge.
+struct Inset {
+    int ws;
+    int hs;
+};
+
+// ---- star -------------------------------------------------------------------
+
+// The drawn picture scaled into scratch 2 at (ws, hs). The star reads only
+// inside the rectangle [ws, w - 1 - ws] x [hs, h - 1 - hs], which the scaled
+// picture, rounded down to even sizes and at odd colour-plane sizes a row or
+// column short of it, may not fill: its last row and column are repeated out
+// to the rectangle's far edges (and scratch 1's last scaled row down to the
+// rows that scratch 2 takes), so that every sample read is the picture's.
+// Planes too small to scale at all take the drawn picture itself there.
+template <typename T>
+void scaleIntoScratch(const PlaneView<const T> &drawn, const PlaneView<T> &scratch1, const PlaneView<T> &scratch2,
+                      const Inset &in, int iw, int ih) {
+    const int w = drawn.width;
+    const int h = drawn.height;
+    const int right = w - in.ws;  // the rectangle ends before column `right` and row `bottom`
+    const int bottom = h - in.hs;
+    if (right <= in.ws || bottom <= in.hs)
+        return;
+    const int scaledRows = ih & ~1;
+    bool scaled = resizeRows(drawn.data, h, scratch1.data, ih, w, drawn.stride, scratch1.stride);
+    if (scaled)
+        for (int j = scaledRows; j < ih; j++)
+            std::memcpy(scratch1.row(j), scratch1.row(scaledRows - 1), size_t(w) * sizeof(T));
+    scaled = scaled && resizeColumns(scratch1.data, scratch2.row(in.hs) + in.ws, ih, w, iw, scratch1.stride,
+                                     scratch2.stride);
+    if (!scaled) {
+        for (int y = in.hs; y < bottom; y++)
+            std::memcpy(scratch2.row(y) + in.ws, drawn.row(y) + in.ws, size_t(right - in.ws) * sizeof(T));
+        return;
+    }
+    const int lastColumn = in.ws + (iw & ~1) - 1;
+    for (int y = in.hs; y < in.hs + ih; y++)
+        std::fill(scratch2.row(y) + lastColumn + 1, scratch2.row(y) + right, scratch2.row(y)[lastColumn]);
+    for (int y = in.hs + ih; y < bottom; y++)
+        std::memcpy(scratch2.row(y) + in.ws, scratch2.row(in.hs + ih - 1) + in.ws, size_t(right - in.ws) * sizeof(T));
+}
+
+// Rows of the star: row hs + i and its mirror h - 1 - hs - i hold two
+// pieces of the scaled picture, squeezed together, that widen toward the
+// middle row; pieces narrower than 2 samples are left out.
+template <typename T>
+void drawStarRows(const PlaneView<T> &out, const PlaneView<const T> &scaled, const Inset &in) {
+    const int w = out.width;
+    const int h = out.height;
+    if (in.hs >= h / 2)
+        return;
+    const int D = h / 2 - in.hs;
+    const int A = w / 2 - 2 * in.ws;
+    const int G = w / 2 - in.ws;
+    for (int i = 0; i < D; i++) {
+        const double X = double(A) * i / D;
+        const double q = double(i) * G / D;
+        const int c1 = int(in.ws + q / 2) & ~1;
+        const int c2 = int(in.ws + double(i) * in.ws / D + X / 2) & ~1;
+        if (X < 2)
+            continue;
+        const int n = int(X);
+        const double f = q / X;
+        for (const int r : {in.hs + i, h - 1 - in.hs - i}) {
+            resampleRow(n, scaled.row(r) + c1, out.row(r) + c2, f);
+            resampleRow(n, scaled.row(r) + (w - 1 - c1), out.row(r) + (w - 1 - c2), f);
+        }
+    }
+}
+
+// Columns of the star, after its rows and over them where they meet: column
+// x and its mirror w - 1 - x hold a piece at the top and one at the bottom.
+template <typename T>
+void drawStarColumns(const PlaneView<T> &out, const PlaneView<const T> &scaled, const Inset &in) {
+    const int w = out.width;
+    const int h = out.height;
+    if (in.ws >= w / 2)
+        return;
+    const int E = w / 2 - in.ws;
+    const int R = h / 2 - in.hs;
+    const int B = h / 2 - 2 * in.hs;
+    const int dstStep = int(out.stride);
+    const int srcStep = int(scaled.stride);
+    for (int x = in.ws; x < w / 2; x++) {
+        const int j = x - in.ws;
+        const double Y = double(B) * j / E;
+        const double q = double(R) * j / E;
+        const int r1 = int(in.hs + q / 2);
+        const int r2 = int(in.hs + double(j) * in.hs / E + Y / 2);
+        if (Y < 2)
+            continue;
+        const int n = int(Y);
+        const double f = q / Y;
+        for (const int column : {x, w - 1 - x}) {
+            resampleColumn(n, out.row(r2) + column, dstStep, scaled.row(r1) + column, srcStep, f);
+            resampleColumn(n, out.row(h - 1 - r2) + column, dstStep, scaled.row(h - 1 - r1) + column, srcStep, f);
+        }
+    }
+}
+
+// ---- flaps ------------------------------------------------------------------
+
+// The four flaps, each squeezed against its edge. Mirrored positions are
+// w - x and h - y. At odd plane sizes half a piece's count can pass the
+// depth it is drawn at by a line or two, and on narrow planes the top and
+// left pieces can start a line before the edge as well: a piece is drawn
+// only where it and the samples it takes lie inside the plane.
+template <typename T>
+void drawFlaps(const PlaneView<T> &out, const PlaneView<const T> &drawn, const Inset &in) {
+    const int w = out.width;
+    const int h = out.height;
+    const double vf = double(h) / (h - 4 * in.hs);
+    const double hf = double(w) / (w - 4 * in.ws);
+    const int dstStep = int(out.stride);
+    const int srcStep = int(drawn.stride);
+    // Top and bottom flaps, column by column.
+    for (int x = 0; x < w / 2; x++) {
+        const int64_t a = int64_t(x) * (h / 2 - 2 * in.hs);
+        const int n = int(a / (w / 2));
+        const int d = int(a / w);
+        const int sr = int(int64_t(x) * h / w) / 2;
+        for (const int column : {x, w - x}) {
+            if (column >= w)
+                continue;
+            T *to = out.data + column;
+            const T *from = drawn.data + column;
+            resampleColumnWithin(n, to, dstStep, d, h, from, srcStep, sr, h, vf);
+            resampleColumnWithin(n, to, dstStep, h - d, h, from, srcStep, h - sr, h, vf);
+        }
+    }
+    // Left and right flaps, row by row, over the others where they meet.
+    for (int y = 0; y < h / 2; y++) {
+        const int64_t a = int64_t(y) * (w / 2 - 2 * in.ws);
+        const int n = int(a / (h / 2));
+        const int d = int(a / h);
+        const int sc = int(int64_t(y) * w / h) / 2;
+        for (const int row : {y, h - y}) {
+            if (row >= h)
+                continue;
+            resampleRowWithin(n, drawn.row(row), sc, w, out.row(row), d, w, hf);
+        }
+        for (const int row : {y, h - y}) {
+            if (row >= h)
+                continue;
+            resampleRowWithin(n, drawn.row(row), w - sc, w, out.row(row), w - d, w, hf);
+        }
+    }
+}
+
+// Samples are only moved, so half floats go as 16-bit words.
+SampleKind movedKindOf(const VSFormat *format) {
+    const SampleKind kind = sampleKindOf(format);
+    return kind == SampleKind::Half ? SampleKind::Word : kind;
+}
+
+struct Crumple {
+    static constexpr const char *name = "Crumple";
+    struct Options {
+        bool emerge;
+        bool crumple;
+    };
+
+    static const char *readOptions(const OptionReader &in, const TransitionData &, Options &o) {
+        o.crumple = in.flag("crumple", true);
+        o.emerge = in.flag("emerge", true);
+        return nullptr;
+    }
+
+    static const VSFrameRef *render(const RenderCall &call, const Options &o) {
+        const VSAPI *vsapi = call.vsapi;
+        const VSFormat *format = call.d.viA.format;
+        const int64_t quarters = 4 * int64_t(call.d.overlapFrames) + 4;
+        const int w0 = vsapi->getFrameWidth(call.frameA, 0);
+        const int h0 = vsapi->getFrameHeight(call.frameA, 0);
+        int insetW = int((call.k + 1) * int64_t(w0) / quarters);
+        int insetH = int((call.k + 1) * int64_t(h0) / quarters);
+        if (insetW == 0 || insetH == 0)
+            return call.frameA;
+
+        const VSFrameRef *drawn = o.emerge ? call.frameA : call.frameB;
+        const VSFrameRef *background = o.emerge ? call.frameB : call.frameA;
+        if (!o.emerge) {
+            insetW = w0 / 4 - insetW;
+            insetH = h0 / 4 - insetH;
+        }
+
+        VSFrameRef *out = vsapi->copyFrame(background, call.core);
+        // Star mode scales the picture through two scratch frames of its own.
+        VSFrameRef *scratch1 = o.crumple ? newOutputFrame(call, drawn) : nullptr;
+        VSFrameRef *scratch2 = o.crumple ? newOutputFrame(call, drawn) : nullptr;
+        withSampleType(movedKindOf(format), [&]<typename T>() {
+            for (int p = 0; p < format->numPlanes; p++) {
+                const int sw = chromaShiftW(format, p);
+                const int sh = chromaShiftH(format, p);
+                const Inset in{insetW >> sw, insetH >> sh};
+                const PlaneView<T> target = writePlane<T>(out, p, vsapi);
+                const PlaneView<const T> picture = readPlane<T>(drawn, p, vsapi);
+                if (!o.crumple) {
+                    drawFlaps(target, picture, in);
+                    continue;
+                }
+                const PlaneView<T> s2 = writePlane<T>(scratch2, p, vsapi);
+                scaleIntoScratch(picture, writePlane<T>(scratch1, p, vsapi), s2, in, (w0 - 2 * insetW) >> sw,
+                                 (h0 - 2 * insetH) >> sh);
+                const PlaneView<const T> scaled{s2.data, s2.stride, s2.width, s2.height};
+                drawStarRows(target, scaled, in);
+                drawStarColumns(target, scaled, in);
+            }
+        });
+        if (o.crumple) {
+            vsapi->freeFrame(scratch1);
+            vsapi->freeFrame(scratch2);
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
+void VS_CC crumpleCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
+    createTransition<Crumple>(in, out, core, vsapi);
+}
+
+}  // namespace morvane
