@@ -3,6 +3,7 @@
 // clip A). Crumpled, the picture is scaled into the rectangle and drawn as a
 // four-pointed star whose sides are pinched toward the centre; otherwise it is
 // cut along its diagonals into four flaps pressed against the frame's edges.
+#include "fold/gather.h"
 #include "fold/line_primitives.h"
 #include "plugin/filters.h"
 #include "plugin/samples.h"
@@ -34,8 +35,9 @@ bool resizeRows(const T *src, int srcRows, T *dst, int dstRows, int length, ptrd
 
 // Nearest-column scaling of `rows` rows: both column counts rounded down to
 // even; destination column i takes source column trunc(ratio * i). Drawn row
-// by row through a table of source columns, with the same result as column
-// by column. False when either count is below 2, and nothing is drawn.
+// by row through a table of source columns (16-bit, for planes up to 65536
+// samples wide), with the same result as column by column. False when either
+// count is below 2, and nothing is drawn.
 constexpr int kColumnsPerTable = 1024;
 
 template <typename T>
@@ -46,17 +48,19 @@ bool resizeColumns(const T *src, T *dst, int rows, int srcColumns, int dstColumn
     if (srcColumns < 2 || dstColumns < 2)
         return false;
     const double ratio = double(srcColumns) / dstColumns;
+    if (srcColumns > 65536) {
+        for (int j = 0; j < rows; j++)
+            for (int i = 0; i < dstColumns; i++)
+                dst[j * dstStride + i] = src[j * srcStride + int(ratio * i)];
+        return true;
+    }
     for (int first = 0; first < dstColumns; first += kColumnsPerTable) {
         const int n = std::min(kColumnsPerTable, dstColumns - first);
-        int column[kColumnsPerTable];
+        uint16_t column[kColumnsPerTable];
         for (int i = 0; i < n; i++)
-            column[i] = int(ratio * (first + i));
-        for (int j = 0; j < rows; j++) {
-            const T *from = src + j * srcStride;
-            T *to = dst + j * dstStride + first;
-            for (int i = 0; i < n; i++)
-                to[i] = from[column[i]];
-        }
+            column[i] = uint16_t(ratio * (first + i));
+        for (int j = 0; j < rows; j++)
+            gatherSamples(dst + j * dstStride + first, src + j * srcStride, column, n);
     }
     return true;
 }
@@ -105,11 +109,34 @@ void scaleIntoScratch(const PlaneView<const T> &drawn, const PlaneView<T> &scrat
         std::memcpy(scratch2.row(y) + in.ws, scratch2.row(in.hs + ih - 1) + in.ws, size_t(right - in.ws) * sizeof(T));
 }
 
+// The output is drawn a band of rows at a time: the band's background rows,
+// then every piece of the picture that reaches into the band, cut to it, in
+// the order the whole plane would take them. Each row is drawn while it is in
+// the cache, and the result is that of drawing the plane whole.
+constexpr int kRowsPerBand = 32;
+
+struct Band {
+    int first;  // rows first .. end - 1
+    int end;
+};
+
+// A column piece centred on row `centre`, with `count` samples from the
+// source column at row `from`, cut to the band.
+template <typename T>
+void columnPieceInBand(const PlaneView<T> &out, const PlaneView<const T> &src, const Band &band, int column,
+                       int count, int centre, int from, double factor) {
+    const int reach = count / 2 - 1;
+    if (reach < 0 || centre + reach < band.first || centre - reach >= band.end)
+        return;
+    resampleColumnWithin(count, out.row(band.first) + column, int(out.stride), centre - band.first,
+                         band.end - band.first, src.data + column, int(src.stride), from, src.height, factor);
+}
+
 // Rows of the star: row hs + i and its mirror h - 1 - hs - i hold two
 // pieces of the scaled picture, squeezed together, that widen toward the
 // middle row; pieces narrower than 2 samples are left out.
 template <typename T>
-void drawStarRows(const PlaneView<T> &out, const PlaneView<const T> &scaled, const Inset &in) {
+void drawStarRows(const PlaneView<T> &out, const PlaneView<const T> &scaled, const Inset &in, const Band &band) {
     const int w = out.width;
     const int h = out.height;
     if (in.hs >= h / 2)
@@ -117,7 +144,10 @@ void drawStarRows(const PlaneView<T> &out, const PlaneView<const T> &scaled, con
     const int D = h / 2 - in.hs;
     const int A = w / 2 - 2 * in.ws;
     const int G = w / 2 - in.ws;
-    for (int i = 0; i < D; i++) {
+    for (int r = band.first; r < band.end; r++) {
+        const int i = r < h / 2 ? r - in.hs : h - 1 - in.hs - r;
+        if (i < 0 || i >= D)
+            continue;
         const double X = double(A) * i / D;
         const double q = double(i) * G / D;
         const int c1 = int(in.ws + q / 2) & ~1;
@@ -126,17 +156,15 @@ void drawStarRows(const PlaneView<T> &out, const PlaneView<const T> &scaled, con
             continue;
         const int n = int(X);
         const double f = q / X;
-        for (const int r : {in.hs + i, h - 1 - in.hs - i}) {
-            resampleRow(n, scaled.row(r) + c1, out.row(r) + c2, f);
-            resampleRow(n, scaled.row(r) + (w - 1 - c1), out.row(r) + (w - 1 - c2), f);
-        }
+        resampleRow(n, scaled.row(r) + c1, out.row(r) + c2, f);
+        resampleRow(n, scaled.row(r) + (w - 1 - c1), out.row(r) + (w - 1 - c2), f);
     }
 }
 
 // Columns of the star, after its rows and over them where they meet: column
 // x and its mirror w - 1 - x hold a piece at the top and one at the bottom.
 template <typename T>
-void drawStarColumns(const PlaneView<T> &out, const PlaneView<const T> &scaled, const Inset &in) {
+void drawStarColumns(const PlaneView<T> &out, const PlaneView<const T> &scaled, const Inset &in, const Band &band) {
     const int w = out.width;
     const int h = out.height;
     if (in.ws >= w / 2)
@@ -144,8 +172,6 @@ void drawStarColumns(const PlaneView<T> &out, const PlaneView<const T> &scaled, 
     const int E = w / 2 - in.ws;
     const int R = h / 2 - in.hs;
     const int B = h / 2 - 2 * in.hs;
-    const int dstStep = int(out.stride);
-    const int srcStep = int(scaled.stride);
     for (int x = in.ws; x < w / 2; x++) {
         const int j = x - in.ws;
         const double Y = double(B) * j / E;
@@ -157,8 +183,8 @@ void drawStarColumns(const PlaneView<T> &out, const PlaneView<const T> &scaled, 
         const int n = int(Y);
         const double f = q / Y;
         for (const int column : {x, w - 1 - x}) {
-            resampleColumn(n, out.row(r2) + column, dstStep, scaled.row(r1) + column, srcStep, f);
-            resampleColumn(n, out.row(h - 1 - r2) + column, dstStep, scaled.row(h - 1 - r1) + column, srcStep, f);
+            columnPieceInBand(out, scaled, band, column, n, r2, r1, f);
+            columnPieceInBand(out, scaled, band, column, n, h - 1 - r2, h - 1 - r1, f);
         }
     }
 }
@@ -171,13 +197,11 @@ void drawStarColumns(const PlaneView<T> &out, const PlaneView<const T> &scaled, 
 // left pieces can start a line before the edge as well: a piece is drawn
 // only where it and the samples it takes lie inside the plane.
 template <typename T>
-void drawFlaps(const PlaneView<T> &out, const PlaneView<const T> &drawn, const Inset &in) {
+void drawFlaps(const PlaneView<T> &out, const PlaneView<const T> &drawn, const Inset &in, const Band &band) {
     const int w = out.width;
     const int h = out.height;
     const double vf = double(h) / (h - 4 * in.hs);
     const double hf = double(w) / (w - 4 * in.ws);
-    const int dstStep = int(out.stride);
-    const int srcStep = int(drawn.stride);
     // Top and bottom flaps, column by column.
     for (int x = 0; x < w / 2; x++) {
         const int64_t a = int64_t(x) * (h / 2 - 2 * in.hs);
@@ -187,28 +211,32 @@ void drawFlaps(const PlaneView<T> &out, const PlaneView<const T> &drawn, const I
         for (const int column : {x, w - x}) {
             if (column >= w)
                 continue;
-            T *to = out.data + column;
-            const T *from = drawn.data + column;
-            resampleColumnWithin(n, to, dstStep, d, h, from, srcStep, sr, h, vf);
-            resampleColumnWithin(n, to, dstStep, h - d, h, from, srcStep, h - sr, h, vf);
+            columnPieceInBand(out, drawn, band, column, n, d, sr, vf);
+            columnPieceInBand(out, drawn, band, column, n, h - d, h - sr, vf);
         }
     }
-    // Left and right flaps, row by row, over the others where they meet.
-    for (int y = 0; y < h / 2; y++) {
+    // Left and right flaps over the others where they meet: row y and its
+    // mirror h - y, each with a piece at the left and one at the right.
+    for (int r = band.first; r < band.end; r++) {
+        const int y = r < h / 2 ? r : h - r;
+        if (y <= 0 || y >= h / 2)
+            continue;
         const int64_t a = int64_t(y) * (w / 2 - 2 * in.ws);
         const int n = int(a / (h / 2));
         const int d = int(a / h);
         const int sc = int(int64_t(y) * w / h) / 2;
-        for (const int row : {y, h - y}) {
-            if (row >= h)
-                continue;
-            resampleRowWithin(n, drawn.row(row), sc, w, out.row(row), d, w, hf);
-        }
-        for (const int row : {y, h - y}) {
-            if (row >= h)
-                continue;
-            resampleRowWithin(n, drawn.row(row), w - sc, w, out.row(row), w - d, w, hf);
-        }
+        resampleRowWithin(n, drawn.row(r), sc, w, out.row(r), d, w, hf);
+        resampleRowWithin(n, drawn.row(r), w - sc, w, out.row(r), w - d, w, hf);
+    }
+}
+
+template <typename T, typename Draw>
+void drawInBands(const PlaneView<T> &out, const PlaneView<const T> &background, Draw &&draw) {
+    for (int first = 0; first < out.height; first += kRowsPerBand) {
+        const Band band{first, std::min(out.height, first + kRowsPerBand)};
+        for (int r = band.first; r < band.end; r++)
+            std::memcpy(out.row(r), background.row(r), size_t(out.width) * sizeof(T));
+        draw(band);
     }
 }
 
@@ -249,7 +277,7 @@ struct Crumple {
             insetH = h0 / 4 - insetH;
         }
 
-        VSFrameRef *out = vsapi->copyFrame(background, call.core);
+        VSFrameRef *out = newOutputFrame(call, background);
         // Star mode scales the picture through two scratch frames of its own.
         VSFrameRef *scratch1 = o.crumple ? newOutputFrame(call, drawn) : nullptr;
         VSFrameRef *scratch2 = o.crumple ? newOutputFrame(call, drawn) : nullptr;
@@ -259,17 +287,20 @@ struct Crumple {
                 const int sh = chromaShiftH(format, p);
                 const Inset in{insetW >> sw, insetH >> sh};
                 const PlaneView<T> target = writePlane<T>(out, p, vsapi);
+                const PlaneView<const T> back = readPlane<T>(background, p, vsapi);
                 const PlaneView<const T> picture = readPlane<T>(drawn, p, vsapi);
                 if (!o.crumple) {
-                    drawFlaps(target, picture, in);
+                    drawInBands(target, back, [&](const Band &band) { drawFlaps(target, picture, in, band); });
                     continue;
                 }
                 const PlaneView<T> s2 = writePlane<T>(scratch2, p, vsapi);
                 scaleIntoScratch(picture, writePlane<T>(scratch1, p, vsapi), s2, in, (w0 - 2 * insetW) >> sw,
                                  (h0 - 2 * insetH) >> sh);
                 const PlaneView<const T> scaled{s2.data, s2.stride, s2.width, s2.height};
-                drawStarRows(target, scaled, in);
-                drawStarColumns(target, scaled, in);
+                drawInBands(target, back, [&](const Band &band) {
+                    drawStarRows(target, scaled, in, band);
+                    drawStarColumns(target, scaled, in, band);
+                });
             }
         });
         if (o.crumple) {

@@ -641,21 +641,45 @@ MORVANE_LINE_PRIMITIVES(float)
 
 namespace {
 
-// The bounded line: destination index dstCentre +- i takes source index
-// srcCentre +- trunc(factor * i), for i < count / 2 in the plain form's
-// order, wherever both indices lie on their lines.
+// One half of a bounded line, sign +1 or -1: destination index
+// dstCentre + sign * i takes source index srcCentre + sign * trunc(factor * i)
+// for i < half, wherever both lie on their lines. The destination bounds
+// give a range of i at once; with factor >= 0 the source index moves away
+// from its centre as i grows, so its bounds cut a few offsets off either
+// end of that range, and the samples between are copied without checks.
+template <typename T>
+inline void resampleHalfWithin(int sign, int half, T *dst, ptrdiff_t dstStep, int dstCentre, int dstLength,
+                               const T *src, ptrdiff_t srcStep, int srcCentre, int srcLength, double factor) {
+    const int towardEnd = sign > 0 ? dstLength - dstCentre : dstCentre + 1;  // offsets before the line's far end
+    const int fromStart = sign > 0 ? -dstCentre : dstCentre - dstLength + 1;
+    int begin = std::max(0, fromStart);
+    int end = std::min(half, towardEnd);
+    auto from = [&](int i) { return srcCentre + sign * static_cast<int>(factor * i); };
+    auto onSource = [&](int i) { return from(i) >= 0 && from(i) < srcLength; };
+    if (factor < 0) {
+        for (int i = begin; i < end; i++)
+            if (onSource(i))
+                dst[(dstCentre + sign * i) * dstStep] = src[from(i) * srcStep];
+        return;
+    }
+    while (begin < end && !onSource(begin))
+        begin++;
+    while (end > begin && !onSource(end - 1))
+        end--;
+    T *to = dst + (dstCentre + sign * begin) * dstStep;
+    const ptrdiff_t step = sign * dstStep;
+    for (int i = begin; i < end; i++, to += step)
+        *to = src[from(i) * srcStep];
+}
+
+// The bounded line: each half in turn. The halves meet only at the centre,
+// which both give the same value.
 template <typename T>
 inline void resampleLineWithin(int count, T *dst, ptrdiff_t dstStep, int dstCentre, int dstLength, const T *src,
                                ptrdiff_t srcStep, int srcCentre, int srcLength, double factor) {
     const int half = count / 2;
-    auto on = [](int index, int length) { return index >= 0 && index < length; };
-    for (int i = 0; i < half; i++) {
-        const int p = static_cast<int>(factor * i);
-        if (on(dstCentre + i, dstLength) && on(srcCentre + p, srcLength))
-            dst[(dstCentre + i) * dstStep] = src[(srcCentre + p) * srcStep];
-        if (on(dstCentre - i, dstLength) && on(srcCentre - p, srcLength))
-            dst[(dstCentre - i) * dstStep] = src[(srcCentre - p) * srcStep];
-    }
+    resampleHalfWithin(+1, half, dst, dstStep, dstCentre, dstLength, src, srcStep, srcCentre, srcLength, factor);
+    resampleHalfWithin(-1, half, dst, dstStep, dstCentre, dstLength, src, srcStep, srcCentre, srcLength, factor);
 }
 
 }  // namespace

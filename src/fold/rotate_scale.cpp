@@ -1,7 +1,8 @@
 #include "fold/rotate_scale.h"
 
+#include "fold/gather.h"
+
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -85,29 +86,9 @@ void copySamples(T *dst, const T *src, int from, int to) {
 // sy = trunc(0.5 + zoom * y) for every column (s * y and s * x are zeros), so
 // a row is the source row of its sy resampled through one table of columns,
 // and the rows are drawn in order, each with the background either side.
-// Runs wider than the table work their columns out sample by sample.
+// Runs wider than the table, or planes wider than 16-bit columns reach, work
+// their columns out sample by sample.
 constexpr int kColumnsPerTable = 4096;
-
-// One row piece through the table of source columns (16-bit, as no plane is
-// wider than 65535 samples). Bytes are gathered eight at a time, their
-// columns read four to a word, and stored as one word: a load or a store per
-// sample is what a byte gather waits on.
-template <typename T>
-inline void gatherRun(T *out, const T *from, const uint16_t *column, int n) {
-    int i = 0;
-    if constexpr (sizeof(T) == 1 && std::endian::native == std::endian::little) {
-        for (; i + 8 <= n; i += 8) {
-            uint64_t columns[2];
-            std::memcpy(columns, column + i, 16);
-            uint64_t word = 0;
-            for (int j = 0; j < 8; j++)
-                word |= uint64_t(from[(columns[j / 4] >> (16 * (j % 4))) & 0xffff]) << (8 * j);
-            std::memcpy(out + i, &word, 8);
-        }
-    }
-    for (; i < n; i++)
-        out[i] = from[column[i]];
-}
 
 template <typename T>
 void drawUprightPlane(const PlaneView<T> &dst, const PlaneView<const T> &background, const PlaneView<const T> &src,
@@ -144,7 +125,7 @@ void drawUprightPlane(const PlaneView<T> &dst, const PlaneView<const T> &backgro
         copySamples(out, back, 0, first);
         const T *from = src.row(sr);
         if (tabled)
-            gatherRun(out + first, from, column, run);
+            gatherSamples(out + first, from, column, run);
         else
             for (int q = first; q < last; q++)
                 out[q] = from[sourceColumnOf(q)];
