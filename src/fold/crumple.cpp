@@ -109,34 +109,81 @@ void scaleIntoScratch(const PlaneView<const T> &drawn, const PlaneView<T> &scrat
         std::memcpy(scratch2.row(y) + in.ws, scratch2.row(in.hs + ih - 1) + in.ws, size_t(right - in.ws) * sizeof(T));
 }
 
-// The output is drawn a band of rows at a time: the band's background rows,
-// then every piece of the picture that reaches into the band, cut to it, in
-// the order the whole plane would take them. Each row is drawn while it is in
-// the cache, and the result is that of drawing the plane whole.
-constexpr int kRowsPerBand = 32;
-
-struct Band {
-    int first;  // rows first .. end - 1
-    int end;
-};
-
-// A column piece centred on row `centre`, with `count` samples from the
-// source column at row `from`, cut to the band.
+// Column pieces that lie inside their planes, drawn a block at a time: the
+// pieces of a block (neighbouring columns, usually) are walked together one
+// offset i from their centres after another, so that the rows each step
+// reads and writes stay in cache, where a column walked on its own touches a
+// new row for every sample. Pieces never overlap one another but at their
+// own centres, so the order gives the result of drawing each in turn. Where
+// every piece has the same factor, each source offset is worked out once
+// for the block.
 template <typename T>
-void columnPieceInBand(const PlaneView<T> &out, const PlaneView<const T> &src, const Band &band, int column,
-                       int count, int centre, int from, double factor) {
-    const int reach = count / 2 - 1;
-    if (reach < 0 || centre + reach < band.first || centre - reach >= band.end)
-        return;
-    resampleColumnWithin(count, out.row(band.first) + column, int(out.stride), centre - band.first,
-                         band.end - band.first, src.data + column, int(src.stride), from, src.height, factor);
-}
+class ColumnPieces {
+public:
+    // sharedFactor: every piece is squeezed by `factor`.
+    ColumnPieces(const PlaneView<T> &out, const PlaneView<const T> &src, bool sharedFactor, double factor)
+        : out_(out), src_(src), shared_(sharedFactor), factor_(factor) {}
+
+    // `count` samples about output row `centre` of `column`, from the source
+    // column about row `from`; drawn by flush(), at the latest.
+    void add(int count, int column, int centre, int from, double factor) {
+        if (count < 2)
+            return;
+        pieces_[n_++] = {out_.row(centre) + column, src_.row(from) + column, count / 2, factor};
+        if (n_ == kPerBlock)
+            flush();
+    }
+
+    // Byte samples may alias anything, so the walk keeps what it reads in
+    // locals.
+    void flush() {
+        const int n = n_;
+        n_ = 0;
+        int most = 0;
+        for (int j = 0; j < n; j++)
+            most = std::max(most, pieces_[j].half);
+        const ptrdiff_t outStride = out_.stride;
+        const ptrdiff_t srcStride = src_.stride;
+        const bool shared = shared_;
+        const double factor = factor_;
+        for (int i = 0; i < most; i++) {
+            const ptrdiff_t down = i * outStride;
+            const ptrdiff_t sharedAcross = ptrdiff_t(int(factor * i)) * srcStride;
+            for (int j = 0; j < n; j++) {
+                const Piece c = pieces_[j];
+                if (i >= c.half)
+                    continue;
+                const ptrdiff_t across = shared ? sharedAcross : ptrdiff_t(int(c.factor * i)) * srcStride;
+                const T forward = c.from[across];
+                const T backward = c.from[-across];
+                c.to[down] = forward;
+                c.to[-down] = backward;
+            }
+        }
+    }
+
+private:
+    struct Piece {
+        T *to;  // the centres
+        const T *from;
+        int half;  // offsets -(half - 1) .. half - 1
+        double factor;
+    };
+    static constexpr int kPerBlock = 64;
+    const PlaneView<T> &out_;
+    const PlaneView<const T> &src_;
+    bool shared_;
+    double factor_;
+    Piece pieces_[kPerBlock];
+    int n_ = 0;
+};
 
 // Rows of the star: row hs + i and its mirror h - 1 - hs - i hold two
 // pieces of the scaled picture, squeezed together, that widen toward the
-// middle row; pieces narrower than 2 samples are left out.
+// middle row; pieces narrower than 2 samples are left out. Every piece lies
+// inside the plane and reads only the rectangle the scaled picture fills.
 template <typename T>
-void drawStarRows(const PlaneView<T> &out, const PlaneView<const T> &scaled, const Inset &in, const Band &band) {
+void drawStarRows(const PlaneView<T> &out, const PlaneView<const T> &scaled, const Inset &in) {
     const int w = out.width;
     const int h = out.height;
     if (in.hs >= h / 2)
@@ -144,10 +191,7 @@ void drawStarRows(const PlaneView<T> &out, const PlaneView<const T> &scaled, con
     const int D = h / 2 - in.hs;
     const int A = w / 2 - 2 * in.ws;
     const int G = w / 2 - in.ws;
-    for (int r = band.first; r < band.end; r++) {
-        const int i = r < h / 2 ? r - in.hs : h - 1 - in.hs - r;
-        if (i < 0 || i >= D)
-            continue;
+    for (int i = 0; i < D; i++) {
         const double X = double(A) * i / D;
         const double q = double(i) * G / D;
         const int c1 = int(in.ws + q / 2) & ~1;
@@ -156,15 +200,18 @@ void drawStarRows(const PlaneView<T> &out, const PlaneView<const T> &scaled, con
             continue;
         const int n = int(X);
         const double f = q / X;
-        resampleRow(n, scaled.row(r) + c1, out.row(r) + c2, f);
-        resampleRow(n, scaled.row(r) + (w - 1 - c1), out.row(r) + (w - 1 - c2), f);
+        for (const int r : {in.hs + i, h - 1 - in.hs - i}) {
+            resampleSingleRow(n, scaled.row(r) + c1, out.row(r) + c2, f);
+            resampleSingleRow(n, scaled.row(r) + (w - 1 - c1), out.row(r) + (w - 1 - c2), f);
+        }
     }
 }
 
 // Columns of the star, after its rows and over them where they meet: column
-// x and its mirror w - 1 - x hold a piece at the top and one at the bottom.
+// x and its mirror w - 1 - x hold a piece at the top and one at the bottom,
+// inside the plane and the scaled picture's rectangle as the rows' are.
 template <typename T>
-void drawStarColumns(const PlaneView<T> &out, const PlaneView<const T> &scaled, const Inset &in, const Band &band) {
+void drawStarColumns(const PlaneView<T> &out, const PlaneView<const T> &scaled, const Inset &in) {
     const int w = out.width;
     const int h = out.height;
     if (in.ws >= w / 2)
@@ -172,6 +219,7 @@ void drawStarColumns(const PlaneView<T> &out, const PlaneView<const T> &scaled, 
     const int E = w / 2 - in.ws;
     const int R = h / 2 - in.hs;
     const int B = h / 2 - 2 * in.hs;
+    ColumnPieces<T> pieces(out, scaled, false, 0.0);
     for (int x = in.ws; x < w / 2; x++) {
         const int j = x - in.ws;
         const double Y = double(B) * j / E;
@@ -183,10 +231,11 @@ void drawStarColumns(const PlaneView<T> &out, const PlaneView<const T> &scaled, 
         const int n = int(Y);
         const double f = q / Y;
         for (const int column : {x, w - 1 - x}) {
-            columnPieceInBand(out, scaled, band, column, n, r2, r1, f);
-            columnPieceInBand(out, scaled, band, column, n, h - 1 - r2, h - 1 - r1, f);
+            pieces.add(n, column, r2, r1, f);
+            pieces.add(n, column, h - 1 - r2, h - 1 - r1, f);
         }
     }
+    pieces.flush();
 }
 
 // ---- flaps ------------------------------------------------------------------
@@ -195,49 +244,75 @@ void drawStarColumns(const PlaneView<T> &out, const PlaneView<const T> &scaled, 
 // w - x and h - y. At odd plane sizes half a piece's count can pass the
 // depth it is drawn at by a line or two, and on narrow planes the top and
 // left pieces can start a line before the edge as well: a piece is drawn
-// only where it and the samples it takes lie inside the plane.
+// only where it and the samples it takes lie inside the plane. Pieces that
+// lie inside whole, as nearly all do, are drawn as they are.
 template <typename T>
-void drawFlaps(const PlaneView<T> &out, const PlaneView<const T> &drawn, const Inset &in, const Band &band) {
+void drawFlaps(const PlaneView<T> &out, const PlaneView<const T> &drawn, const Inset &in) {
     const int w = out.width;
     const int h = out.height;
     const double vf = double(h) / (h - 4 * in.hs);
     const double hf = double(w) / (w - 4 * in.ws);
+    const int step = int(out.stride);
+    const int from = int(drawn.stride);
     // Top and bottom flaps, column by column.
+    ColumnPieces<T> pieces(out, drawn, true, vf);
     for (int x = 0; x < w / 2; x++) {
         const int64_t a = int64_t(x) * (h / 2 - 2 * in.hs);
         const int n = int(a / (w / 2));
         const int d = int(a / w);
         const int sr = int(int64_t(x) * h / w) / 2;
+        if (n < 2)
+            continue;
+        const int reach = n / 2 - 1;
+        const int sourceReach = int(vf * reach);
+        const bool topInside = d - reach >= 0 && d + reach < h && sr - sourceReach >= 0 && sr + sourceReach < h;
+        const bool bottomInside =
+            h - d - reach >= 0 && h - d + reach < h && h - sr - sourceReach >= 0 && h - sr + sourceReach < h;
         for (const int column : {x, w - x}) {
             if (column >= w)
                 continue;
-            columnPieceInBand(out, drawn, band, column, n, d, sr, vf);
-            columnPieceInBand(out, drawn, band, column, n, h - d, h - sr, vf);
+            if (topInside)
+                pieces.add(n, column, d, sr, vf);
+            else
+                resampleColumnWithin(n, out.data + column, step, d, h, drawn.data + column, from, sr, h, vf);
+            if (bottomInside)
+                pieces.add(n, column, h - d, h - sr, vf);
+            else
+                resampleColumnWithin(n, out.data + column, step, h - d, h, drawn.data + column, from, h - sr, h, vf);
         }
     }
+    pieces.flush();
     // Left and right flaps over the others where they meet: row y and its
     // mirror h - y, each with a piece at the left and one at the right.
-    for (int r = band.first; r < band.end; r++) {
-        const int y = r < h / 2 ? r : h - r;
-        if (y <= 0 || y >= h / 2)
-            continue;
+    for (int y = 1; y < h / 2; y++) {
         const int64_t a = int64_t(y) * (w / 2 - 2 * in.ws);
         const int n = int(a / (h / 2));
         const int d = int(a / h);
         const int sc = int(int64_t(y) * w / h) / 2;
-        resampleRowWithin(n, drawn.row(r), sc, w, out.row(r), d, w, hf);
-        resampleRowWithin(n, drawn.row(r), w - sc, w, out.row(r), w - d, w, hf);
+        if (n < 2)
+            continue;
+        const int reach = n / 2 - 1;
+        const int sourceReach = int(hf * reach);
+        const bool leftInside = d - reach >= 0 && d + reach < w && sc - sourceReach >= 0 && sc + sourceReach < w;
+        const bool rightInside =
+            w - d - reach >= 0 && w - d + reach < w && w - sc - sourceReach >= 0 && w - sc + sourceReach < w;
+        for (const int r : {y, h - y}) {
+            if (leftInside)
+                resampleSingleRow(n, drawn.row(r) + sc, out.row(r) + d, hf);
+            else
+                resampleRowWithin(n, drawn.row(r), sc, w, out.row(r), d, w, hf);
+            if (rightInside)
+                resampleSingleRow(n, drawn.row(r) + (w - sc), out.row(r) + (w - d), hf);
+            else
+                resampleRowWithin(n, drawn.row(r), w - sc, w, out.row(r), w - d, w, hf);
+        }
     }
 }
 
-template <typename T, typename Draw>
-void drawInBands(const PlaneView<T> &out, const PlaneView<const T> &background, Draw &&draw) {
-    for (int first = 0; first < out.height; first += kRowsPerBand) {
-        const Band band{first, std::min(out.height, first + kRowsPerBand)};
-        for (int r = band.first; r < band.end; r++)
-            std::memcpy(out.row(r), background.row(r), size_t(out.width) * sizeof(T));
-        draw(band);
-    }
+template <typename T>
+void copyPlane(const PlaneView<T> &out, const PlaneView<const T> &from) {
+    for (int r = 0; r < out.height; r++)
+        std::memcpy(out.row(r), from.row(r), size_t(out.width) * sizeof(T));
 }
 
 // Samples are only moved, so half floats go as 16-bit words.
@@ -290,17 +365,17 @@ struct Crumple {
                 const PlaneView<const T> back = readPlane<T>(background, p, vsapi);
                 const PlaneView<const T> picture = readPlane<T>(drawn, p, vsapi);
                 if (!o.crumple) {
-                    drawInBands(target, back, [&](const Band &band) { drawFlaps(target, picture, in, band); });
+                    copyPlane(target, back);
+                    drawFlaps(target, picture, in);
                     continue;
                 }
                 const PlaneView<T> s2 = writePlane<T>(scratch2, p, vsapi);
                 scaleIntoScratch(picture, writePlane<T>(scratch1, p, vsapi), s2, in, (w0 - 2 * insetW) >> sw,
                                  (h0 - 2 * insetH) >> sh);
                 const PlaneView<const T> scaled{s2.data, s2.stride, s2.width, s2.height};
-                drawInBands(target, back, [&](const Band &band) {
-                    drawStarRows(target, scaled, in, band);
-                    drawStarColumns(target, scaled, in, band);
-                });
+                copyPlane(target, back);
+                drawStarRows(target, scaled, in);
+                drawStarColumns(target, scaled, in);
             }
         });
         if (o.crumple) {
