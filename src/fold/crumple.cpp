@@ -38,55 +38,7 @@ bool resizeRows(const T *src, int srcRows, T *dst, int dstRows, int length, ptrd
 // by row through a table of source columns (16-bit, for planes up to 65536
 // samples wide), with the same result as column by column. False when either
 // count is below 2, and nothing is drawn.
-constexpr int kColumnsPerTable = 1024;
-
-// 16 byte samples of the table from `first` on as one shuffle block: the 32
-// source bytes it loads start at the first column it takes, or end at the
-// row's last one, and lie within the row. False when the row is narrower
-// than 32 bytes or the columns lie further apart.
-inline bool planColumnBlock(const uint16_t *column, int first, int srcColumns, ShuffleBlock &block) {
-    const int lowest = column[first];
-    const int highest = column[first + 15];
-    if (srcColumns < 32 || highest - lowest > 31)
-        return false;
-    block.dstByte = first;
-    block.srcByte = std::min(lowest, srcColumns - 32);
-    for (int j = 0; j < 16; j++) {
-        const int byte = column[first + j] - int(block.srcByte);
-        block.low[j] = uint8_t(byte < 16 ? byte : 0x80);
-        block.high[j] = uint8_t(byte < 16 ? 0x80 : byte - 16);
-    }
-    return true;
-}
-
-// Byte rows go through shuffle blocks where the processor has them, the
-// last block moved inward to end at the last column; blocks that cannot be
-// planned, and other samples, through the table.
-template <typename T>
-void gatherColumns(const T *src, T *dst, int rows, ptrdiff_t srcStride, ptrdiff_t dstStride, const uint16_t *column,
-                   int n, int srcColumns) {
-    if constexpr (sizeof(T) == 1) {
-        const auto shuffle = lineKernels().shuffleRows;
-        if (shuffle && n >= 16) {
-            constexpr int kBlocks = kColumnsPerTable / 16;
-            ShuffleBlock plan[kBlocks];
-            int blocks = 0;
-            for (int done = 0; done < n;) {
-                const int first = std::min(done, n - 16);
-                done = first + 16;
-                if (planColumnBlock(column, first, srcColumns, plan[blocks]))
-                    blocks++;
-                else
-                    for (int j = 0; j < rows; j++)
-                        gatherSamples(dst + j * dstStride + first, src + j * srcStride, column + first, 16);
-            }
-            shuffle(plan, blocks, src, srcStride, dst, dstStride, rows);
-            return;
-        }
-    }
-    for (int j = 0; j < rows; j++)
-        gatherSamples(dst + j * dstStride, src + j * srcStride, column, n);
-}
+constexpr int kColumnsPerTable = RowGather<uint8_t>::kMostColumns;
 
 template <typename T>
 bool resizeColumns(const T *src, T *dst, int rows, int srcColumns, int dstColumns, ptrdiff_t srcStride,
@@ -107,7 +59,7 @@ bool resizeColumns(const T *src, T *dst, int rows, int srcColumns, int dstColumn
         uint16_t column[kColumnsPerTable];
         for (int i = 0; i < n; i++)
             column[i] = uint16_t(ratio * (first + i));
-        gatherColumns(src, dst + first, rows, srcStride, dstStride, column, n, srcColumns);
+        RowGather<T>(column, n, srcColumns).draw(src, srcStride, dst + first, dstStride, rows);
     }
     return true;
 }

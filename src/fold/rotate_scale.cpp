@@ -88,7 +88,7 @@ void copySamples(T *dst, const T *src, int from, int to) {
 // and the rows are drawn in order, each with the background either side.
 // Runs wider than the table, or planes wider than 16-bit columns reach, work
 // their columns out sample by sample.
-constexpr int kColumnsPerTable = 4096;
+constexpr int kColumnsPerTable = RowGather<uint8_t>::kMostColumns;
 
 template <typename T>
 void drawUprightPlane(const PlaneView<T> &dst, const PlaneView<const T> &background, const PlaneView<const T> &src,
@@ -114,6 +114,7 @@ void drawUprightPlane(const PlaneView<T> &dst, const PlaneView<const T> &backgro
     const bool tabled = run <= kColumnsPerTable && src.width <= 65536;
     for (int i = 0; tabled && i < run; i++)
         column[i] = uint16_t(sourceColumnOf(first + i));
+    const RowGather<T> gather(column, tabled ? run : 0, src.width);
     for (int r = 0; r < dst.height; r++) {
         T *out = dst.row(r);
         const T *back = background.row(r);
@@ -125,7 +126,7 @@ void drawUprightPlane(const PlaneView<T> &dst, const PlaneView<const T> &backgro
         copySamples(out, back, 0, first);
         const T *from = src.row(sr);
         if (tabled)
-            gatherSamples(out + first, from, column, run);
+            gather.draw(from, 0, out + first, 0, 1);
         else
             for (int q = first; q < last; q++)
                 out[q] = from[sourceColumnOf(q)];
