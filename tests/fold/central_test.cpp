@@ -181,6 +181,11 @@ const GeometryCase kGeometry[] = {
     // zoom 17 / 6 reaches 19, rounded to 16 on three planes.
     {"clip A turning away backwards at k 10", 96, 54, 16, {-2, false, true}, 10, 62, 34, -105, 17.0 / 6, 31, 17, 34,
      20, 19, 16, 16, 19, 19},
+    // Unturned and shrunk by 17 / 5: the diagonal reaches 16, and 16 columns
+    // of the window take source columns 51 apart, too far for one load of
+    // 32 bytes.
+    {"clip B shrunk by 3.4 at k 4", 96, 54, 16, {0, true, true}, 4, 28, 15, 0, 17.0 / 5, 34, 19, 28, 15, 16, 16, 16,
+     16, 16},
     // Unscaled: the 45 x 25 picture from clip B's top-left corner turns; its
     // diagonal 51.48 reaches 25.
     {"clip B's corner turning unscaled at k 7", 96, 54, 16, {1, true, false}, 7, 45, 25, 169, 1.0, 25, 14, 45, 25, 25,
