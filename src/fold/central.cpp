@@ -3,6 +3,7 @@
 // over clip B. The picture inside may turn a number of full turns over the
 // transition and be scaled with the rectangle; with neither, the rectangle is
 // a plain window onto the clip.
+#include "fold/line_primitives.h"
 #include "fold/rotate_scale.h"
 #include "plugin/filters.h"
 #include "plugin/samples.h"
@@ -55,12 +56,6 @@ void drawWindow(VSFrameRef *out, const VSFrameRef *background, const VSFrameRef 
                         size_t(width - x0 - w) * bps);
         }
     }
-}
-
-// Samples are only moved, so half floats go as 16-bit words.
-SampleKind movedKindOf(const VSFormat *format) {
-    const SampleKind kind = sampleKindOf(format);
-    return kind == SampleKind::Half ? SampleKind::Word : kind;
 }
 
 template <typename T>
@@ -138,8 +133,9 @@ struct Central {
         // from its top-left corner, at its own scale.
         const RotateScale g = o.resize ? RotateScale{w0, h0, angle, zoom}
                                        : RotateScale{rect.width, rect.height, angle, zoom};
-        withSampleType(movedKindOf(format),
-                       [&]<typename T>() { drawTurning<T>(out, background, drawn, format, g, vsapi); });
+        // Samples are only moved, so half floats go as 16-bit words.
+        withSampleWidth(format->bytesPerSample,
+                        [&]<typename T>() { drawTurning<T>(out, background, drawn, format, g, vsapi); });
         return out;
     }
 };

@@ -314,12 +314,6 @@ void copyPlane(const PlaneView<T> &out, const PlaneView<const T> &from) {
         std::memcpy(out.row(r), from.row(r), size_t(out.width) * sizeof(T));
 }
 
-// Samples are only moved, so half floats go as 16-bit words.
-SampleKind movedKindOf(const VSFormat *format) {
-    const SampleKind kind = sampleKindOf(format);
-    return kind == SampleKind::Half ? SampleKind::Word : kind;
-}
-
 struct Crumple {
     static constexpr const char *name = "Crumple";
     struct Options {
@@ -355,7 +349,8 @@ struct Crumple {
         // Star mode scales the picture through two scratch frames of its own.
         VSFrameRef *scratch1 = o.crumple ? newOutputFrame(call, drawn) : nullptr;
         VSFrameRef *scratch2 = o.crumple ? newOutputFrame(call, drawn) : nullptr;
-        withSampleType(movedKindOf(format), [&]<typename T>() {
+        // Samples are only moved, so half floats go as 16-bit words.
+        withSampleWidth(format->bytesPerSample, [&]<typename T>() {
             for (int p = 0; p < format->numPlanes; p++) {
                 const int sw = chromaShiftW(format, p);
                 const int sh = chromaShiftH(format, p);
