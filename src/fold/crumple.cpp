@@ -239,6 +239,95 @@ void drawStarColumns(const PlaneView<T> &out, const PlaneView<const T> &scaled, 
 
 // ---- flaps ------------------------------------------------------------------
 
+// Top and bottom flaps. The four pieces of column x (at x and w - x, top
+// and bottom) share their count, depth d, source row sr and squeeze vf, and
+// write rows apart from every other piece, so they are drawn row by row
+// over a block of columns: output row r of the top pieces takes source row
+// sr +- trunc(vf * |r - d|), and row h - r of the bottom ones the mirrored
+// row h - sr -+ the same, one position for four samples, each row read and
+// written in order. Columns with a piece that leaves the plane are drawn
+// piece by piece, bounded.
+template <typename T>
+void drawTopAndBottomFlaps(const PlaneView<T> &out, const PlaneView<const T> &drawn, const Inset &in, double vf) {
+    const int w = out.width;
+    const int h = out.height;
+    const ptrdiff_t outStride = out.stride;
+    const ptrdiff_t srcStride = drawn.stride;
+    T *const to = out.data;
+    const T *const from = drawn.data;
+    struct Column {
+        int x;
+        int d;
+        int sr;
+        int half;
+        int endBefore;  // the rows of this piece and those before it end above this row
+    };
+    constexpr int kColumnsPerBlock = 256;
+    Column block[kColumnsPerBlock];
+    for (int x0 = 0; x0 < w / 2; x0 += kColumnsPerBlock) {
+        const int x1 = std::min(w / 2, x0 + kColumnsPerBlock);
+        int count = 0;
+        int firstRow = h;
+        int lastRow = -1;
+        for (int x = x0; x < x1; x++) {
+            const int64_t a = int64_t(x) * (h / 2 - 2 * in.hs);
+            const int n = int(a / (w / 2));
+            const int d = int(a / w);
+            const int sr = int(int64_t(x) * h / w) / 2;
+            if (n < 2)
+                continue;
+            const int reach = n / 2 - 1;
+            const int sourceReach = int(vf * reach);
+            // Rows d +- reach and h - d -+ reach apart and within 0 .. h - 1,
+            // and their source rows too.
+            const bool inside = x > 0 && d - reach >= 1 && 2 * (d + reach) < h && sr - sourceReach >= 1 &&
+                                2 * (sr + sourceReach) < h;
+            if (inside) {
+                const int end = std::max(count ? block[count - 1].endBefore : 0, d + reach + 1);
+                block[count++] = {x, d, sr, n / 2, end};
+                firstRow = std::min(firstRow, d - reach);
+                lastRow = std::max(lastRow, d + reach);
+                continue;
+            }
+            for (const int column : {x, w - x}) {
+                if (column >= w)
+                    continue;
+                resampleColumnWithin(n, to + column, int(outStride), d, h, from + column, int(srcStride), sr, h, vf);
+                resampleColumnWithin(n, to + column, int(outStride), h - d, h, from + column, int(srcStride), h - sr,
+                                     h, vf);
+            }
+        }
+        // The pieces reach further down as x grows: those that end above
+        // row r, with all before them, are left out from its start.
+        int first = 0;
+        for (int r = firstRow; r <= lastRow; r++) {
+            T *const top = to + r * outStride;
+            T *const bottom = to + (h - r) * outStride;
+            while (first < count && block[first].endBefore <= r)
+                first++;
+            for (int j = first; j < count; j++) {
+                const Column c = block[j];
+                const int i = r - c.d;
+                const int offset = i < 0 ? -i : i;
+                if (offset >= c.half)
+                    continue;
+                const int p = int(vf * offset);
+                const int s = i < 0 ? c.sr - p : c.sr + p;
+                const T *const upper = from + s * srcStride;
+                const T *const lower = from + (h - s) * srcStride;
+                const T a = upper[c.x];
+                const T b = upper[w - c.x];
+                const T e = lower[c.x];
+                const T f = lower[w - c.x];
+                top[c.x] = a;
+                top[w - c.x] = b;
+                bottom[c.x] = e;
+                bottom[w - c.x] = f;
+            }
+        }
+    }
+}
+
 // The four flaps, each squeezed against its edge. Mirrored positions are
 // w - x and h - y. At odd plane sizes half a piece's count can pass the
 // depth it is drawn at by a line or two, and on narrow planes the top and
@@ -251,36 +340,7 @@ void drawFlaps(const PlaneView<T> &out, const PlaneView<const T> &drawn, const I
     const int h = out.height;
     const double vf = double(h) / (h - 4 * in.hs);
     const double hf = double(w) / (w - 4 * in.ws);
-    const int step = int(out.stride);
-    const int from = int(drawn.stride);
-    // Top and bottom flaps, column by column.
-    ColumnPieces<T> pieces(out, drawn, true, vf);
-    for (int x = 0; x < w / 2; x++) {
-        const int64_t a = int64_t(x) * (h / 2 - 2 * in.hs);
-        const int n = int(a / (w / 2));
-        const int d = int(a / w);
-        const int sr = int(int64_t(x) * h / w) / 2;
-        if (n < 2)
-            continue;
-        const int reach = n / 2 - 1;
-        const int sourceReach = int(vf * reach);
-        const bool topInside = d - reach >= 0 && d + reach < h && sr - sourceReach >= 0 && sr + sourceReach < h;
-        const bool bottomInside =
-            h - d - reach >= 0 && h - d + reach < h && h - sr - sourceReach >= 0 && h - sr + sourceReach < h;
-        for (const int column : {x, w - x}) {
-            if (column >= w)
-                continue;
-            if (topInside)
-                pieces.add(n, column, d, sr, vf);
-            else
-                resampleColumnWithin(n, out.data + column, step, d, h, drawn.data + column, from, sr, h, vf);
-            if (bottomInside)
-                pieces.add(n, column, h - d, h - sr, vf);
-            else
-                resampleColumnWithin(n, out.data + column, step, h - d, h, drawn.data + column, from, h - sr, h, vf);
-        }
-    }
-    pieces.flush();
+    drawTopAndBottomFlaps(out, drawn, in, vf);
     // Left and right flaps over the others where they meet: row y and its
     // mirror h - y, each with a piece at the left and one at the right.
     for (int y = 1; y < h / 2; y++) {
