@@ -113,15 +113,11 @@ void scaleIntoScratch(const PlaneView<const T> &drawn, const PlaneView<T> &scrat
 // offset i from their centres after another, so that the rows each step
 // reads and writes stay in cache, where a column walked on its own touches a
 // new row for every sample. Pieces never overlap one another but at their
-// own centres, so the order gives the result of drawing each in turn. Where
-// every piece has the same factor, each source offset is worked out once
-// for the block.
+// own centres, so the order gives the result of drawing each in turn.
 template <typename T>
 class ColumnPieces {
 public:
-    // sharedFactor: every piece is squeezed by `factor`.
-    ColumnPieces(const PlaneView<T> &out, const PlaneView<const T> &src, bool sharedFactor, double factor)
-        : out_(out), src_(src), shared_(sharedFactor), factor_(factor) {}
+    ColumnPieces(const PlaneView<T> &out, const PlaneView<const T> &src) : out_(out), src_(src) {}
 
     // `count` samples about output row `centre` of `column`, from the source
     // column about row `from`; drawn by flush(), at the latest.
@@ -143,20 +139,17 @@ public:
             most = std::max(most, pieces_[j].half);
         const ptrdiff_t outStride = out_.stride;
         const ptrdiff_t srcStride = src_.stride;
-        const bool shared = shared_;
-        const double factor = factor_;
         for (int i = 0; i < most; i++) {
-            const ptrdiff_t down = i * outStride;
-            const ptrdiff_t sharedAcross = ptrdiff_t(int(factor * i)) * srcStride;
+            const ptrdiff_t rowsDown = i * outStride;
             for (int j = 0; j < n; j++) {
                 const Piece c = pieces_[j];
                 if (i >= c.half)
                     continue;
-                const ptrdiff_t across = shared ? sharedAcross : ptrdiff_t(int(c.factor * i)) * srcStride;
-                const T forward = c.from[across];
-                const T backward = c.from[-across];
-                c.to[down] = forward;
-                c.to[-down] = backward;
+                const ptrdiff_t sourceRowsDown = ptrdiff_t(int(c.factor * i)) * srcStride;
+                const T below = c.from[sourceRowsDown];
+                const T above = c.from[-sourceRowsDown];
+                c.to[rowsDown] = below;
+                c.to[-rowsDown] = above;
             }
         }
     }
@@ -171,8 +164,6 @@ private:
     static constexpr int kPerBlock = 64;
     const PlaneView<T> &out_;
     const PlaneView<const T> &src_;
-    bool shared_;
-    double factor_;
     Piece pieces_[kPerBlock];
     int n_ = 0;
 };
@@ -218,7 +209,7 @@ void drawStarColumns(const PlaneView<T> &out, const PlaneView<const T> &scaled, 
     const int E = w / 2 - in.ws;
     const int R = h / 2 - in.hs;
     const int B = h / 2 - 2 * in.hs;
-    ColumnPieces<T> pieces(out, scaled, false, 0.0);
+    ColumnPieces<T> pieces(out, scaled);
     for (int x = in.ws; x < w / 2; x++) {
         const int j = x - in.ws;
         const double Y = double(B) * j / E;
@@ -260,7 +251,7 @@ void drawTopAndBottomFlaps(const PlaneView<T> &out, const PlaneView<const T> &dr
         int d;
         int sr;
         int half;
-        int endBefore;  // the rows of this piece and those before it end above this row
+        int endBefore;  // this piece and every one before it cover only rows above this one
     };
     constexpr int kColumnsPerBlock = 256;
     Column block[kColumnsPerBlock];
