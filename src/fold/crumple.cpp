@@ -10,6 +10,7 @@
 #include "plugin/transition.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -108,64 +109,111 @@ void scaleIntoScratch(const PlaneView<const T> &drawn, const PlaneView<T> &scrat
         std::memcpy(scratch2.row(y) + in.ws, scratch2.row(in.hs + ih - 1) + in.ws, size_t(right - in.ws) * sizeof(T));
 }
 
-// Column pieces that lie inside their planes, drawn a block at a time: the
-// pieces of a block (neighbouring columns, usually) are walked together one
-// offset i from their centres after another, so that the rows each step
-// reads and writes stay in cache, where a column walked on its own touches a
-// new row for every sample. Pieces never overlap one another but at their
-// own centres, so the order gives the result of drawing each in turn.
+// Column pieces in mirrored fours: column x and its mirror across - x each
+// hold a piece about row d, from the source rows about sr, and one about
+// row down - d, from the rows about down - sr, all four with the same count
+// and factor. Output row d + i of the upper pieces takes source row
+// sr + trunc(factor * i) (d - i the row sr - trunc(factor * i)), and output
+// row down - d - i of the lower ones the mirrored source row, so one source
+// position serves four samples. Pieces are drawn row by row over a block of
+// columns, each row read and written in order, where a column walked on its
+// own touches a new row for every sample; as no two pieces share a sample,
+// that gives the result of drawing each piece in turn.
 template <typename T>
-class ColumnPieces {
+class MirroredColumns {
 public:
-    ColumnPieces(const PlaneView<T> &out, const PlaneView<const T> &src) : out_(out), src_(src) {}
+    MirroredColumns(const PlaneView<T> &out, const PlaneView<const T> &src, int across, int down)
+        : out_(out), src_(src), across_(across), down_(down) {}
+    MirroredColumns(const MirroredColumns &) = delete;
+    MirroredColumns &operator=(const MirroredColumns &) = delete;
 
-    // `count` samples about output row `centre` of `column`, from the source
-    // column about row `from`; drawn by flush(), at the latest.
-    void add(int count, int column, int centre, int from, double factor) {
+    // Whether the four pieces lie inside the plane, the upper ones above the
+    // lower ones, and column x left of its mirror.
+    bool fits(int x, int count, int d, int sr, double factor) const {
+        const int h = out_.height;
+        const int reach = count / 2 - 1;
+        const int sourceReach = int(factor * reach);
+        return x >= 0 && 2 * x < across_ && across_ - x < out_.width && d - reach >= 0 &&
+               d + reach < down_ - d - reach && down_ - d + reach < h && sr - sourceReach >= 0 &&
+               sr + sourceReach < h && down_ - sr - sourceReach >= 0 && down_ - sr + sourceReach < h;
+    }
+
+    // Four pieces that fit; drawn by flush(), at the latest.
+    void add(int x, int count, int d, int sr, double factor) {
         if (count < 2)
             return;
-        pieces_[n_++] = {out_.row(centre) + column, src_.row(from) + column, count / 2, factor};
-        if (n_ == kPerBlock)
+        const int reach = count / 2 - 1;
+        const int end = std::max(n_ ? columns_[n_ - 1].endBefore : 0, d + reach + 1);
+        columns_[n_++] = {x, d, sr, count / 2, end, factor};
+        firstRow_ = std::min(firstRow_, d - reach);
+        lastRow_ = std::max(lastRow_, d + reach);
+        if (n_ == kColumnsPerBlock)
             flush();
     }
 
-    // Byte samples may alias anything, so the walk keeps what it reads in
+    // Byte samples may alias anything, so the rows keep what they read in
     // locals.
     void flush() {
         const int n = n_;
+        const int firstRow = firstRow_;
+        const int lastRow = lastRow_;
         n_ = 0;
-        int most = 0;
-        for (int j = 0; j < n; j++)
-            most = std::max(most, pieces_[j].half);
+        firstRow_ = INT_MAX;
+        lastRow_ = -1;
+        T *const to = out_.data;
+        const T *const from = src_.data;
         const ptrdiff_t outStride = out_.stride;
         const ptrdiff_t srcStride = src_.stride;
-        for (int i = 0; i < most; i++) {
-            const ptrdiff_t rowsDown = i * outStride;
-            for (int j = 0; j < n; j++) {
-                const Piece c = pieces_[j];
-                if (i >= c.half)
+        const int across = across_;
+        const int down = down_;
+        // Pieces reach further down as x grows: those that end above row r,
+        // with all before them, are left out from its start.
+        int first = 0;
+        for (int r = firstRow; r <= lastRow; r++) {
+            T *const upper = to + r * outStride;
+            T *const lower = to + (down - r) * outStride;
+            while (first < n && columns_[first].endBefore <= r)
+                first++;
+            for (int j = first; j < n; j++) {
+                const Column c = columns_[j];
+                const int i = r - c.d;
+                const int offset = i < 0 ? -i : i;
+                if (offset >= c.half)
                     continue;
-                const ptrdiff_t sourceRowsDown = ptrdiff_t(int(c.factor * i)) * srcStride;
-                const T below = c.from[sourceRowsDown];
-                const T above = c.from[-sourceRowsDown];
-                c.to[rowsDown] = below;
-                c.to[-rowsDown] = above;
+                const int p = int(c.factor * offset);
+                const int s = i < 0 ? c.sr - p : c.sr + p;
+                const T *const upperSource = from + s * srcStride;
+                const T *const lowerSource = from + (down - s) * srcStride;
+                const T v0 = upperSource[c.x];
+                const T v1 = upperSource[across - c.x];
+                const T v2 = lowerSource[c.x];
+                const T v3 = lowerSource[across - c.x];
+                upper[c.x] = v0;
+                upper[across - c.x] = v1;
+                lower[c.x] = v2;
+                lower[across - c.x] = v3;
             }
         }
     }
 
 private:
-    struct Piece {
-        T *to;  // the centres
-        const T *from;
-        int half;  // offsets -(half - 1) .. half - 1
+    struct Column {
+        int x;
+        int d;
+        int sr;
+        int half;       // offsets -(half - 1) .. half - 1
+        int endBefore;  // this piece and every one before it cover only rows above this one
         double factor;
     };
-    static constexpr int kPerBlock = 64;
+    static constexpr int kColumnsPerBlock = 256;
     const PlaneView<T> &out_;
     const PlaneView<const T> &src_;
-    Piece pieces_[kPerBlock];
+    int across_;
+    int down_;
+    Column columns_[kColumnsPerBlock];
     int n_ = 0;
+    int firstRow_ = INT_MAX;
+    int lastRow_ = -1;
 };
 
 // Rows of the star: row hs + i and its mirror h - 1 - hs - i hold two
@@ -209,7 +257,7 @@ void drawStarColumns(const PlaneView<T> &out, const PlaneView<const T> &scaled, 
     const int E = w / 2 - in.ws;
     const int R = h / 2 - in.hs;
     const int B = h / 2 - 2 * in.hs;
-    ColumnPieces<T> pieces(out, scaled);
+    MirroredColumns<T> pieces(out, scaled, w - 1, h - 1);
     for (int x = in.ws; x < w / 2; x++) {
         const int j = x - in.ws;
         const double Y = double(B) * j / E;
@@ -220,9 +268,15 @@ void drawStarColumns(const PlaneView<T> &out, const PlaneView<const T> &scaled, 
             continue;
         const int n = int(Y);
         const double f = q / Y;
+        if (pieces.fits(x, n, r2, r1, f)) {
+            pieces.add(x, n, r2, r1, f);
+            continue;
+        }
+        const int step = int(out.stride);
+        const int from = int(scaled.stride);
         for (const int column : {x, w - 1 - x}) {
-            pieces.add(n, column, r2, r1, f);
-            pieces.add(n, column, h - 1 - r2, h - 1 - r1, f);
+            resampleColumn(n, out.row(r2) + column, step, scaled.row(r1) + column, from, f);
+            resampleColumn(n, out.row(h - 1 - r2) + column, step, scaled.row(h - 1 - r1) + column, from, f);
         }
     }
     pieces.flush();
@@ -230,93 +284,34 @@ void drawStarColumns(const PlaneView<T> &out, const PlaneView<const T> &scaled, 
 
 // ---- flaps ------------------------------------------------------------------
 
-// Top and bottom flaps. The four pieces of column x (at x and w - x, top
-// and bottom) share their count, depth d, source row sr and squeeze vf, and
-// write rows apart from every other piece, so they are drawn row by row
-// over a block of columns: output row r of the top pieces takes source row
-// sr +- trunc(vf * |r - d|), and row h - r of the bottom ones the mirrored
-// row h - sr -+ the same, one position for four samples, each row read and
-// written in order. Columns with a piece that leaves the plane are drawn
-// piece by piece, bounded.
+// Top and bottom flaps, in mirrored fours about w and h; columns with a
+// piece that leaves the plane are drawn piece by piece, bounded.
 template <typename T>
 void drawTopAndBottomFlaps(const PlaneView<T> &out, const PlaneView<const T> &drawn, const Inset &in, double vf) {
     const int w = out.width;
     const int h = out.height;
-    const ptrdiff_t outStride = out.stride;
-    const ptrdiff_t srcStride = drawn.stride;
-    T *const to = out.data;
-    const T *const from = drawn.data;
-    struct Column {
-        int x;
-        int d;
-        int sr;
-        int half;
-        int endBefore;  // this piece and every one before it cover only rows above this one
-    };
-    constexpr int kColumnsPerBlock = 256;
-    Column block[kColumnsPerBlock];
-    for (int x0 = 0; x0 < w / 2; x0 += kColumnsPerBlock) {
-        const int x1 = std::min(w / 2, x0 + kColumnsPerBlock);
-        int count = 0;
-        int firstRow = h;
-        int lastRow = -1;
-        for (int x = x0; x < x1; x++) {
-            const int64_t a = int64_t(x) * (h / 2 - 2 * in.hs);
-            const int n = int(a / (w / 2));
-            const int d = int(a / w);
-            const int sr = int(int64_t(x) * h / w) / 2;
-            if (n < 2)
-                continue;
-            const int reach = n / 2 - 1;
-            const int sourceReach = int(vf * reach);
-            // Rows d +- reach and h - d -+ reach apart and within 0 .. h - 1,
-            // and their source rows too.
-            const bool inside = x > 0 && d - reach >= 1 && 2 * (d + reach) < h && sr - sourceReach >= 1 &&
-                                2 * (sr + sourceReach) < h;
-            if (inside) {
-                const int end = std::max(count ? block[count - 1].endBefore : 0, d + reach + 1);
-                block[count++] = {x, d, sr, n / 2, end};
-                firstRow = std::min(firstRow, d - reach);
-                lastRow = std::max(lastRow, d + reach);
-                continue;
-            }
-            for (const int column : {x, w - x}) {
-                if (column >= w)
-                    continue;
-                resampleColumnWithin(n, to + column, int(outStride), d, h, from + column, int(srcStride), sr, h, vf);
-                resampleColumnWithin(n, to + column, int(outStride), h - d, h, from + column, int(srcStride), h - sr,
-                                     h, vf);
-            }
+    const int step = int(out.stride);
+    const int from = int(drawn.stride);
+    MirroredColumns<T> pieces(out, drawn, w, h);
+    for (int x = 0; x < w / 2; x++) {
+        const int64_t a = int64_t(x) * (h / 2 - 2 * in.hs);
+        const int n = int(a / (w / 2));
+        const int d = int(a / w);
+        const int sr = int(int64_t(x) * h / w) / 2;
+        if (n < 2)
+            continue;
+        if (pieces.fits(x, n, d, sr, vf)) {
+            pieces.add(x, n, d, sr, vf);
+            continue;
         }
-        // The pieces reach further down as x grows: those that end above
-        // row r, with all before them, are left out from its start.
-        int first = 0;
-        for (int r = firstRow; r <= lastRow; r++) {
-            T *const top = to + r * outStride;
-            T *const bottom = to + (h - r) * outStride;
-            while (first < count && block[first].endBefore <= r)
-                first++;
-            for (int j = first; j < count; j++) {
-                const Column c = block[j];
-                const int i = r - c.d;
-                const int offset = i < 0 ? -i : i;
-                if (offset >= c.half)
-                    continue;
-                const int p = int(vf * offset);
-                const int s = i < 0 ? c.sr - p : c.sr + p;
-                const T *const upper = from + s * srcStride;
-                const T *const lower = from + (h - s) * srcStride;
-                const T a = upper[c.x];
-                const T b = upper[w - c.x];
-                const T e = lower[c.x];
-                const T f = lower[w - c.x];
-                top[c.x] = a;
-                top[w - c.x] = b;
-                bottom[c.x] = e;
-                bottom[w - c.x] = f;
-            }
+        for (const int column : {x, w - x}) {
+            if (column >= w)
+                continue;
+            resampleColumnWithin(n, out.data + column, step, d, h, drawn.data + column, from, sr, h, vf);
+            resampleColumnWithin(n, out.data + column, step, h - d, h, drawn.data + column, from, h - sr, h, vf);
         }
     }
+    pieces.flush();
 }
 
 // The four flaps, each squeezed against its edge. Mirrored positions are
