@@ -52,8 +52,7 @@ void drawWindow(VSFrameRef *out, const VSFrameRef *background, const VSFrameRef 
             const uint8_t *drawnRow = from + ptrdiff_t(y) * drawnStride;
             std::memcpy(row, backRow, size_t(x0) * bps);
             std::memcpy(row + ptrdiff_t(x0) * bps, drawnRow + ptrdiff_t(x0) * bps, size_t(w) * bps);
-            std::memcpy(row + ptrdiff_t(x0 + w) * bps, backRow + ptrdiff_t(x0 + w) * bps,
-                        size_t(width - x0 - w) * bps);
+            std::memcpy(row + ptrdiff_t(x0 + w) * bps, backRow + ptrdiff_t(x0 + w) * bps, size_t(width - x0 - w) * bps);
         }
     }
 }
@@ -131,8 +130,8 @@ struct Central {
         }
         // Without scaling the turning picture is the drawn frame's rectangle
         // from its top-left corner, at its own scale.
-        const RotateScale g = o.resize ? RotateScale{w0, h0, angle, zoom}
-                                       : RotateScale{rect.width, rect.height, angle, zoom};
+        const RotateScale g =
+            o.resize ? RotateScale{w0, h0, angle, zoom} : RotateScale{rect.width, rect.height, angle, zoom};
         // Samples are only moved, so half floats go as 16-bit words.
         withSampleWidth(format->bytesPerSample,
                         [&]<typename T>() { drawTurning<T>(out, background, drawn, format, g, vsapi); });

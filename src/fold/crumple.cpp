@@ -22,8 +22,7 @@ namespace {
 // row i takes the first `length` samples of source row trunc(ratio * i).
 // False when either count is below 2, and nothing is drawn.
 template <typename T>
-bool resizeRows(const T *src, int srcRows, T *dst, int dstRows, int length, ptrdiff_t srcStride,
-                ptrdiff_t dstStride) {
+bool resizeRows(const T *src, int srcRows, T *dst, int dstRows, int length, ptrdiff_t srcStride, ptrdiff_t dstStride) {
     srcRows &= ~1;
     dstRows &= ~1;
     if (srcRows < 2 || dstRows < 2)
@@ -95,8 +94,8 @@ void scaleIntoScratch(const PlaneView<const T> &drawn, const PlaneView<T> &scrat
     if (scaled)
         for (int j = scaledRows; j < ih; j++)
             std::memcpy(scratch1.row(j), scratch1.row(scaledRows - 1), size_t(w) * sizeof(T));
-    scaled = scaled && resizeColumns(scratch1.data, scratch2.row(in.hs) + in.ws, ih, w, iw, scratch1.stride,
-                                     scratch2.stride);
+    scaled = scaled &&
+             resizeColumns(scratch1.data, scratch2.row(in.hs) + in.ws, ih, w, iw, scratch1.stride, scratch2.stride);
     if (!scaled) {
         for (int y = in.hs; y < bottom; y++)
             std::memcpy(scratch2.row(y) + in.ws, drawn.row(y) + in.ws, size_t(right - in.ws) * sizeof(T));
@@ -121,7 +120,7 @@ void scaleIntoScratch(const PlaneView<const T> &drawn, const PlaneView<T> &scrat
 // that gives the result of drawing each piece in turn.
 template <typename T>
 class MirroredColumns {
-public:
+  public:
     MirroredColumns(const PlaneView<T> &out, const PlaneView<const T> &src, int across, int down)
         : out_(out), src_(src), across_(across), down_(down) {}
     MirroredColumns(const MirroredColumns &) = delete;
@@ -196,7 +195,7 @@ public:
         }
     }
 
-private:
+  private:
     struct Column {
         int x;
         int d;

@@ -702,8 +702,8 @@ void resampleRowWithin(int count, const T *srcLine, int srcCentre, int srcLength
     resampleLineWithin(count, dstLine, 1, dstCentre, dstLength, srcLine, 1, srcCentre, srcLength, factor);
 }
 
-#define MORVANE_BOUNDED_LINES(T)                                                                                    \
-    template void resampleColumnWithin<T>(int, T *, int, int, int, const T *, int, int, int, double);               \
+#define MORVANE_BOUNDED_LINES(T)                                                                                       \
+    template void resampleColumnWithin<T>(int, T *, int, int, int, const T *, int, int, int, double);                  \
     template void resampleRowWithin<T>(int, const T *, int, int, T *, int, int, double);
 
 MORVANE_BOUNDED_LINES(uint8_t)

@@ -31,7 +31,7 @@ Turn turnOf(const RotateScale &g, int dstWidth, int dstHeight, bool windowOfFour
     const float diagonal = float(std::sqrt(double(g.srcHeight) * g.srcHeight + double(g.srcWidth) * g.srcWidth));
     const int reach = int((1 / g.zoom) * diagonal * 0.5);
     Turn t{std::sin(theta), std::cos(theta), g.zoom, std::min(reach, dstWidth / 2), std::min(reach, dstHeight / 2),
-           g.srcWidth / 2, g.srcHeight / 2, m == 0};
+           g.srcWidth / 2,  g.srcHeight / 2, m == 0};
     if (windowOfFours) {
         t.halfW &= ~3;
         t.halfH &= ~3;
@@ -208,8 +208,8 @@ void drawPlane(const PlaneView<T> &dst, const PlaneView<const T> &background, co
 }  // namespace
 
 template <typename T>
-void rotateScaleOnePlane(const PlaneView<T> &dst, const PlaneView<const T> &background,
-                         const PlaneView<const T> &src, const RotateScale &g) {
+void rotateScaleOnePlane(const PlaneView<T> &dst, const PlaneView<const T> &background, const PlaneView<const T> &src,
+                         const RotateScale &g) {
     const Turn t = turnOf(g, dst.width, dst.height, false);
     drawPlane(dst, background, src, t, g, dst.width, dst.height, 0, 0);
 }
@@ -222,10 +222,10 @@ void rotateScaleThreePlanes(const PlaneView<T> dst[3], const PlaneView<const T> 
         drawPlane(dst[p], background[p], src[p], t, g, dst[0].width, dst[0].height, p ? shiftW : 0, p ? shiftH : 0);
 }
 
-#define MORVANE_ROTATE_SCALE(T)                                                                                     \
-    template void rotateScaleOnePlane<T>(const PlaneView<T> &, const PlaneView<const T> &,                          \
-                                         const PlaneView<const T> &, const RotateScale &);                          \
-    template void rotateScaleThreePlanes<T>(const PlaneView<T>[3], const PlaneView<const T>[3],                      \
+#define MORVANE_ROTATE_SCALE(T)                                                                                        \
+    template void rotateScaleOnePlane<T>(const PlaneView<T> &, const PlaneView<const T> &, const PlaneView<const T> &, \
+                                         const RotateScale &);                                                         \
+    template void rotateScaleThreePlanes<T>(const PlaneView<T>[3], const PlaneView<const T>[3],                        \
                                             const PlaneView<const T>[3], int, int, const RotateScale &);
 
 MORVANE_ROTATE_SCALE(uint8_t)

@@ -30,8 +30,8 @@ struct RotateScale {
 
 // One plane. The destination's size is its view's.
 template <typename T>
-void rotateScaleOnePlane(const PlaneView<T> &dst, const PlaneView<const T> &background,
-                         const PlaneView<const T> &src, const RotateScale &g);
+void rotateScaleOnePlane(const PlaneView<T> &dst, const PlaneView<const T> &background, const PlaneView<const T> &src,
+                         const RotateScale &g);
 
 // Three planes. The turn is worked out on plane 0, with halfW and halfH
 // rounded down to a multiple of 4; planes 1 and 2 take the samples of the

@@ -119,18 +119,16 @@ std::vector<turnmodel::Plane> expectedFrame(const VSAPI *api, const VSFrameRef *
 }
 
 class Central : public PluginTest {
-protected:
+  protected:
     // Clips of `frames` frames at `fps`, so that the default overlap of one
     // second is `fps` transition frames, and output frame k is transition k
     // when frames = fps.
     FilterResult central(const VSFormat *format, int width, int height, int frames, int fps, const Options &o) {
         a = makeClip(format, width, height, frames, fps, 1, "A");
         b = makeClip(format, width, height, frames, fps, 1, "B");
-        return callFilter("Central", {{"clip", a},
-                                      {"clipb", b},
-                                      {"nturns", o.nturns},
-                                      {"emerge", int(o.emerge)},
-                                      {"resize", int(o.resize)}});
+        return callFilter(
+            "Central",
+            {{"clip", a}, {"clipb", b}, {"nturns", o.nturns}, {"emerge", int(o.emerge)}, {"resize", int(o.resize)}});
     }
     // Output frame `out` against the model, as transition frame k.
     ::testing::AssertionResult drawsAsModelled(VSNodeRef *clip, int out, int n, int k, const Options &o) {
@@ -170,6 +168,8 @@ struct GeometryCase {
     int halfW1, halfH1;
 };
 
+// One case to a row or two.
+// clang-format off
 const GeometryCase kGeometry[] = {
     // The diagonal is 2202.9; 550 rounds to 548 across, 540 down is the
     // frame's half height.
@@ -199,6 +199,7 @@ const GeometryCase kGeometry[] = {
     {"a plain window onto clip B at k 12", 96, 54, 16, {0, true, false}, 12, 73, 41, 0, 1.0, 11, 6, 73, 41, -1, -1, -1,
      -1, -1},
 };
+// clang-format on
 
 // The model's numbers are the hand-worked ones.
 TEST(CentralGeometry, ModelGivesTheHandWorkedNumbers) {
@@ -223,9 +224,9 @@ TEST(CentralGeometry, ModelGivesTheHandWorkedNumbers) {
 }
 
 TEST_F(Central, FramesInEveryCaseSampleKindAndFamily) {
-    const std::vector<const VSFormat *> formats = {preset(pfYUV420P8), preset(pfYUV420P16),
-                                                   format(cmYUV, stFloat, 32, 1, 1), preset(pfRGB24),
-                                                   preset(pfGray8), preset(pfGrayS)};
+    const std::vector<const VSFormat *> formats = {
+        preset(pfYUV420P8), preset(pfYUV420P16), format(cmYUV, stFloat, 32, 1, 1),
+        preset(pfRGB24),    preset(pfGray8),     preset(pfGrayS)};
     for (const GeometryCase &c : kGeometry) {
         for (const VSFormat *f : formats) {
             SCOPED_TRACE(std::string(c.what) + ", " + f->name);
@@ -291,22 +292,29 @@ TEST_F(Central, SmallAndOddPlanesInEveryOption) {
         int height;
     };
     const std::vector<Shape> shapes = {
-        {preset(pfGray8), 1, 1},         {preset(pfGray8), 2, 3},
-        {preset(pfGrayS), 9, 7},         {preset(pfRGB24), 9, 7},
-        {preset(pfYUV444P16), 11, 5},    {preset(pfYUV420P8), 2, 2},
-        {preset(pfYUV420P8), 10, 6},     {preset(pfYUV410P8), 4, 4},
-        {preset(pfYUV410P8), 20, 12},    {preset(pfYUV411P8), 44, 6},
-        {preset(pfYUV422P10), 18, 9},    {format(cmYCoCg, stInteger, 8, 1, 1), 10, 6},
-        {format(cmYCoCg, stFloat, 32, 2, 2), 12, 8}, {format(cmYCoCg, stInteger, 16, 0, 4), 9, 32},
+        {preset(pfGray8), 1, 1},
+        {preset(pfGray8), 2, 3},
+        {preset(pfGrayS), 9, 7},
+        {preset(pfRGB24), 9, 7},
+        {preset(pfYUV444P16), 11, 5},
+        {preset(pfYUV420P8), 2, 2},
+        {preset(pfYUV420P8), 10, 6},
+        {preset(pfYUV410P8), 4, 4},
+        {preset(pfYUV410P8), 20, 12},
+        {preset(pfYUV411P8), 44, 6},
+        {preset(pfYUV422P10), 18, 9},
+        {format(cmYCoCg, stInteger, 8, 1, 1), 10, 6},
+        {format(cmYCoCg, stFloat, 32, 2, 2), 12, 8},
+        {format(cmYCoCg, stInteger, 16, 0, 4), 9, 32},
     };
     const int n = 8;
-    const std::vector<Options> options = {{0, true, true},  {0, false, true}, {0, true, false}, {0, false, false},
-                                          {1, true, true},  {1, false, true}, {-1, true, false}, {-1, false, false}};
+    const std::vector<Options> options = {{0, true, true}, {0, false, true}, {0, true, false},  {0, false, false},
+                                          {1, true, true}, {1, false, true}, {-1, true, false}, {-1, false, false}};
     for (const Shape &s : shapes) {
         for (const Options &o : options) {
-            SCOPED_TRACE(std::string(s.format->name) + " " + std::to_string(s.width) + "x" +
-                         std::to_string(s.height) + " nturns " + std::to_string(o.nturns) + " emerge " +
-                         std::to_string(o.emerge) + " resize " + std::to_string(o.resize));
+            SCOPED_TRACE(std::string(s.format->name) + " " + std::to_string(s.width) + "x" + std::to_string(s.height) +
+                         " nturns " + std::to_string(o.nturns) + " emerge " + std::to_string(o.emerge) + " resize " +
+                         std::to_string(o.resize));
             FilterResult r = central(s.format, s.width, s.height, n, n, o);
             ASSERT_TRUE(r.ok()) << r.error;
             const std::vector<int> order = shuffledFrames(n, 3);

@@ -240,7 +240,7 @@ std::vector<Plane> expectedFrame(const VSAPI *api, const VSFrameRef *a, const VS
 }
 
 class Crumple : public PluginTest {
-protected:
+  protected:
     FilterResult crumple(const VSFormat *format, int width, int height, int frames, int fps, const Options &o) {
         a = makeClip(format, width, height, frames, fps, 1, "A");
         b = makeClip(format, width, height, frames, fps, 1, "B");
@@ -256,9 +256,9 @@ protected:
         Faults faults;
         const std::vector<Plane> expected = expectedFrame(api(), fromA, fromB, n, k, o, faults);
         if (faults.unwrittenReads || faults.outsideStar)
-            return ::testing::AssertionFailure() << "the model read " << faults.unwrittenReads
-                                                 << " unwritten scratch samples and left the plane "
-                                                 << faults.outsideStar << " times";
+            return ::testing::AssertionFailure()
+                   << "the model read " << faults.unwrittenReads << " unwritten scratch samples and left the plane "
+                   << faults.outsideStar << " times";
         return samePlanes(planesOf(api(), got), expected);
     }
     void TearDown() override {
@@ -316,8 +316,7 @@ TEST(CrumpleGeometry, ModelGivesTheHandWorkedNumbers) {
 
 TEST_F(Crumple, StarAndFlapsInEverySampleKindAndFamily) {
     const std::vector<const VSFormat *> formats = {preset(pfYUV420P8), preset(pfYUV420P16),
-                                                   format(cmYUV, stFloat, 32, 1, 1), preset(pfRGB24),
-                                                   preset(pfGray8)};
+                                                   format(cmYUV, stFloat, 32, 1, 1), preset(pfRGB24), preset(pfGray8)};
     for (const GeometryCase &c : kGeometry) {
         for (bool star : {true, false}) {
             for (const VSFormat *f : formats) {
@@ -401,21 +400,28 @@ TEST_F(Crumple, SmallAndOddPlanesInEveryOption) {
         int height;
     };
     const std::vector<Shape> shapes = {
-        {preset(pfGray8), 1, 1},          {preset(pfGray8), 5, 5},
-        {preset(pfGrayS), 9, 9},          {preset(pfGray16), 9, 68},
-        {preset(pfRGB24), 10, 11},        {preset(pfRGB24), 13, 7},
-        {preset(pfYUV444P16), 11, 5},     {preset(pfYUV420P8), 10, 16},
-        {preset(pfYUV420P8), 42, 26},     {preset(pfYUV410P8), 20, 32},
-        {preset(pfYUV411P8), 24, 13},     {preset(pfYUV422P10), 18, 9},
-        {format(cmYCoCg, stInteger, 8, 1, 1), 10, 6}, {format(cmYCoCg, stFloat, 32, 2, 2), 24, 28},
+        {preset(pfGray8), 1, 1},
+        {preset(pfGray8), 5, 5},
+        {preset(pfGrayS), 9, 9},
+        {preset(pfGray16), 9, 68},
+        {preset(pfRGB24), 10, 11},
+        {preset(pfRGB24), 13, 7},
+        {preset(pfYUV444P16), 11, 5},
+        {preset(pfYUV420P8), 10, 16},
+        {preset(pfYUV420P8), 42, 26},
+        {preset(pfYUV410P8), 20, 32},
+        {preset(pfYUV411P8), 24, 13},
+        {preset(pfYUV422P10), 18, 9},
+        {format(cmYCoCg, stInteger, 8, 1, 1), 10, 6},
+        {format(cmYCoCg, stFloat, 32, 2, 2), 24, 28},
         {format(cmYCoCg, stInteger, 16, 0, 4), 9, 32},
     };
     const int n = 8;
     for (const Shape &s : shapes) {
-        for (const Options o : {Options{true, true}, Options{true, false}, Options{false, true}, Options{false, false}}) {
-            SCOPED_TRACE(std::string(s.format->name) + " " + std::to_string(s.width) + "x" +
-                         std::to_string(s.height) + (o.crumple ? " star" : " flaps") + " emerge " +
-                         std::to_string(o.emerge));
+        for (const Options o :
+             {Options{true, true}, Options{true, false}, Options{false, true}, Options{false, false}}) {
+            SCOPED_TRACE(std::string(s.format->name) + " " + std::to_string(s.width) + "x" + std::to_string(s.height) +
+                         (o.crumple ? " star" : " flaps") + " emerge " + std::to_string(o.emerge));
             FilterResult r = crumple(s.format, s.width, s.height, n, n, o);
             ASSERT_TRUE(r.ok()) << r.error;
             const std::vector<int> order = shuffledFrames(n, 5);

@@ -56,9 +56,9 @@ struct GuardedPlane {
         for (int y = 0; y < height; y++)
             for (int x = 0; x < width; x++)
                 if (double(samples[size_t(y) * stride + x]) != expected.at(x, y))
-                    return ::testing::AssertionFailure() << "(" << x << ", " << y << ") is "
-                                                         << double(samples[size_t(y) * stride + x]) << ", expected "
-                                                         << expected.at(x, y);
+                    return ::testing::AssertionFailure()
+                           << "(" << x << ", " << y << ") is " << double(samples[size_t(y) * stride + x])
+                           << ", expected " << expected.at(x, y);
         return ::testing::AssertionSuccess();
     }
 };
@@ -126,8 +126,8 @@ TYPED_TEST(RotateScaleCopy, ThreePlanesMatchTheModelAndStayInsideTheirPlanes) {
 
 TYPED_TEST(RotateScaleCopy, OnePlaneMatchesTheModel) {
     using T = TypeParam;
-    for (auto [w, h, srcW, srcH] : {std::tuple{31, 17, 31, 17}, std::tuple{40, 9, 23, 7}, std::tuple{1, 1, 1, 1},
-                                    std::tuple{2, 3, 2, 3}}) {
+    for (auto [w, h, srcW, srcH] :
+         {std::tuple{31, 17, 31, 17}, std::tuple{40, 9, 23, 7}, std::tuple{1, 1, 1, 1}, std::tuple{2, 3, 2, 3}}) {
         for (const Turning &t : kTurnings) {
             SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " angle " + std::to_string(t.angle));
             GuardedPlane<T> dst(w, h, 0), back(w, h, 1), src(w, h, 2);
