@@ -4,6 +4,7 @@
 // shrink away in the last eighth.
 #include "pattern/bubbles.h"
 #include "pattern/disc_primitives.h"
+#include "pattern/random_draw.h"
 #include "plugin/filters.h"
 #include "plugin/samples.h"
 #include "plugin/transition.h"
@@ -47,7 +48,7 @@ constexpr int mostGridColumns() {
 // entry order[count] repeats the first one.
 void drawRevealOrder(int *order, int count) {
     for (int i = 0; i < count;) {
-        const int candidate = std::rand() % count;
+        const int candidate = randomBelow(count);
         if (std::find(order, order + i, candidate) == order + i)
             order[i++] = candidate;
     }

@@ -12,6 +12,8 @@ namespace morvane {
 
 void VS_CC accordCreate(const VSMap *in, VSMap *out, void *userData, VSCore *core, const VSAPI *vsapi) noexcept;
 void VS_CC bubblesCreate(const VSMap *in, VSMap *out, void *userData, VSCore *core, const VSAPI *vsapi) noexcept;
+void VS_CC centralCreate(const VSMap *in, VSMap *out, void *userData, VSCore *core, const VSAPI *vsapi) noexcept;
+void VS_CC crumpleCreate(const VSMap *in, VSMap *out, void *userData, VSCore *core, const VSAPI *vsapi) noexcept;
 void VS_CC discoCreate(const VSMap *in, VSMap *out, void *userData, VSCore *core, const VSAPI *vsapi) noexcept;
 void VS_CC flipPageCreate(const VSMap *in, VSMap *out, void *userData, VSCore *core, const VSAPI *vsapi) noexcept;
 void VS_CC funnelCreate(const VSMap *in, VSMap *out, void *userData, VSCore *core, const VSAPI *vsapi) noexcept;
@@ -30,6 +32,8 @@ void VS_CC wipeCreate(const VSMap *in, VSMap *out, void *userData, VSCore *core,
 
 extern const FilterRegistration accordRegistration;
 extern const FilterRegistration bubblesRegistration;
+extern const FilterRegistration centralRegistration;
+extern const FilterRegistration crumpleRegistration;
 extern const FilterRegistration discoRegistration;
 extern const FilterRegistration flipPageRegistration;
 extern const FilterRegistration funnelRegistration;

@@ -9,6 +9,8 @@ namespace {
 constexpr BuildRow kFullBuild[] = {
     {accordRegistration},
     {bubblesRegistration},
+    {centralRegistration},
+    {crumpleRegistration},
     {discoRegistration},
     {flipPageRegistration},
     {funnelRegistration},

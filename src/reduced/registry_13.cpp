@@ -12,6 +12,8 @@ namespace {
 constexpr BuildRow kThirteenFilterBuild[] = {
     {accordRegistration, accordOfReducedBuildsCreate},
     {bubblesRegistration},
+    {centralRegistration},
+    {crumpleRegistration},
     {discoRegistration},
     {flipPageRegistration, flipPageOfThirteenFilterBuildCreate},
     {funnelRegistration},
