@@ -4,6 +4,7 @@
 // lines. The number of scratches grows with k; their places come from two
 // tables drawn when the filter is created.
 #include "pattern/random_draw.h"
+#include "pattern/scratch.h"
 #include "plugin/cpu_level.h"
 #include "plugin/filters.h"
 #include "plugin/samples.h"
@@ -105,8 +106,10 @@ private:
 
 struct Scratch {
     static constexpr const char *name = "Scratch";
+    using Variant = ScratchVariant;
     struct Options {
         int style;
+        ScratchVariant variant;  // the sample kinds this build scratches
         int64_t scratchCount;       // n: the scratches the whole transition would draw
         std::vector<int> scratchX;  // horizontal positions or reaches
         std::vector<int> scratchY;  // vertical positions, lengths or heights
@@ -161,7 +164,12 @@ struct Scratch {
     static void init(const TransitionData &d, Options &o) {
         drawDistinct(o.scratchY, o.rangeY);
         drawDistinct(o.scratchX, o.rangeX);
-        buildCoverage(d, o);
+        if (scratches(d, o))
+            buildCoverage(d, o);
+    }
+
+    static bool scratches(const TransitionData &d, const Options &o) {
+        return !o.variant.onlyEightBit || sampleKindOf(d.viA.format) == SampleKind::Byte;
     }
 
     // How many scratches frame k draws: (k + 1) * n / (N + 1).
@@ -389,6 +397,8 @@ struct Scratch {
     }
 
     static const VSFrameRef *render(const RenderCall &call, const Options &o) {
+        if (!scratches(call.d, o))
+            return call.frameA;
         VSFrameRef *out = newOutputFrame(call, call.frameA);
         const int bps = call.d.viA.format->bytesPerSample;
         switch (o.coverage.entryBytes * 8 + bps) {
@@ -470,8 +480,13 @@ struct Scratch {
 
 }  // namespace
 
+void scratchCreateWith(const ScratchVariant &variant, const VSMap *in, VSMap *out, VSCore *core,
+                       const VSAPI *vsapi) noexcept {
+    createTransition<Scratch>(in, out, core, vsapi, variant);
+}
+
 void VS_CC scratchCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
-    createTransition<Scratch>(in, out, core, vsapi);
+    scratchCreateWith(ScratchVariant{}, in, out, core, vsapi);
 }
 
 const FilterRegistration scratchRegistration{"Scratch", "clip:clip;clipb:clip;overlap:float:opt;style:int:opt;",

@@ -8,6 +8,10 @@
 // - FlipPage of the 13-filter build: the wedges and the spine mid-grey in the
 //   second and third planes of integer samples of every colour family
 //   (variants.cpp);
+// - Paint of the 13-filter build: the rings of style 3 sized from the
+//   unrounded ring width (variants.cpp);
+// - Scratch of the 13-filter build: scratches on 8-bit clips only
+//   (variants.cpp);
 // - Bubbles of the 2-filter build: lenses only, the cells never uncovered
 //   (lens_bubbles.cpp);
 // - Roll of the 13-filter build: four directions and the `over` switch, a
@@ -24,6 +28,10 @@ void VS_CC accordOfReducedBuildsCreate(const VSMap *in, VSMap *out, void *userDa
                                        const VSAPI *vsapi) noexcept;
 void VS_CC flipPageOfThirteenFilterBuildCreate(const VSMap *in, VSMap *out, void *userData, VSCore *core,
                                                const VSAPI *vsapi) noexcept;
+void VS_CC paintOfThirteenFilterBuildCreate(const VSMap *in, VSMap *out, void *userData, VSCore *core,
+                                            const VSAPI *vsapi) noexcept;
+void VS_CC scratchOfThirteenFilterBuildCreate(const VSMap *in, VSMap *out, void *userData, VSCore *core,
+                                              const VSAPI *vsapi) noexcept;
 void VS_CC lensBubblesCreate(const VSMap *in, VSMap *out, void *userData, VSCore *core, const VSAPI *vsapi) noexcept;
 
 extern const FilterRegistration fourWayRollRegistration;

@@ -17,10 +17,10 @@ constexpr BuildRow kThirteenFilterBuild[] = {
     {discoRegistration},
     {flipPageRegistration, flipPageOfThirteenFilterBuildCreate},
     {funnelRegistration},
-    {paintRegistration},
+    {paintRegistration, paintOfThirteenFilterBuildCreate},
     {fourWayRollRegistration},
     {pushRegistration},
-    {scratchRegistration},
+    {scratchRegistration, scratchOfThirteenFilterBuildCreate},
 };
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The reduced builds' filters that differ from the full build's only in a
-// parameter of the shared renderer.
+// parameter of the shared renderer or init.
 #include "fold/accord.h"
 #include "fold/flip_page.h"
+#include "pattern/paint.h"
+#include "pattern/scratch.h"
 #include "reduced/reduced.h"
 
 namespace morvane {
@@ -20,6 +22,15 @@ constexpr AccordVariant kAccordOfReducedBuilds{.creases = false, .mirroredLowerP
 // also in RGB.
 constexpr FlipPageVariant kFlipPageOfThirteenFilterBuild{.grey = FlipPageGrey::EveryColourPlane};
 
+// Paint of the 13-filter build: the rings of style 3 take the ring width R =
+// 2 W0 / N as a float, and each radius adds trunc(2 R) rather than twice the
+// truncated width, so 307 instead of 306 for 1920 samples and 25 frames.
+constexpr PaintVariant kPaintOfThirteenFilterBuild{.ringAddend = RingAddend::TwiceUnroundedWidth};
+
+// Scratch of the 13-filter build: scratches on 8-bit clips only; on 16-bit
+// and float clips every transition frame is clip A's.
+constexpr ScratchVariant kScratchOfThirteenFilterBuild{.onlyEightBit = true};
+
 }  // namespace
 
 void VS_CC accordOfReducedBuildsCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
@@ -29,6 +40,16 @@ void VS_CC accordOfReducedBuildsCreate(const VSMap *in, VSMap *out, void *, VSCo
 void VS_CC flipPageOfThirteenFilterBuildCreate(const VSMap *in, VSMap *out, void *, VSCore *core,
                                                const VSAPI *vsapi) noexcept {
     flipPageCreateWith(kFlipPageOfThirteenFilterBuild, in, out, core, vsapi);
+}
+
+void VS_CC paintOfThirteenFilterBuildCreate(const VSMap *in, VSMap *out, void *, VSCore *core,
+                                            const VSAPI *vsapi) noexcept {
+    paintCreateWith(kPaintOfThirteenFilterBuild, in, out, core, vsapi);
+}
+
+void VS_CC scratchOfThirteenFilterBuildCreate(const VSMap *in, VSMap *out, void *, VSCore *core,
+                                              const VSAPI *vsapi) noexcept {
+    scratchCreateWith(kScratchOfThirteenFilterBuild, in, out, core, vsapi);
 }
 
 }  // namespace morvane
