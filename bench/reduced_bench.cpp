@@ -1,6 +1,8 @@
-// The 13-filter build's four-way Roll at half-way: every output sample is
-// written once, the flat parts as block copies and the band sample by
-// sample (on 8-bit clips only), so a frame costs about one frame copy.
+// The reduced builds' own renderers at half-way. The 13-filter build's
+// four-way Roll writes every output sample once, the flat parts as block
+// copies and the band sample by sample (on 8-bit clips only); the 2-filter
+// build's Bubbles copies clip A's planes and draws its lenses over them.
+// Both cost about one frame copy.
 #include "bench_support.h"
 
 namespace {
@@ -13,6 +15,9 @@ const bool registered = [] {
             c.plugin = MORVANE_PLUGIN_13;
             bench::registerAgainstCopy("FourWayRoll/" + d + "/" + name, c);
         }
+        bench::TransitionCase lenses{"Bubbles", {}, format};
+        lenses.plugin = MORVANE_PLUGIN_2;
+        bench::registerAgainstCopy("LensBubbles/" + d, lenses);
     }
     return true;
 }();
