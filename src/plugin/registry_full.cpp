@@ -9,6 +9,7 @@ namespace {
 constexpr FilterRegistration kFullBuild[] = {
     {"Accord", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;twin:int:opt;open:int:opt;", accordCreate},
     {"Bubbles", "clip:clip;clipb:clip;overlap:float:opt;static:int:opt;", bubblesCreate},
+    {"Door", "clip:clip;clipb:clip;overlap:float:opt;open:int:opt;vert:int:opt;", doorCreate},
     {"Roll", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;rollin:int:opt;", rollCreate},
     {"Push", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;", pushCreate},
     {"Shuffle", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;", shuffleCreate},

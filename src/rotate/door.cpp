@@ -1,0 +1,207 @@
+// Door: the picture is cut into two leaves that swing in perspective about
+// hinges on the left and right edges (or the top and bottom ones). Either the
+// leaves of clip A swing open and uncover clip B, or the leaves of clip B
+// swing shut over clip A and end closed on the last transition frame.
+#include "plugin/filters.h"
+#include "plugin/samples.h"
+#include "plugin/transition.h"
+#include "rotate/square_to_quad.h"
+
+#include <cstdint>
+
+namespace morvane {
+
+namespace {
+
+// How far the leaves have turned at frame k, in plane-0 samples.
+struct DoorSteps {
+    int wd, hd;  // half the gap between the leaves, even
+    int wp, hp;  // how much the free edge is shortened at each end
+};
+
+// Opening leaves take (k + 1) steps of W / (2 (N + 1)), from a narrow gap
+// on the first frame to a wide one on the last. Closing leaves take the
+// frames still to come, N - 1 - k, as their steps: the gap and the
+// perspective shrink frame by frame to nothing on the last transition frame,
+// where the leaves lie flat and whole over the picture, which is then clip
+// B's own frame, the same that the clip goes on with.
+DoorSteps doorSteps(int k, int n, int width, int height, bool open) {
+    const int64_t steps = open ? k + 1 : n - 1 - k;
+    const int64_t parts = 2 * (int64_t(n) + 1);
+    DoorSteps s;
+    s.wd = int(steps * width / parts) & ~1;
+    s.hd = int(steps * height / parts) & ~1;
+    s.wp = int(int64_t(width / 10) * steps / parts);
+    s.hp = int(int64_t(height / 10) * steps / parts);
+    return s;
+}
+
+// The leaf at the left (or top) in plane-0 terms; the other one is its mirror.
+struct Leaf {
+    float corners[8];
+    float su, sv;            // source scales: unit square to the picture's half
+    int sourceCols, sourceRows;  // the half of the picture a leaf shows
+    int cols, rows;          // output positions visited
+};
+
+Leaf leafOf(const DoorSteps &s, int w, int h, bool vert) {
+    if (vert) {
+        const int lw = w / 2 - s.wd;
+        return {{0, 0, float(lw), float(s.hp), float(lw), float(h - s.hp - 1), 0, float(h - 1)},
+                float(w / 2 - 1), float(h - 1), w / 2, h, lw, h};
+    }
+    const int lh = h / 2 - s.hd;
+    return {{0, 0, float(w - 1), 0, float(w - s.wp - 1), float(lh), float(s.wp), float(lh)},
+            float(w - 1), float(h / 2 - 1), w, h / 2, w - 1, lh};
+}
+
+template <typename T>
+bool inside(const PlaneView<T> &p, int x, int y) {
+    return x >= 0 && y >= 0 && x < p.width && y < p.height;
+}
+
+template <typename T>
+struct DoorPlanes {
+    PlaneView<T> out[3];
+    PlaneView<const T> door[3];
+    int count;
+    int shiftW, shiftH;  // of planes 1 and 2
+};
+
+// One chroma sample of each of planes 1 and 2, when both positions lie in
+// their planes: at odd sizes a mirrored position can fall one past the edge.
+template <typename T>
+void copyChroma(const DoorPlanes<T> &p, int x, int y, int sx, int sy) {
+    if (!inside(p.out[1], x, y) || !inside(p.door[1], sx, sy))
+        return;
+    for (int c = 1; c <= 2; c++)
+        p.out[c].row(y)[x] = p.door[c].row(sy)[sx];
+}
+
+// Maps every visited output position back through the leaf onto the door
+// picture's half and copies the sample there, and the mirrored sample to
+// the mirrored position; chroma at the chroma grid points only.
+template <typename T, bool Vert>
+void drawLeaves(const DoorPlanes<T> &p, const Leaf &leaf, const ProjectiveMatrix &inverse) {
+    const float(&m)[3][3] = inverse.m;
+    const int w = p.out[0].width;
+    const int h = p.out[0].height;
+    const int maskW = (1 << p.shiftW) - 1;
+    const int maskH = (1 << p.shiftH) - 1;
+    // trunc(u * su) lies in 0 .. sourceCols - 1 exactly when u * su lies
+    // strictly between -1 and sourceCols; tested in float, before any
+    // conversion.
+    const float uEnd = float(leaf.sourceCols);
+    const float vEnd = float(leaf.sourceRows);
+    const PlaneView<T> &out = p.out[0];
+    const PlaneView<const T> &door = p.door[0];
+    for (int y = 0; y < leaf.rows; y++) {
+        const float fy = float(y);
+        const float rowX = fy * m[1][0] + m[2][0];
+        const float rowY = fy * m[1][1] + m[2][1];
+        const float rowZ = fy * m[1][2] + m[2][2];
+        const bool chromaRow = p.count > 1 && (y & maskH) == 0;
+        T *dst = out.row(y);
+        T *mirrorDst = Vert ? dst : out.row(h - 1 - y);
+        for (int x = 0; x < leaf.cols; x++) {
+            const float fx = float(x);
+            const float z = fx * m[0][2] + rowZ;
+            if (z > -1e-10f && z < 1e-10f)
+                continue;
+            const float u = (fx * m[0][0] + rowX) / z;
+            const float v = (fx * m[0][1] + rowY) / z;
+            const float fu = u * leaf.su;
+            const float fv = v * leaf.sv;
+            if (!(fu > -1.0f && fu < uEnd && fv > -1.0f && fv < vEnd))
+                continue;
+            const int sx = int(fu);
+            const int sy = int(fv);
+            dst[x] = door.row(sy)[sx];
+            if (Vert)
+                mirrorDst[w - 1 - x] = door.row(sy)[w - 1 - sx];
+            else
+                mirrorDst[x] = door.row(h - 1 - sy)[sx];
+            if (chromaRow && (x & maskW) == 0) {
+                const int cx = x >> p.shiftW, cy = y >> p.shiftH;
+                const int scx = sx >> p.shiftW, scy = sy >> p.shiftH;
+                copyChroma(p, cx, cy, scx, scy);
+                if (Vert)
+                    copyChroma(p, (w - 1 - x) >> p.shiftW, cy, (w - 1 - sx) >> p.shiftW, scy);
+                else
+                    copyChroma(p, cx, (h - 1 - y) >> p.shiftH, scx, (h - 1 - sy) >> p.shiftH);
+            }
+        }
+    }
+}
+
+template <typename T>
+void drawDoor(const RenderCall &call, const VSFrameRef *doorFrame, VSFrameRef *out, const Leaf &leaf,
+              const ProjectiveMatrix &inverse, bool vert) {
+    const VSAPI *vsapi = call.vsapi;
+    const VSFormat *format = call.d.viA.format;
+    DoorPlanes<T> p{};
+    p.count = format->numPlanes > 1 ? 3 : 1;
+    for (int i = 0; i < p.count; i++) {
+        p.out[i] = writePlane<T>(out, i, vsapi);
+        p.door[i] = readPlane<T>(doorFrame, i, vsapi);
+    }
+    p.shiftW = chromaShiftW(format, 1);
+    p.shiftH = chromaShiftH(format, 1);
+    if (vert)
+        drawLeaves<T, true>(p, leaf, inverse);
+    else
+        drawLeaves<T, false>(p, leaf, inverse);
+}
+
+struct Door {
+    static constexpr const char *name = "Door";
+    struct Options {
+        bool open;
+        bool vert;
+    };
+
+    static const char *readOptions(const OptionReader &in, const TransitionData &, Options &o) {
+        o.open = in.flag("open", false);
+        o.vert = in.flag("vert", true);
+        return nullptr;
+    }
+
+    static const VSFrameRef *render(const RenderCall &call, const Options &o) {
+        const VSAPI *vsapi = call.vsapi;
+        const int w = vsapi->getFrameWidth(call.frameA, 0);
+        const int h = vsapi->getFrameHeight(call.frameA, 0);
+        const VSFrameRef *doorFrame = o.open ? call.frameA : call.frameB;
+        const VSFrameRef *background = o.open ? call.frameB : call.frameA;
+        const DoorSteps s = doorSteps(call.k, call.d.overlapFrames, w, h, o.open);
+        // Leaves all but closed show the door picture whole: clip A before
+        // opening, clip B once shut.
+        if (s.wd <= 2 || s.hd <= 2)
+            return doorFrame;
+        const Leaf leaf = leafOf(s, w, h, o.vert);
+        ProjectiveMatrix forward, inverse;
+        if (squareToQuad(leaf.corners, forward, inverse) != 0)
+            return doorFrame;
+        VSFrameRef *out = vsapi->copyFrame(background, call.core);
+        // Samples are only moved: any kind of a given width is copied alike.
+        switch (call.d.viA.format->bytesPerSample) {
+        case 1:
+            drawDoor<uint8_t>(call, doorFrame, out, leaf, inverse, o.vert);
+            break;
+        case 2:
+            drawDoor<uint16_t>(call, doorFrame, out, leaf, inverse, o.vert);
+            break;
+        default:
+            drawDoor<uint32_t>(call, doorFrame, out, leaf, inverse, o.vert);
+            break;
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
+void VS_CC doorCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) {
+    createTransition<Door>(in, out, core, vsapi);
+}
+
+}  // namespace morvane
