@@ -7,6 +7,7 @@
 #include "plugin/transition.h"
 #include "rotate/square_to_quad.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace morvane {
@@ -39,20 +40,35 @@ DoorSteps doorSteps(int k, int n, int width, int height, bool open) {
 // The leaf at the left (or top) in plane-0 terms; the other one is its mirror.
 struct Leaf {
     float corners[8];
-    float su, sv;            // source scales: unit square to the picture's half
+    float su, sv;                // source scales: unit square to the picture's half
     int sourceCols, sourceRows;  // the half of the picture a leaf shows
-    int cols, rows;          // output positions visited
+    int cols, rows;              // output positions visited
 };
 
 Leaf leafOf(const DoorSteps &s, int w, int h, bool vert) {
+    Leaf leaf;
     if (vert) {
-        const int lw = w / 2 - s.wd;
-        return {{0, 0, float(lw), float(s.hp), float(lw), float(h - s.hp - 1), 0, float(h - 1)},
-                float(w / 2 - 1), float(h - 1), w / 2, h, lw, h};
+        const float lw = float(w / 2 - s.wd);
+        const float corners[8] = {0, 0, lw, float(s.hp), lw, float(h - s.hp - 1), 0, float(h - 1)};
+        std::copy_n(corners, 8, leaf.corners);
+        leaf.su = float(w / 2 - 1);
+        leaf.sv = float(h - 1);
+        leaf.sourceCols = w / 2;
+        leaf.sourceRows = h;
+        leaf.cols = w / 2 - s.wd;
+        leaf.rows = h;
+    } else {
+        const float lh = float(h / 2 - s.hd);
+        const float corners[8] = {0, 0, float(w - 1), 0, float(w - s.wp - 1), lh, float(s.wp), lh};
+        std::copy_n(corners, 8, leaf.corners);
+        leaf.su = float(w - 1);
+        leaf.sv = float(h / 2 - 1);
+        leaf.sourceCols = w;
+        leaf.sourceRows = h / 2;
+        leaf.cols = w - 1;  // the last column keeps the background
+        leaf.rows = h / 2 - s.hd;
     }
-    const int lh = h / 2 - s.hd;
-    return {{0, 0, float(w - 1), 0, float(w - s.wp - 1), float(lh), float(s.wp), float(lh)},
-            float(w - 1), float(h / 2 - 1), w, h / 2, w - 1, lh};
+    return leaf;
 }
 
 template <typename T>

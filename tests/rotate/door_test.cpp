@@ -35,21 +35,21 @@ struct DoorCase {
 const DoorCase kCases[] = {
     // 64 x 48, N = 8 (18 parts): k = 0 gives wd = 2, hd = 2, all but closed.
     {"opening, first frame", 64, 48, 8, 1, kAbsent, 0, 'A', 0, 0},
-    {"opening, k = 1", 64, 48, 8, 1, 1, 1, 'L', 26, 0},  // wd 6, hd 4, hp 4*2/18 = 0
-    {"opening, middle", 64, 48, 8, 1, 1, 4, 'L', 16, 1},  // wd 320/18 = 17 -> 16, hp 4*5/18 = 1
-    {"opening, last frame", 64, 48, 8, 1, 1, 7, 'L', 4, 1},  // wd 28, hp 32/18 = 1
+    {"opening, k = 1", 64, 48, 8, 1, 1, 1, 'L', 26, 0},           // wd 6, hd 4, hp 4*2/18 = 0
+    {"opening, middle", 64, 48, 8, 1, 1, 4, 'L', 16, 1},          // wd 320/18 = 17 -> 16, hp 4*5/18 = 1
+    {"opening, last frame", 64, 48, 8, 1, 1, 7, 'L', 4, 1},       // wd 28, hp 32/18 = 1
     {"opening, top and bottom", 64, 48, 8, 1, 0, 4, 'L', 12, 1},  // hd 240/18 = 13 -> 12, wp 6*5/18 = 1
     // Closing (the default): s = 7 - k.
     {"closing, first frame", 64, 48, 8, kAbsent, kAbsent, 0, 'L', 8, 1},  // wd 448/18 = 24, hp 28/18 = 1
-    {"closing, middle", 64, 48, 8, 0, 1, 3, 'L', 18, 0},  // wd 256/18 = 14, hp 16/18 = 0
-    {"closing, next to last", 64, 48, 8, 0, 1, 6, 'B', 0, 0},  // wd 64/18 = 3 -> 2
-    {"closing, last frame", 64, 48, 8, 0, 1, 7, 'B', 0, 0},    // wd 0: shut
-    {"closing, top and bottom, first", 64, 48, 8, 0, 0, 0, 'L', 6, 2},  // hd 336/18 = 18, wp 42/18 = 2
+    {"closing, middle", 64, 48, 8, 0, 1, 3, 'L', 18, 0},                  // wd 256/18 = 14, hp 16/18 = 0
+    {"closing, next to last", 64, 48, 8, 0, 1, 6, 'B', 0, 0},             // wd 64/18 = 3 -> 2
+    {"closing, last frame", 64, 48, 8, 0, 1, 7, 'B', 0, 0},               // wd 0: shut
+    {"closing, top and bottom, first", 64, 48, 8, 0, 0, 0, 'L', 6, 2},    // hd 336/18 = 18, wp 42/18 = 2
     {"closing, top and bottom, last", 64, 48, 8, 0, 0, 7, 'B', 0, 0},
     // Strong perspective: 200 x 120, N = 10 (22 parts).
     {"perspective, left and right", 200, 120, 10, 1, 1, 8, 'L', 20, 4},  // wd 1800/22 = 81 -> 80, hp 12*9/22 = 4
     {"perspective, top and bottom", 200, 120, 10, 1, 0, 8, 'L', 12, 8},  // hd 1080/22 = 49 -> 48, wp 20*9/22 = 8
-    {"perspective, closing", 200, 120, 10, 0, 1, 2, 'L', 38, 3},  // s = 7: wd 1400/22 = 63 -> 62, hp 12*7/22 = 3
+    {"perspective, closing", 200, 120, 10, 0, 1, 2, 'L', 38, 3},         // s = 7: wd 1400/22 = 63 -> 62, hp 12*7/22 = 3
     // Odd sizes (formats without subsampling only).
     {"odd size, left and right", 45, 31, 8, 1, 1, 5, 'L', 8, 1},  // wd 270/18 = 15 -> 14, hd 186/18 = 10, hp 3*6/18 = 1
     {"odd size, top and bottom", 45, 31, 8, 1, 0, 5, 'L', 5, 1},  // hd 10, LH 15 - 10 = 5, wp 4*6/18 = 1
@@ -100,16 +100,16 @@ Model modelOf(const DoorCase &c) {
     Model m{};
     if (vert) {
         m.lw = c.leaf;
-        const double q[8] = {0, 0, double(c.leaf), double(c.offset), double(c.leaf), double(h - c.offset - 1), 0,
-                             double(h - 1)};
+        const double q[8] = {
+            0, 0, double(c.leaf), double(c.offset), double(c.leaf), double(h - c.offset - 1), 0, double(h - 1)};
         invertQuad(q, m.inv);
         m.cols = c.leaf, m.rows = h;
         m.su = w / 2 - 1, m.sv = h - 1;
         m.srcCols = w / 2, m.srcRows = h;
     } else {
         m.lh = c.leaf;
-        const double q[8] = {0, 0, double(w - 1), 0, double(w - c.offset - 1), double(c.leaf), double(c.offset),
-                             double(c.leaf)};
+        const double q[8] = {
+            0, 0, double(w - 1), 0, double(w - c.offset - 1), double(c.leaf), double(c.offset), double(c.leaf)};
         invertQuad(q, m.inv);
         m.cols = w - 1, m.rows = c.leaf;
         m.su = w - 1, m.sv = h / 2 - 1;
@@ -210,10 +210,9 @@ protected:
                             matches = matches || got == sampleAt(doorPic, p, qx, qy);
                         }
                     if (!matches && !(near && got == bg))
-                        return ::testing::AssertionFailure()
-                               << "plane " << p << " (" << x << ", " << y << ") holds " << got
-                               << ", not the door picture near source (" << su << ", " << sv << ")"
-                               << (mirrored ? ", mirrored" : "");
+                        return ::testing::AssertionFailure() << "plane " << p << " (" << x << ", " << y << ") holds "
+                                                             << got << ", not the door picture near source (" << su
+                                                             << ", " << sv << ")" << (mirrored ? ", mirrored" : "");
                 }
         }
         return ::testing::AssertionSuccess();
@@ -221,9 +220,14 @@ protected:
 };
 
 TEST_F(Door, FramesFollowTheLeaves) {
-    const std::vector<const VSFormat *> formats{preset(pfYUV420P8),  preset(pfYUV420P16), preset(pfYUV444PS),
-                                                preset(pfRGB24),     preset(pfGray8),     preset(pfGrayS),
-                                                format(cmYUV, stFloat, 32, 1, 1), format(cmYCoCg, stInteger, 8, 1, 1),
+    const std::vector<const VSFormat *> formats{preset(pfYUV420P8),
+                                                preset(pfYUV420P16),
+                                                preset(pfYUV444PS),
+                                                preset(pfRGB24),
+                                                preset(pfGray8),
+                                                preset(pfGrayS),
+                                                format(cmYUV, stFloat, 32, 1, 1),
+                                                format(cmYCoCg, stInteger, 8, 1, 1),
                                                 preset(pfYUV444PH)};
     forEachFormat(formats, [&](const VSFormat *format) {
         for (const DoorCase &c : kCases) {
@@ -238,7 +242,8 @@ TEST_F(Door, FramesFollowTheLeaves) {
             Frame fromB = getFrame(b, c.k);
             const bool open = c.open != kAbsent && c.open != 0;
             if (c.shows != 'L') {
-                EXPECT_EQ(sourceOf(out), std::string(1, c.shows) + ":" + std::to_string(c.shows == 'A' ? 2 + c.k : c.k));
+                EXPECT_EQ(sourceOf(out),
+                          std::string(1, c.shows) + ":" + std::to_string(c.shows == 'A' ? 2 + c.k : c.k));
                 EXPECT_TRUE(sameFrame(out, c.shows == 'A' ? fromA : fromB));
                 continue;
             }
