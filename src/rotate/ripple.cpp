@@ -1,0 +1,450 @@
+// Ripple: circular waves spread from the centre, the middle of an edge or a
+// corner. A wave front grows over clip A; clip B then shows inside a second
+// growing circle (or fades in under the waves); last the waves die away over
+// clip B. With merge the colour fades out on the way and comes back at the end.
+#include "plugin/filters.h"
+#include "plugin/samples.h"
+#include "plugin/transition.h"
+#include "rotate/plane_fill.h"
+
+#include <VSHelper.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace morvane {
+
+namespace {
+
+// The square root rounded to single precision, then truncated.
+int floatRoot(int64_t q) {
+    return int(float(std::sqrt(double(q))));
+}
+
+// The largest j with j * j <= n, and the smallest with j * j >= n.
+int rootFloor(int64_t n) {
+    int64_t j = int64_t(std::sqrt(double(n)));
+    while (j * j > n)
+        j--;
+    while ((j + 1) * (j + 1) <= n)
+        j++;
+    return int(j);
+}
+int rootCeil(int64_t n) {
+    const int j = rootFloor(n);
+    return int64_t(j) * j < n ? j + 1 : j;
+}
+
+// The wave of one drawing operation: origin and size in plane-0 samples,
+// the phase and amplitude of the frame, and the tables of the instance.
+struct Wave {
+    int ox, oy;
+    int w, h;
+    int phase;      // (k * quarterWave) mod wlength
+    int amplitude;  // the largest displacement, in samples
+    int wlength;
+    const float *table;               // one period
+    const int *indexOfDistance;       // d mod wlength
+    const double *inverseOfDistance;  // just above 1 / d
+
+    float valueAt(int d) const {
+        int i = indexOfDistance[d] + phase;
+        if (i >= wlength)
+            i -= wlength;
+        return table[i];
+    }
+    bool valid(int sx, int sy) const { return unsigned(sx) < unsigned(w) && unsigned(sy) < unsigned(h); }
+};
+
+// The distance that picks the wave value: the float root, at least 1.
+int distanceOf(int64_t q) {
+    const int d = floatRoot(q);
+    return d > 0 ? d : 1;
+}
+
+// Displacement of the offset (j, i), j and i not negative, in whole
+// samples: ((j * v) / d, (i * v) / d) with v = trunc(wave * amplitude), in
+// integer division. The quotient is a product with the table's reciprocal,
+// which is raised just enough above 1 / d that whole quotients come out
+// whole; the quotients are below 100 in size, far from where that could
+// carry a remainder over.
+struct IntegerDisplacement {
+    const Wave &wave;
+    void operator()(int j, int i, int &ddx, int &ddy) const {
+        const int d = distanceOf(int64_t(j) * j + int64_t(i) * i);
+        const int v = int(wave.valueAt(d) * float(wave.amplitude));
+        const double inverse = wave.inverseOfDistance[d];
+        ddx = int(double(int64_t(j) * v) * inverse);
+        ddy = int(double(int64_t(i) * v) * inverse);
+    }
+};
+
+// The same in floating point: trunc(j * v / d) with v = wave * amplitude.
+struct ExactDisplacement {
+    const Wave &wave;
+    void operator()(int j, int i, int &ddx, int &ddy) const {
+        const int d = distanceOf(int64_t(j) * j + int64_t(i) * i);
+        const float v = wave.valueAt(d) * float(wave.amplitude);
+        ddx = int(float(j) * v / float(d));
+        ddy = int(float(i) * v / float(d));
+    }
+};
+
+// Calls visit(x, y, sx, sy) for every plane position whose offset from the
+// origin is at most `reach` in each coordinate and whose squared distance
+// lies in [r0 * r0, r * r], with (sx, sy) the position the wave displaces it
+// to. The displacement is odd in each coordinate, so it is worked out once
+// for the up to four positions that mirror one offset about the origin.
+// Each position is visited once; the order does not matter, as every
+// operation reads only its sources.
+template <typename Displace, typename Visit>
+void visitRing(const Wave &wave, int r0, int r, int reach, const Displace &displace, const Visit &visit) {
+    if (r < 0 || reach < 0)
+        return;
+    const int64_t inner = int64_t(r0) * r0;
+    const int64_t outer = int64_t(r) * r;
+    const int reachX = std::min(reach, std::max(wave.ox, wave.w - 1 - wave.ox));
+    const int reachY = std::min(reach, std::max(wave.oy, wave.h - 1 - wave.oy));
+    for (int i = 0; i <= reachY; i++) {
+        const int64_t ii = int64_t(i) * i;
+        if (ii > outer)
+            break;
+        const int jFirst = ii >= inner ? 0 : rootCeil(inner - ii);
+        const int jLast = std::min<int64_t>(reachX, rootFloor(outer - ii));
+        const int below = wave.oy + i;
+        const int above = wave.oy - i;
+        const bool rowBelow = below < wave.h;
+        const bool rowAbove = i > 0 && above >= 0;
+        for (int j = jFirst; j <= jLast; j++) {
+            int ddx, ddy;
+            displace(j, i, ddx, ddy);
+            const int right = wave.ox + j;
+            const int left = wave.ox - j;
+            const bool toRight = right < wave.w;
+            const bool toLeft = j > 0 && left >= 0;
+            if (rowBelow) {
+                if (toRight)
+                    visit(right, below, right + ddx, below + ddy);
+                if (toLeft)
+                    visit(left, below, left - ddx, below + ddy);
+            }
+            if (rowAbove) {
+                if (toRight)
+                    visit(right, above, right + ddx, above - ddy);
+                if (toLeft)
+                    visit(left, above, left - ddx, above - ddy);
+            }
+        }
+    }
+}
+
+template <typename T>
+bool inside(const PlaneView<T> &p, int x, int y) {
+    return unsigned(x) < unsigned(p.width) && unsigned(y) < unsigned(p.height);
+}
+
+// The planes one operation reads and writes, with the chroma grid.
+template <typename T>
+struct RipplePlanes {
+    PlaneView<const T> a[3];
+    PlaneView<const T> b[3];
+    PlaneView<T> out[3];
+    int shiftW, shiftH;
+    int maskW, maskH;
+
+    bool onChromaGrid(int x, int y) const { return (x & maskW) == 0 && (y & maskH) == 0; }
+};
+
+// One plane, displaced in floating point; offsets of r or more in either
+// coordinate are not visited.
+template <typename T>
+void rippleRingPlane(const PlaneView<const T> &src, const PlaneView<T> &out, const Wave &wave, int r0, int r) {
+    if (r <= 0)
+        return;
+    visitRing(wave, r0, r, r - 1, ExactDisplacement{wave}, [&](int x, int y, int sx, int sy) {
+        if (wave.valid(sx, sy))
+            out.row(y)[x] = src.row(sy)[sx];
+    });
+}
+
+// Three planes; chroma moves with the chroma grid points.
+template <typename T>
+void rippleRingPlanes(const RipplePlanes<T> &p, const PlaneView<const T> *src, const Wave &wave, int r0, int r) {
+    visitRing(wave, r0, r, r, IntegerDisplacement{wave}, [&](int x, int y, int sx, int sy) {
+        if (!wave.valid(sx, sy))
+            return;
+        p.out[0].row(y)[x] = src[0].row(sy)[sx];
+        if (!p.onChromaGrid(x, y))
+            return;
+        const int cx = x >> p.shiftW, cy = y >> p.shiftH;
+        const int scx = sx >> p.shiftW, scy = sy >> p.shiftH;
+        if (inside(p.out[1], cx, cy) && inside(src[1], scx, scy))
+            for (int c = 1; c <= 2; c++)
+                p.out[c].row(cy)[cx] = src[c].row(scy)[scx];
+    });
+}
+
+// Three planes of a YUV format, the chroma blended toward neutral; a
+// position displaced off the picture takes its own samples.
+template <typename T>
+void rippleFadeChroma(const RipplePlanes<T> &p, const PlaneView<const T> *src, const Wave &wave, int r0, int r,
+                      T neutral, int64_t wNeutral, int64_t wSource) {
+    visitRing(wave, r0, r, r, IntegerDisplacement{wave}, [&](int x, int y, int sx, int sy) {
+        if (!wave.valid(sx, sy)) {
+            sx = x;
+            sy = y;
+        }
+        p.out[0].row(y)[x] = src[0].row(sy)[sx];
+        if (!p.onChromaGrid(x, y))
+            return;
+        const int cx = x >> p.shiftW, cy = y >> p.shiftH;
+        const int scx = sx >> p.shiftW, scy = sy >> p.shiftH;
+        if (inside(p.out[1], cx, cy) && inside(src[1], scx, scy))
+            for (int c = 1; c <= 2; c++)
+                p.out[c].row(cy)[cx] = blendSamples(src[c].row(scy)[scx], wSource, neutral, wNeutral);
+    });
+}
+
+// Three planes of an RGB format: green as it is, red and blue blended
+// toward it.
+template <typename T>
+void rippleFadeRgb(const RipplePlanes<T> &p, const PlaneView<const T> *src, const Wave &wave, int r, int64_t wGreen,
+                   int64_t wOwn) {
+    visitRing(wave, 0, r, r, IntegerDisplacement{wave}, [&](int x, int y, int sx, int sy) {
+        if (!wave.valid(sx, sy))
+            return;
+        const T g = src[1].row(sy)[sx];
+        p.out[1].row(y)[x] = g;
+        for (int c = 0; c <= 2; c += 2)
+            p.out[c].row(y)[x] = blendSamples(src[c].row(sy)[sx], wOwn, g, wGreen);
+    });
+}
+
+// One plane blended from both clips at the same displaced position.
+template <typename T>
+void rippleCrossFade(const PlaneView<const T> &a, const PlaneView<const T> &b, const PlaneView<T> &out,
+                     const Wave &wave, int r, int64_t wA, int64_t wB) {
+    visitRing(wave, 0, r, r, IntegerDisplacement{wave}, [&](int x, int y, int sx, int sy) {
+        if (wave.valid(sx, sy))
+            out.row(y)[x] = blendSamples(a.row(sy)[sx], wA, b.row(sy)[sx], wB);
+    });
+}
+
+enum class Family { OnePlane, Yuv, Rgb, Other };
+
+Family familyOf(const VSFormat *format) {
+    if (format->numPlanes == 1)
+        return Family::OnePlane;
+    if (format->colorFamily == cmYUV)
+        return Family::Yuv;
+    if (format->colorFamily == cmRGB)
+        return Family::Rgb;
+    return Family::Other;
+}
+
+struct Ripple {
+    static constexpr const char *name = "Ripple";
+    static constexpr bool computesSamples = true;
+    struct Options {
+        int wlength;
+        int amp4;
+        int origin;
+        bool merge;
+        // Worked out in init.
+        double quarterWave;
+        int maxRadius;
+        int originX, originY;
+        std::vector<float> waveTable;  // one period, wlength entries
+        // For every distance 0 .. maxRadius + 1 that a wave is read at: its
+        // place in the period, and the reciprocal its displacement divides by.
+        std::vector<int> indexOfDistance;
+        std::vector<double> inverseOfDistance;
+    };
+
+    static const char *readOptions(const OptionReader &in, const TransitionData &d, Options &o) {
+        o.origin = in.integer("origin", 0);
+        if (o.origin < 0 || o.origin > 8)
+            return "Ripple: valid values for origin are 0 for center and 1 to 8 for north to nw clockwise ";
+        const int amp = in.integer("amp", 4);
+        if (amp < 1 || amp > 12)
+            return "Ripple: valid values for wave  amp are 1 to 12  ";
+        o.amp4 = 4 * amp;
+        o.wlength = in.integer("wlength", 40);
+        const int64_t w = d.viA.width, h = d.viA.height;
+        if (o.wlength < 4 || int64_t(o.wlength) * o.wlength > w * w + h * h)
+            return "Ripple: valid values for wlength are 4 to 1/8 frame diagonal ";
+        o.merge = in.flag("merge", false);
+        return nullptr;
+    }
+
+    static void init(const TransitionData &d, Options &o) {
+        const int64_t w = d.viA.width, h = d.viA.height;
+        const int64_t full = w * w + h * h;
+        const int64_t halfWidth = w * w / 4 + h * h;
+        const int64_t halfHeight = w * w + h * h / 4;
+        struct Place {
+            int x, y;
+            int64_t reach;  // squared, for the float root
+        };
+        const int cx = int(w / 2), cy = int(h / 2), right = int(w - 1), bottom = int(h - 1);
+        const Place places[9] = {
+            {cx, cy, 0},           {cx, 0, halfWidth},      {right, 0, full},  {right, cy, halfHeight},
+            {right, bottom, full}, {cx, bottom, halfWidth}, {0, bottom, full}, {0, cy, halfHeight},
+            {0, 0, full}};
+        const Place &place = places[o.origin];
+        o.originX = place.x;
+        o.originY = place.y;
+        o.maxRadius = o.origin == 0 ? int(0.5 * double(float(std::sqrt(double(full))))) : floatRoot(place.reach);
+
+        o.quarterWave = double(o.wlength / 4);
+        const int halfPeriod = o.wlength / 2;
+        o.waveTable.resize(size_t(o.wlength));
+        for (int i = 0; i < o.wlength; i++)
+            o.waveTable[size_t(i)] = float(std::sin(i * 3.14157 / halfPeriod));
+
+        const size_t distances = size_t(o.maxRadius) + 2;
+        o.indexOfDistance.resize(distances);
+        o.inverseOfDistance.resize(distances);
+        for (size_t dist = 0; dist < distances; dist++) {
+            o.indexOfDistance[dist] = int(dist % size_t(o.wlength));
+            o.inverseOfDistance[dist] = dist ? 1.0 / double(dist) * (1.0 + 0x1p-40) : 0.0;
+        }
+    }
+
+    static const VSFrameRef *render(const RenderCall &call, const Options &o) {
+        const VSAPI *vsapi = call.vsapi;
+        const int n = call.d.overlapFrames;
+        const int third = n / 3;
+        VSFrameRef *out = vsapi->copyFrame(call.k < n - third ? call.frameA : call.frameB, call.core);
+        const Family family = familyOf(call.d.viA.format);
+        // Three-plane formats of other colour families keep the plain copy
+        // when the colour fades.
+        if (family == Family::Other && o.merge)
+            return out;
+        withSampleType(sampleKindOf(call.d.viA.format), [&]<typename T>() { drawFrame<T>(call, o, family, out); });
+        return out;
+    }
+
+    template <typename T>
+    static void drawFrame(const RenderCall &call, const Options &o, Family family, VSFrameRef *frame) {
+        const VSAPI *vsapi = call.vsapi;
+        const VSFormat *format = call.d.viA.format;
+        RipplePlanes<T> p{};
+        const int planes = family == Family::OnePlane ? 1 : 3;
+        for (int i = 0; i < planes; i++) {
+            p.a[i] = readPlane<T>(call.frameA, i, vsapi);
+            p.b[i] = readPlane<T>(call.frameB, i, vsapi);
+            p.out[i] = writePlane<T>(frame, i, vsapi);
+        }
+        p.shiftW = chromaShiftW(format, 1);
+        p.shiftH = chromaShiftH(format, 1);
+        p.maskW = (1 << p.shiftW) - 1;
+        p.maskH = (1 << p.shiftH) - 1;
+
+        const int n = call.d.overlapFrames;
+        const int k = call.k;
+        const int t = n / 3;
+        const int r = o.maxRadius;
+        const bool eightBit = sampleKindOf(format) == SampleKind::Byte;
+        const bool isFloat = sampleKindOf(format) == SampleKind::Float;
+        const T neutral = neutralSample<T>(format);
+        Wave wave{o.originX,
+                  o.originY,
+                  p.a[0].width,
+                  p.a[0].height,
+                  int(int64_t(k) * int64_t(o.quarterWave) % o.wlength),
+                  o.amp4,
+                  o.wlength,
+                  o.waveTable.data(),
+                  o.indexOfDistance.data(),
+                  o.inverseOfDistance.data()};
+
+        if (k <= t) {
+            // The front grows over clip A.
+            const int front = int(int64_t(r) * k / t);
+            switch (family) {
+            case Family::OnePlane:
+                rippleRingPlane(p.a[0], p.out[0], wave, 0, front);
+                break;
+            case Family::Yuv:
+                if (o.merge)
+                    rippleFadeChroma(p, p.a, wave, 0, front, neutral, k, t - k);
+                else
+                    rippleRingPlanes(p, p.a, wave, 0, front);
+                break;
+            case Family::Rgb:
+                // Every sample kind fades red and blue toward green as 8-bit
+                // samples do, so that the picture is grey when the
+                // cross-fade begins.
+                if (o.merge)
+                    rippleFadeRgb(p, p.a, wave, front, k, t - k);
+                else
+                    rippleRingPlanes(p, p.a, wave, 0, front);
+                break;
+            case Family::Other:
+                rippleRingPlanes(p, p.a, wave, 0, front);
+                break;
+            }
+            return;
+        }
+
+        if (k <= n - t) {
+            // Clip B inside a second growing circle, or faded in under the waves.
+            const int inner = int(int64_t(k - t) * r / (n - 2 * t));
+            const int64_t wA = n - t - k, wB = k - t;
+            if (family == Family::OnePlane) {
+                if (o.merge) {
+                    rippleCrossFade(p.a[0], p.b[0], p.out[0], wave, r, wA, wB);
+                } else {
+                    rippleRingPlane(p.a[0], p.out[0], wave, inner, r);
+                    rippleRingPlane(p.b[0], p.out[0], wave, 0, inner);
+                }
+            } else if (!o.merge) {
+                rippleRingPlanes(p, p.b, wave, 0, inner);
+                rippleRingPlanes(p, p.a, wave, inner, r);
+            } else if (family == Family::Yuv && !isFloat) {
+                rippleCrossFade(p.a[0], p.b[0], p.out[0], wave, r, wA, wB);
+                for (int c = 1; c <= 2; c++)
+                    fillPlane(p.out[c], p.out[c].height, p.out[c].width, neutral);
+            } else if (family == Family::Yuv) {
+                rippleFadeChroma(p, p.a, wave, inner, r, T(0), 1, 0);
+                rippleFadeChroma(p, p.b, wave, 0, inner, T(0), 1, 0);
+            } else {
+                rippleCrossFade(p.a[1], p.b[1], p.out[1], wave, r, wA, wB);
+                for (int c = 0; c <= 2; c += 2)
+                    vs_bitblt(p.out[c].data, int(p.out[c].stride * sizeof(T)), p.out[1].data,
+                              int(p.out[1].stride * sizeof(T)), size_t(p.out[1].width) * sizeof(T),
+                              size_t(p.out[1].height));
+            }
+            return;
+        }
+
+        // The waves die away over clip B.
+        const int shrinking = int(int64_t(n - k) * r / t);
+        const int dying = int(int64_t(n - k) * o.amp4 / t);
+        const int64_t wFaded = n - k, wOwn = k - (n - t);
+        if (family == Family::OnePlane) {
+            wave.amplitude = o.merge ? dying : o.amp4;
+            rippleRingPlane(p.b[0], p.out[0], wave, 0, o.merge ? r : shrinking);
+            return;
+        }
+        wave.amplitude = eightBit ? dying : o.amp4;
+        if (!o.merge) {
+            rippleRingPlanes(p, p.b, wave, 0, shrinking);
+        } else if (family == Family::Yuv) {
+            rippleFadeChroma(p, p.b, wave, 0, isFloat ? shrinking : r, neutral, wFaded, wOwn);
+        } else {
+            rippleFadeRgb(p, p.b, wave, isFloat ? shrinking : r, wFaded, wOwn);
+        }
+    }
+};
+
+}  // namespace
+
+void VS_CC rippleCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) {
+    createTransition<Ripple>(in, out, core, vsapi);
+}
+
+}  // namespace morvane
