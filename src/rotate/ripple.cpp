@@ -23,6 +23,22 @@ int floatRoot(int64_t q) {
     return int(float(std::sqrt(double(q))));
 }
 
+// The least q whose float root is n or more: above (n - 1)^2, as the root
+// of that is exactly n - 1, and at most n^2.
+int64_t leastSquareWithRoot(int n) {
+    if (n <= 0)
+        return 0;
+    int64_t low = int64_t(n - 1) * (n - 1) + 1, high = int64_t(n) * n;
+    while (low < high) {
+        const int64_t mid = low + (high - low) / 2;
+        if (floatRoot(mid) >= n)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return low;
+}
+
 // The largest j with j * j <= n, and the smallest with j * j >= n.
 int rootFloor(int64_t n) {
     int64_t j = int64_t(std::sqrt(double(n)));
@@ -48,6 +64,7 @@ struct Wave {
     const float *table;               // one period
     const int *indexOfDistance;       // d mod wlength
     const double *inverseOfDistance;  // just above 1 / d
+    const int64_t *distanceStart;     // the least squared distance of each float root
 
     float valueAt(int d) const {
         int i = indexOfDistance[d] + phase;
@@ -58,83 +75,110 @@ struct Wave {
     bool valid(int sx, int sy) const { return unsigned(sx) < unsigned(w) && unsigned(sy) < unsigned(h); }
 };
 
-// The distance that picks the wave value: the float root, at least 1.
-int distanceOf(int64_t q) {
-    const int d = floatRoot(q);
-    return d > 0 ? d : 1;
+// Calls fn(t, j, d) for the offsets (j, i), j = j0 .. j0 + count - 1, with
+// d the distance that picks their wave value: the float root of j^2 + i^2,
+// at least 1. Along a row the root only grows, so it is carried from one
+// offset to the next against the table of where each value begins.
+template <typename Fn>
+void forDistancesAlongRow(const Wave &wave, int i, int j0, int count, Fn &&fn) {
+    int64_t q = int64_t(j0) * j0 + int64_t(i) * i;
+    int d = floatRoot(q);
+    for (int t = 0; t < count; t++) {
+        while (q >= wave.distanceStart[d + 1])
+            d++;
+        fn(t, j0 + t, d > 0 ? d : 1);
+        q += 2 * int64_t(j0 + t) + 1;
+    }
 }
 
-// Displacement of the offset (j, i), j and i not negative, in whole
+// Displacements of the offsets (j, i), j and i not negative, in whole
 // samples: ((j * v) / d, (i * v) / d) with v = trunc(wave * amplitude), in
 // integer division. The quotient is a product with the table's reciprocal,
 // which is raised just enough above 1 / d that whole quotients come out
 // whole; the quotients are below 100 in size, far from where that could
 // carry a remainder over.
 struct IntegerDisplacement {
-    const Wave &wave;
-    void operator()(int j, int i, int &ddx, int &ddy) const {
-        const int d = distanceOf(int64_t(j) * j + int64_t(i) * i);
-        const int v = int(wave.valueAt(d) * float(wave.amplitude));
-        const double inverse = wave.inverseOfDistance[d];
-        ddx = int(double(int64_t(j) * v) * inverse);
-        ddy = int(double(int64_t(i) * v) * inverse);
+    Wave wave;
+    void operator()(int i, int j0, int count, int *ddx, int *ddy) const {
+        forDistancesAlongRow(wave, i, j0, count, [&](int t, int j, int d) {
+            const int v = int(wave.valueAt(d) * float(wave.amplitude));
+            const double inverse = wave.inverseOfDistance[d];
+            ddx[t] = int(double(int64_t(j) * v) * inverse);
+            ddy[t] = int(double(int64_t(i) * v) * inverse);
+        });
     }
 };
 
 // The same in floating point: trunc(j * v / d) with v = wave * amplitude.
 struct ExactDisplacement {
-    const Wave &wave;
-    void operator()(int j, int i, int &ddx, int &ddy) const {
-        const int d = distanceOf(int64_t(j) * j + int64_t(i) * i);
-        const float v = wave.valueAt(d) * float(wave.amplitude);
-        ddx = int(float(j) * v / float(d));
-        ddy = int(float(i) * v / float(d));
+    Wave wave;
+    void operator()(int i, int j0, int count, int *ddx, int *ddy) const {
+        forDistancesAlongRow(wave, i, j0, count, [&](int t, int j, int d) {
+            const float v = wave.valueAt(d) * float(wave.amplitude);
+            ddx[t] = int(float(j) * v / float(d));
+            ddy[t] = int(float(i) * v / float(d));
+        });
     }
 };
 
 // Calls visit(x, y, sx, sy) for every plane position whose offset from the
 // origin is at most `reach` in each coordinate and whose squared distance
 // lies in [r0 * r0, r * r], with (sx, sy) the position the wave displaces it
-// to. The displacement is odd in each coordinate, so it is worked out once
-// for the up to four positions that mirror one offset about the origin.
+// to. The displacement is odd in each coordinate, so it is worked out once,
+// a stretch of a row at a time, for the up to four positions that mirror one
+// offset about the origin; the four stretches are then visited one by one.
 // Each position is visited once; the order does not matter, as every
-// operation reads only its sources.
+// operation reads only its sources. Everything here is held by value: the
+// visits store samples, which the compiler must otherwise take as possibly
+// changing whatever they reach through a reference.
 template <typename Displace, typename Visit>
-void visitRing(const Wave &wave, int r0, int r, int reach, const Displace &displace, const Visit &visit) {
+void visitRing(const Wave wave, int r0, int r, int reach, const Displace displace, const Visit visit) {
     if (r < 0 || reach < 0)
         return;
+    constexpr int kStretch = 256;
+    int ddx[kStretch], ddy[kStretch];
+    const int ox = wave.ox, oy = wave.oy, w = wave.w, h = wave.h;
     const int64_t inner = int64_t(r0) * r0;
     const int64_t outer = int64_t(r) * r;
-    const int reachX = std::min(reach, std::max(wave.ox, wave.w - 1 - wave.ox));
-    const int reachY = std::min(reach, std::max(wave.oy, wave.h - 1 - wave.oy));
+    const int reachX = std::min(reach, std::max(ox, w - 1 - ox));
+    const int reachY = std::min(reach, std::max(oy, h - 1 - oy));
     for (int i = 0; i <= reachY; i++) {
         const int64_t ii = int64_t(i) * i;
         if (ii > outer)
             break;
         const int jFirst = ii >= inner ? 0 : rootCeil(inner - ii);
-        const int jLast = std::min<int64_t>(reachX, rootFloor(outer - ii));
-        const int below = wave.oy + i;
-        const int above = wave.oy - i;
-        const bool rowBelow = below < wave.h;
+        const int jLast = int(std::min<int64_t>(reachX, rootFloor(outer - ii)));
+        const int below = oy + i;
+        const int above = oy - i;
+        const bool rowBelow = below < h;
         const bool rowAbove = i > 0 && above >= 0;
-        for (int j = jFirst; j <= jLast; j++) {
-            int ddx, ddy;
-            displace(j, i, ddx, ddy);
-            const int right = wave.ox + j;
-            const int left = wave.ox - j;
-            const bool toRight = right < wave.w;
-            const bool toLeft = j > 0 && left >= 0;
-            if (rowBelow) {
-                if (toRight)
-                    visit(right, below, right + ddx, below + ddy);
-                if (toLeft)
-                    visit(left, below, left - ddx, below + ddy);
-            }
-            if (rowAbove) {
-                if (toRight)
-                    visit(right, above, right + ddx, above - ddy);
-                if (toLeft)
-                    visit(left, above, left - ddx, above - ddy);
+        // Offsets j to the right of the origin stay in the plane up to
+        // w - 1 - ox, to the left up to ox; j = 0 is one position.
+        const int lastRight = std::min(jLast, w - 1 - ox);
+        const int lastLeft = std::min(jLast, ox);
+        for (int j0 = jFirst; j0 <= jLast; j0 += kStretch) {
+            const int count = std::min(kStretch, jLast - j0 + 1);
+            displace(i, j0, count, ddx, ddy);
+            const int rightCount = std::min(count, lastRight - j0 + 1);
+            const int leftFirst = j0 == 0 ? 1 : 0;
+            const int leftCount = std::min(count, lastLeft - j0 + 1);
+            for (int side = 0; side < 4; side++) {
+                const bool down = side < 2;
+                if (!(down ? rowBelow : rowAbove))
+                    continue;
+                const int y = down ? below : above;
+                const int sign = down ? 1 : -1;
+                if (side % 2 == 0) {
+                    for (int t = 0; t < rightCount; t++) {
+                        const int x = ox + j0 + t;
+                        visit(x, y, x + ddx[t], y + sign * ddy[t]);
+                    }
+                } else {
+                    for (int t = leftFirst; t < leftCount; t++) {
+                        const int x = ox - j0 - t;
+                        visit(x, y, x - ddx[t], y + sign * ddy[t]);
+                    }
+                }
             }
         }
     }
@@ -145,6 +189,11 @@ bool inside(const PlaneView<T> &p, int x, int y) {
     return unsigned(x) < unsigned(p.width) && unsigned(y) < unsigned(p.height);
 }
 
+template <typename T>
+T &at(const PlaneView<T> &p, int x, int y) {
+    return p.data[ptrdiff_t(y) * p.stride + x];
+}
+
 // The planes one operation reads and writes, with the chroma grid.
 template <typename T>
 struct RipplePlanes {
@@ -153,6 +202,27 @@ struct RipplePlanes {
     PlaneView<T> out[3];
     int shiftW, shiftH;
     int maskW, maskH;
+};
+
+// The three planes of a source and the output as one operation reads and
+// writes them, copied by value into its visits.
+template <typename T>
+struct ThreePlanes {
+    PlaneView<const T> s0, s1, s2;
+    PlaneView<T> o0, o1, o2;
+    int shiftW, shiftH, maskW, maskH;
+
+    ThreePlanes(const RipplePlanes<T> &p, const PlaneView<const T> *src)
+        : s0(src[0]),
+          s1(src[1]),
+          s2(src[2]),
+          o0(p.out[0]),
+          o1(p.out[1]),
+          o2(p.out[2]),
+          shiftW(p.shiftW),
+          shiftH(p.shiftH),
+          maskW(p.maskW),
+          maskH(p.maskH) {}
 
     bool onChromaGrid(int x, int y) const { return (x & maskW) == 0 && (y & maskH) == 0; }
 };
@@ -160,29 +230,31 @@ struct RipplePlanes {
 // One plane, displaced in floating point; offsets of r or more in either
 // coordinate are not visited.
 template <typename T>
-void rippleRingPlane(const PlaneView<const T> &src, const PlaneView<T> &out, const Wave &wave, int r0, int r) {
+void rippleRingPlane(const PlaneView<const T> src, const PlaneView<T> out, const Wave &wave, int r0, int r) {
     if (r <= 0)
         return;
-    visitRing(wave, r0, r, r - 1, ExactDisplacement{wave}, [&](int x, int y, int sx, int sy) {
+    visitRing(wave, r0, r, r - 1, ExactDisplacement{wave}, [=](int x, int y, int sx, int sy) {
         if (wave.valid(sx, sy))
-            out.row(y)[x] = src.row(sy)[sx];
+            at(out, x, y) = at(src, sx, sy);
     });
 }
 
 // Three planes; chroma moves with the chroma grid points.
 template <typename T>
 void rippleRingPlanes(const RipplePlanes<T> &p, const PlaneView<const T> *src, const Wave &wave, int r0, int r) {
-    visitRing(wave, r0, r, r, IntegerDisplacement{wave}, [&](int x, int y, int sx, int sy) {
+    const ThreePlanes<T> q(p, src);
+    visitRing(wave, r0, r, r, IntegerDisplacement{wave}, [=](int x, int y, int sx, int sy) {
         if (!wave.valid(sx, sy))
             return;
-        p.out[0].row(y)[x] = src[0].row(sy)[sx];
-        if (!p.onChromaGrid(x, y))
+        at(q.o0, x, y) = at(q.s0, sx, sy);
+        if (!q.onChromaGrid(x, y))
             return;
-        const int cx = x >> p.shiftW, cy = y >> p.shiftH;
-        const int scx = sx >> p.shiftW, scy = sy >> p.shiftH;
-        if (inside(p.out[1], cx, cy) && inside(src[1], scx, scy))
-            for (int c = 1; c <= 2; c++)
-                p.out[c].row(cy)[cx] = src[c].row(scy)[scx];
+        const int cx = x >> q.shiftW, cy = y >> q.shiftH;
+        const int scx = sx >> q.shiftW, scy = sy >> q.shiftH;
+        if (inside(q.o1, cx, cy) && inside(q.s1, scx, scy)) {
+            at(q.o1, cx, cy) = at(q.s1, scx, scy);
+            at(q.o2, cx, cy) = at(q.s2, scx, scy);
+        }
     });
 }
 
@@ -191,19 +263,21 @@ void rippleRingPlanes(const RipplePlanes<T> &p, const PlaneView<const T> *src, c
 template <typename T>
 void rippleFadeChroma(const RipplePlanes<T> &p, const PlaneView<const T> *src, const Wave &wave, int r0, int r,
                       T neutral, int64_t wNeutral, int64_t wSource) {
-    visitRing(wave, r0, r, r, IntegerDisplacement{wave}, [&](int x, int y, int sx, int sy) {
+    const ThreePlanes<T> q(p, src);
+    visitRing(wave, r0, r, r, IntegerDisplacement{wave}, [=](int x, int y, int sx, int sy) {
         if (!wave.valid(sx, sy)) {
             sx = x;
             sy = y;
         }
-        p.out[0].row(y)[x] = src[0].row(sy)[sx];
-        if (!p.onChromaGrid(x, y))
+        at(q.o0, x, y) = at(q.s0, sx, sy);
+        if (!q.onChromaGrid(x, y))
             return;
-        const int cx = x >> p.shiftW, cy = y >> p.shiftH;
-        const int scx = sx >> p.shiftW, scy = sy >> p.shiftH;
-        if (inside(p.out[1], cx, cy) && inside(src[1], scx, scy))
-            for (int c = 1; c <= 2; c++)
-                p.out[c].row(cy)[cx] = blendSamples(src[c].row(scy)[scx], wSource, neutral, wNeutral);
+        const int cx = x >> q.shiftW, cy = y >> q.shiftH;
+        const int scx = sx >> q.shiftW, scy = sy >> q.shiftH;
+        if (inside(q.o1, cx, cy) && inside(q.s1, scx, scy)) {
+            at(q.o1, cx, cy) = blendSamples(at(q.s1, scx, scy), wSource, neutral, wNeutral);
+            at(q.o2, cx, cy) = blendSamples(at(q.s2, scx, scy), wSource, neutral, wNeutral);
+        }
     });
 }
 
@@ -212,23 +286,24 @@ void rippleFadeChroma(const RipplePlanes<T> &p, const PlaneView<const T> *src, c
 template <typename T>
 void rippleFadeRgb(const RipplePlanes<T> &p, const PlaneView<const T> *src, const Wave &wave, int r, int64_t wGreen,
                    int64_t wOwn) {
-    visitRing(wave, 0, r, r, IntegerDisplacement{wave}, [&](int x, int y, int sx, int sy) {
+    const ThreePlanes<T> q(p, src);
+    visitRing(wave, 0, r, r, IntegerDisplacement{wave}, [=](int x, int y, int sx, int sy) {
         if (!wave.valid(sx, sy))
             return;
-        const T g = src[1].row(sy)[sx];
-        p.out[1].row(y)[x] = g;
-        for (int c = 0; c <= 2; c += 2)
-            p.out[c].row(y)[x] = blendSamples(src[c].row(sy)[sx], wOwn, g, wGreen);
+        const T g = at(q.s1, sx, sy);
+        at(q.o1, x, y) = g;
+        at(q.o0, x, y) = blendSamples(at(q.s0, sx, sy), wOwn, g, wGreen);
+        at(q.o2, x, y) = blendSamples(at(q.s2, sx, sy), wOwn, g, wGreen);
     });
 }
 
 // One plane blended from both clips at the same displaced position.
 template <typename T>
-void rippleCrossFade(const PlaneView<const T> &a, const PlaneView<const T> &b, const PlaneView<T> &out,
-                     const Wave &wave, int r, int64_t wA, int64_t wB) {
-    visitRing(wave, 0, r, r, IntegerDisplacement{wave}, [&](int x, int y, int sx, int sy) {
+void rippleCrossFade(const PlaneView<const T> a, const PlaneView<const T> b, const PlaneView<T> out, const Wave &wave,
+                     int r, int64_t wA, int64_t wB) {
+    visitRing(wave, 0, r, r, IntegerDisplacement{wave}, [=](int x, int y, int sx, int sy) {
         if (wave.valid(sx, sy))
-            out.row(y)[x] = blendSamples(a.row(sy)[sx], wA, b.row(sy)[sx], wB);
+            at(out, x, y) = blendSamples(at(a, sx, sy), wA, at(b, sx, sy), wB);
     });
 }
 
@@ -261,6 +336,9 @@ struct Ripple {
         // place in the period, and the reciprocal its displacement divides by.
         std::vector<int> indexOfDistance;
         std::vector<double> inverseOfDistance;
+        // The least squared distance whose float root is d, for d = 0 ..
+        // maxRadius + 1.
+        std::vector<int64_t> distanceStart;
     };
 
     static const char *readOptions(const OptionReader &in, const TransitionData &d, Options &o) {
@@ -311,6 +389,9 @@ struct Ripple {
             o.indexOfDistance[dist] = int(dist % size_t(o.wlength));
             o.inverseOfDistance[dist] = dist ? 1.0 / double(dist) * (1.0 + 0x1p-40) : 0.0;
         }
+        o.distanceStart.resize(distances);
+        for (size_t dist = 0; dist < distances; dist++)
+            o.distanceStart[dist] = leastSquareWithRoot(int(dist));
     }
 
     static const VSFrameRef *render(const RenderCall &call, const Options &o) {
@@ -359,7 +440,8 @@ struct Ripple {
                   o.wlength,
                   o.waveTable.data(),
                   o.indexOfDistance.data(),
-                  o.inverseOfDistance.data()};
+                  o.inverseOfDistance.data(),
+                  o.distanceStart.data()};
 
         if (k <= t) {
             // The front grows over clip A.
