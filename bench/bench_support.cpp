@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace bench {
 
@@ -12,7 +14,7 @@ struct Bench {
     VSNodeRef *clipA = nullptr;
     VSNodeRef *clipB = nullptr;
 
-    Bench() : host(std::make_unique<standin::Host>(1)) {
+    explicit Bench(int threads = 1) : host(std::make_unique<standin::Host>(threads)) {
         host->setJunkFill(false);
         host->loadPlugin(MORVANE_PLUGIN_FULL);
     }
@@ -69,15 +71,15 @@ void timeCopy(benchmark::State &state, int presetFormat, int width, int height) 
     api->freeNode(clip);
 }
 
-void timeTransition(benchmark::State &state, const TransitionCase &c) {
-    Bench b;
+// The transition of case c between two held clips of overlapFrames frames
+// each, at overlapFrames per second, so that overlap = 1.0 gives exactly
+// overlapFrames frames and output frame n is transition frame n. Null after
+// marking the state skipped when the filter refuses the case.
+VSNodeRef *makeTransition(Bench &b, benchmark::State &state, const TransitionCase &c) {
     const VSAPI *api = b.host->api();
     const VSFormat *format = b.format(c.presetFormat);
     b.clipA = b.heldClip(format, c.width, c.height, c.overlapFrames, "A", 1);
     b.clipB = b.heldClip(format, c.width, c.height, c.overlapFrames, "B", 2);
-
-    // Both clips run at overlapFrames per second, so overlap = 1.0 gives
-    // exactly overlapFrames frames and output frame n is transition frame n.
     VSMap *args = api->createMap();
     api->propSetNode(args, "clip", b.clipA, paReplace);
     api->propSetNode(args, "clipb", b.clipB, paReplace);
@@ -89,10 +91,20 @@ void timeTransition(benchmark::State &state, const TransitionCase &c) {
     if (const char *error = api->getError(result)) {
         state.SkipWithError(error);
         api->freeMap(result);
-        return;
+        return nullptr;
     }
     VSNodeRef *node = api->propGetNode(result, "clip", 0, nullptr);
     api->freeMap(result);
+    return node;
+}
+
+void timeTransition(benchmark::State &state, const TransitionCase &c) {
+    Bench b;
+    const VSAPI *api = b.host->api();
+    const VSFormat *format = b.format(c.presetFormat);
+    VSNodeRef *node = makeTransition(b, state, c);
+    if (!node)
+        return;
 
     // Each transition frame is timed right after a plain copy of a frame of
     // the same format, so that both see the same state of a shared machine;
@@ -126,6 +138,26 @@ void timeTransition(benchmark::State &state, const TransitionCase &c) {
                                    std::chrono::duration<double>(copying).count();
 }
 
+// Every transition frame of the case, requested from `threads` threads at
+// once, round after round.
+void timeParallel(benchmark::State &state, const TransitionCase &c, int threads) {
+    Bench b(threads);
+    const VSAPI *api = b.host->api();
+    VSNodeRef *node = makeTransition(b, state, c);
+    if (!node)
+        return;
+    std::vector<int> order(size_t(c.overlapFrames));
+    for (int n = 0; n < c.overlapFrames; n++)
+        order[size_t(n)] = n;
+    for (auto _ : state) {
+        for (const VSFrameRef *frame : b.host->getFramesParallel(node, order, threads))
+            api->freeFrame(frame);
+    }
+    api->freeNode(node);
+    state.counters["frames_per_second"] =
+        benchmark::Counter(double(state.iterations()) * c.overlapFrames, benchmark::Counter::kIsRate);
+}
+
 }  // namespace
 
 void registerAgainstCopy(const std::string &label, const TransitionCase &c) {
@@ -135,6 +167,14 @@ void registerAgainstCopy(const std::string &label, const TransitionCase &c) {
     benchmark::RegisterBenchmark((label + "/transition").c_str(), [c](benchmark::State &state) {
         timeTransition(state, c);
     })->UseManualTime()->Unit(benchmark::kMicrosecond);
+}
+
+void registerParallel(const std::string &label, const TransitionCase &c, int threads) {
+    for (int t : {1, threads}) {
+        benchmark::RegisterBenchmark((label + "/threads:" + std::to_string(t)).c_str(), [c, t](benchmark::State &state) {
+            timeParallel(state, c, t);
+        })->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
 }
 
 }  // namespace bench

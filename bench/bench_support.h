@@ -36,4 +36,9 @@ struct TransitionCase {
 // on a shared machine whose speed drifts from one moment to the next.
 void registerAgainstCopy(const std::string &label, const TransitionCase &c);
 
+// Registers "<label>/threads:1" and "<label>/threads:<threads>": every
+// transition frame of the case requested from that many threads at once,
+// reported as "frames_per_second"; their ratio is how well the filter scales.
+void registerParallel(const std::string &label, const TransitionCase &c, int threads = 8);
+
 }  // namespace bench
