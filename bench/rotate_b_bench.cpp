@@ -1,7 +1,11 @@
-// Door, Ripple and Swirl half-way through a 24-frame overlap at 1920 x 1080:
-// Door maps its two leaves back through the perspective once per sample of
-// the left (or top) leaf, Ripple displaces every sample within the wave's
-// reach, which at k = 12 is the whole picture in two rings.
+// Door, Ripple and Swirl half-way through a 24-frame overlap at 1920 x 1080.
+// Door: a copy of the background, and the left (or top) leaf mapped back
+// through the perspective once per sample, the mirrored leaf drawn from the
+// same mapping. Ripple: a copy of clip A, and every sample within the wave's
+// reach, here the whole picture, displaced from one clip or the other.
+// Swirl: a copy of clip B, grey chroma, and every sample outside the central
+// disc turned with its ring and cross-faded between the clips. The parallel
+// rows ask for every transition frame from one thread and from eight.
 #include "bench_support.h"
 
 namespace {
@@ -15,6 +19,12 @@ const bool registered = [] {
     bench::registerAgainstCopy("Ripple/420P8/merge", {"Ripple", {{"merge", 1}}, pfYUV420P8});
     bench::registerAgainstCopy("Ripple/420P8/corner", {"Ripple", {{"origin", 4}}, pfYUV420P8});
     bench::registerAgainstCopy("Ripple/420PS", {"Ripple", {}, bench::kYUV420PS});
+    bench::registerAgainstCopy("Swirl/420P8", {"Swirl", {}, pfYUV420P8});
+    bench::registerAgainstCopy("Swirl/420P8/fine", {"Swirl", {{"qr", 1}}, pfYUV420P8});
+    bench::registerAgainstCopy("Swirl/420PS", {"Swirl", {}, bench::kYUV420PS});
+    bench::registerParallel("Door/420P8/parallel", {"Door", {}, pfYUV420P8});
+    bench::registerParallel("Ripple/420P8/parallel", {"Ripple", {}, pfYUV420P8});
+    bench::registerParallel("Swirl/420P8/parallel", {"Swirl", {}, pfYUV420P8});
     return true;
 }();
 

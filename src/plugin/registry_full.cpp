@@ -19,6 +19,7 @@ constexpr FilterRegistration kFullBuild[] = {
     {"Slide", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;slidein:int:opt;", slideCreate},
     {"Swing", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;open:int:opt;ndoors:int:opt;corner:int:opt;",
      swingCreate},
+    {"Swirl", "clip:clip;clipb:clip;overlap:float:opt;qr:int:opt;dir:int:opt;", swirlCreate},
     {"Wipe", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;", wipeCreate},
 };
 

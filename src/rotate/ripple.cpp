@@ -264,6 +264,7 @@ template <typename T>
 void rippleFadeChroma(const RipplePlanes<T> &p, const PlaneView<const T> *src, const Wave &wave, int r0, int r,
                       T neutral, int64_t wNeutral, int64_t wSource) {
     const ThreePlanes<T> q(p, src);
+    const WeightedBlend<T> blend(wSource, wNeutral);
     visitRing(wave, r0, r, r, IntegerDisplacement{wave}, [=](int x, int y, int sx, int sy) {
         if (!wave.valid(sx, sy)) {
             sx = x;
@@ -275,8 +276,8 @@ void rippleFadeChroma(const RipplePlanes<T> &p, const PlaneView<const T> *src, c
         const int cx = x >> q.shiftW, cy = y >> q.shiftH;
         const int scx = sx >> q.shiftW, scy = sy >> q.shiftH;
         if (inside(q.o1, cx, cy) && inside(q.s1, scx, scy)) {
-            at(q.o1, cx, cy) = blendSamples(at(q.s1, scx, scy), wSource, neutral, wNeutral);
-            at(q.o2, cx, cy) = blendSamples(at(q.s2, scx, scy), wSource, neutral, wNeutral);
+            at(q.o1, cx, cy) = blend(at(q.s1, scx, scy), neutral);
+            at(q.o2, cx, cy) = blend(at(q.s2, scx, scy), neutral);
         }
     });
 }
@@ -287,13 +288,14 @@ template <typename T>
 void rippleFadeRgb(const RipplePlanes<T> &p, const PlaneView<const T> *src, const Wave &wave, int r, int64_t wGreen,
                    int64_t wOwn) {
     const ThreePlanes<T> q(p, src);
+    const WeightedBlend<T> blend(wOwn, wGreen);
     visitRing(wave, 0, r, r, IntegerDisplacement{wave}, [=](int x, int y, int sx, int sy) {
         if (!wave.valid(sx, sy))
             return;
         const T g = at(q.s1, sx, sy);
         at(q.o1, x, y) = g;
-        at(q.o0, x, y) = blendSamples(at(q.s0, sx, sy), wOwn, g, wGreen);
-        at(q.o2, x, y) = blendSamples(at(q.s2, sx, sy), wOwn, g, wGreen);
+        at(q.o0, x, y) = blend(at(q.s0, sx, sy), g);
+        at(q.o2, x, y) = blend(at(q.s2, sx, sy), g);
     });
 }
 
@@ -301,9 +303,10 @@ void rippleFadeRgb(const RipplePlanes<T> &p, const PlaneView<const T> *src, cons
 template <typename T>
 void rippleCrossFade(const PlaneView<const T> a, const PlaneView<const T> b, const PlaneView<T> out, const Wave &wave,
                      int r, int64_t wA, int64_t wB) {
+    const WeightedBlend<T> blend(wA, wB);
     visitRing(wave, 0, r, r, IntegerDisplacement{wave}, [=](int x, int y, int sx, int sy) {
         if (wave.valid(sx, sy))
-            at(out, x, y) = blendSamples(at(a, sx, sy), wA, at(b, sx, sy), wB);
+            at(out, x, y) = blend(at(a, sx, sy), at(b, sx, sy));
     });
 }
 
