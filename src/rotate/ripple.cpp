@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace morvane {
@@ -131,13 +132,25 @@ struct ExactDisplacement {
 // operation reads only its sources. Everything here is held by value: the
 // visits store samples, which the compiler must otherwise take as possibly
 // changing whatever they reach through a reference.
-template <typename Displace, typename Visit>
-void visitRing(const Wave wave, int r0, int r, int reach, const Displace displace, const Visit visit) {
+// Where a visit of the chroma planes is made: the first-plane positions on
+// multiples of 2^shiftW and 2^shiftH; NoChroma for operations without one.
+struct ChromaGrid {
+    int shiftW, shiftH;
+};
+struct NoChroma {
+    void operator()(int, int, int, int) const {}
+};
+
+template <typename Displace, typename Visit, typename ChromaVisit = NoChroma>
+void visitRing(const Wave wave, int r0, int r, int reach, const Displace displace, const Visit visit,
+               const ChromaGrid grid = {0, 0}, const ChromaVisit chromaVisit = {}) {
     if (r < 0 || reach < 0)
         return;
+    constexpr bool withChroma = !std::is_same_v<ChromaVisit, NoChroma>;
     constexpr int kStretch = 256;
     int ddx[kStretch], ddy[kStretch];
     const int ox = wave.ox, oy = wave.oy, w = wave.w, h = wave.h;
+    const int stepW = 1 << grid.shiftW, maskW = stepW - 1, maskH = (1 << grid.shiftH) - 1;
     const int64_t inner = int64_t(r0) * r0;
     const int64_t outer = int64_t(r) * r;
     const int reachX = std::min(reach, std::max(ox, w - 1 - ox));
@@ -168,16 +181,27 @@ void visitRing(const Wave wave, int r0, int r, int reach, const Displace displac
                     continue;
                 const int y = down ? below : above;
                 const int sign = down ? 1 : -1;
+                const bool chromaRow = withChroma && (y & maskH) == 0;
                 if (side % 2 == 0) {
                     for (int t = 0; t < rightCount; t++) {
                         const int x = ox + j0 + t;
                         visit(x, y, x + ddx[t], y + sign * ddy[t]);
                     }
+                    if (chromaRow)
+                        for (int t = (-(ox + j0)) & maskW; t < rightCount; t += stepW) {
+                            const int x = ox + j0 + t;
+                            chromaVisit(x, y, x + ddx[t], y + sign * ddy[t]);
+                        }
                 } else {
                     for (int t = leftFirst; t < leftCount; t++) {
                         const int x = ox - j0 - t;
                         visit(x, y, x - ddx[t], y + sign * ddy[t]);
                     }
+                    if (chromaRow)
+                        for (int t = leftFirst + ((ox - j0 - leftFirst) & maskW); t < leftCount; t += stepW) {
+                            const int x = ox - j0 - t;
+                            chromaVisit(x, y, x - ddx[t], y + sign * ddy[t]);
+                        }
                 }
             }
         }
@@ -223,8 +247,6 @@ struct ThreePlanes {
           shiftH(p.shiftH),
           maskW(p.maskW),
           maskH(p.maskH) {}
-
-    bool onChromaGrid(int x, int y) const { return (x & maskW) == 0 && (y & maskH) == 0; }
 };
 
 // One plane, displaced in floating point; offsets of r or more in either
@@ -243,19 +265,23 @@ void rippleRingPlane(const PlaneView<const T> src, const PlaneView<T> out, const
 template <typename T>
 void rippleRingPlanes(const RipplePlanes<T> &p, const PlaneView<const T> *src, const Wave &wave, int r0, int r) {
     const ThreePlanes<T> q(p, src);
-    visitRing(wave, r0, r, r, IntegerDisplacement{wave}, [=](int x, int y, int sx, int sy) {
-        if (!wave.valid(sx, sy))
-            return;
-        at(q.o0, x, y) = at(q.s0, sx, sy);
-        if (!q.onChromaGrid(x, y))
-            return;
-        const int cx = x >> q.shiftW, cy = y >> q.shiftH;
-        const int scx = sx >> q.shiftW, scy = sy >> q.shiftH;
-        if (inside(q.o1, cx, cy) && inside(q.s1, scx, scy)) {
-            at(q.o1, cx, cy) = at(q.s1, scx, scy);
-            at(q.o2, cx, cy) = at(q.s2, scx, scy);
-        }
-    });
+    visitRing(
+        wave, r0, r, r, IntegerDisplacement{wave},
+        [=](int x, int y, int sx, int sy) {
+            if (wave.valid(sx, sy))
+                at(q.o0, x, y) = at(q.s0, sx, sy);
+        },
+        ChromaGrid{q.shiftW, q.shiftH},
+        [=](int x, int y, int sx, int sy) {
+            if (!wave.valid(sx, sy))
+                return;
+            const int cx = x >> q.shiftW, cy = y >> q.shiftH;
+            const int scx = sx >> q.shiftW, scy = sy >> q.shiftH;
+            if (inside(q.o1, cx, cy) && inside(q.s1, scx, scy)) {
+                at(q.o1, cx, cy) = at(q.s1, scx, scy);
+                at(q.o2, cx, cy) = at(q.s2, scx, scy);
+            }
+        });
 }
 
 // Three planes of a YUV format, the chroma blended toward neutral; a
@@ -265,21 +291,28 @@ void rippleFadeChroma(const RipplePlanes<T> &p, const PlaneView<const T> *src, c
                       T neutral, int64_t wNeutral, int64_t wSource) {
     const ThreePlanes<T> q(p, src);
     const WeightedBlend<T> blend(wSource, wNeutral);
-    visitRing(wave, r0, r, r, IntegerDisplacement{wave}, [=](int x, int y, int sx, int sy) {
-        if (!wave.valid(sx, sy)) {
-            sx = x;
-            sy = y;
-        }
-        at(q.o0, x, y) = at(q.s0, sx, sy);
-        if (!q.onChromaGrid(x, y))
-            return;
-        const int cx = x >> q.shiftW, cy = y >> q.shiftH;
-        const int scx = sx >> q.shiftW, scy = sy >> q.shiftH;
-        if (inside(q.o1, cx, cy) && inside(q.s1, scx, scy)) {
-            at(q.o1, cx, cy) = blend(at(q.s1, scx, scy), neutral);
-            at(q.o2, cx, cy) = blend(at(q.s2, scx, scy), neutral);
-        }
-    });
+    visitRing(
+        wave, r0, r, r, IntegerDisplacement{wave},
+        [=](int x, int y, int sx, int sy) {
+            if (!wave.valid(sx, sy)) {
+                sx = x;
+                sy = y;
+            }
+            at(q.o0, x, y) = at(q.s0, sx, sy);
+        },
+        ChromaGrid{q.shiftW, q.shiftH},
+        [=](int x, int y, int sx, int sy) {
+            if (!wave.valid(sx, sy)) {
+                sx = x;
+                sy = y;
+            }
+            const int cx = x >> q.shiftW, cy = y >> q.shiftH;
+            const int scx = sx >> q.shiftW, scy = sy >> q.shiftH;
+            if (inside(q.o1, cx, cy) && inside(q.s1, scx, scy)) {
+                at(q.o1, cx, cy) = blend(at(q.s1, scx, scy), neutral);
+                at(q.o2, cx, cy) = blend(at(q.s2, scx, scy), neutral);
+            }
+        });
 }
 
 // Three planes of an RGB format: green as it is, red and blue blended
