@@ -32,6 +32,22 @@ struct Ring {
     TurnAngle a;
     int64_t inner;  // (R - width)^2
     int64_t outer;  // R^2
+
+    // The source of (x, y) under the mapping, for a row whose dy * sin and
+    // dy * cos are given; false when it fails the window test.
+    bool source(int x, double dySin, double dyCos, int &sx, int &sy) const {
+        const double dx = double(int64_t(x) - w.centreX);
+        const float turnedX = float(dx * a.cos - dySin);
+        const float turnedY = float(dx * a.sin + dyCos);
+        const int64_t ox = static_cast<int64_t>(double(turnedX) + 0.5) & ~int64_t(1);
+        const int64_t oy = static_cast<int64_t>(double(turnedY) + 0.5);
+        const int64_t px = w.centreX + ox, py = w.centreY + oy;
+        if (px < w.x0 || px >= int64_t(w.x1) - 1 || py < w.y0 || py >= int64_t(w.y1) - 1)
+            return false;
+        sx = int(px);
+        sy = int(py);
+        return true;
+    }
 };
 
 bool ringOf(const DiscTurn &turn, int ringWidth, Ring &ring) {
@@ -45,34 +61,12 @@ bool ringOf(const DiscTurn &turn, int ringWidth, Ring &ring) {
     return true;
 }
 
-// The turned sources of `count` positions of one row, every `step`-th from
-// column `first`: sx[t], sy[t], or sx[t] = -1 where the source fails the
-// window test. Kept free of branches so that it runs on vectors; every
-// value fits in 32 bits, as the window lies inside the area.
-void turnStretch(const Ring &ring, int first, int step, int count, double dySin, double dyCos, int *sx, int *sy) {
-    const TurnWindow &w = ring.w;
-    const double c = ring.a.cos, s = ring.a.sin;
-    for (int t = 0; t < count; t++) {
-        const double dx = double(first + t * step - w.centreX);
-        const float turnedX = float(dx * c - dySin);
-        const float turnedY = float(dx * s + dyCos);
-        const int px = w.centreX + (int(double(turnedX) + 0.5) & ~1);
-        const int py = w.centreY + int(double(turnedY) + 0.5);
-        const bool inside = px >= w.x0 && px < w.x1 - 1 && py >= w.y0 && py < w.y1 - 1;
-        sx[t] = inside ? px : -1;
-        sy[t] = py;
-    }
-}
-
 // Calls fn(x, y, sx, sy) for the ring's positions of the window whose rows
 // and columns are multiples of stepH and stepW, with their turned sources
 // where those pass the window test. A row of the ring is one stretch, or
-// two beside the hole; the sources of a stretch are worked out first, a
-// piece at a time.
+// two beside the hole.
 template <typename Fn>
 void forEachRingPosition(const Ring &ring, int stepW, int stepH, Fn &&fn) {
-    constexpr int kPiece = 256;
-    int sx[kPiece], sy[kPiece];
     const TurnWindow &w = ring.w;
     const int yFirst = (w.y0 + stepH - 1) & ~(stepH - 1);
     for (int y = yFirst; y < w.y1; y += stepH) {
@@ -88,12 +82,10 @@ void forEachRingPosition(const Ring &ring, int stepW, int stepH, Fn &&fn) {
             int first = int(std::max<int64_t>(from, w.x0));
             const int last = int(std::min<int64_t>(to, int64_t(w.x1) - 1));
             first = (first + stepW - 1) & ~(stepW - 1);
-            for (int x0 = first; x0 <= last; x0 += kPiece * stepW) {
-                const int count = std::min(kPiece, (last - x0) / stepW + 1);
-                turnStretch(ring, x0, stepW, count, dySin, dyCos, sx, sy);
-                for (int t = 0; t < count; t++)
-                    if (sx[t] >= 0)
-                        fn(x0 + t * stepW, y, sx[t], sy[t]);
+            for (int x = first; x <= last; x += stepW) {
+                int sx, sy;
+                if (ring.source(x, dySin, dyCos, sx, sy))
+                    fn(x, y, sx, sy);
             }
         };
         if (hole == 0) {
