@@ -225,7 +225,6 @@ struct RipplePlanes {
     PlaneView<const T> b[3];
     PlaneView<T> out[3];
     int shiftW, shiftH;
-    int maskW, maskH;
 };
 
 // The three planes of a source and the output as one operation reads and
@@ -234,7 +233,7 @@ template <typename T>
 struct ThreePlanes {
     PlaneView<const T> s0, s1, s2;
     PlaneView<T> o0, o1, o2;
-    int shiftW, shiftH, maskW, maskH;
+    int shiftW, shiftH;
 
     ThreePlanes(const RipplePlanes<T> &p, const PlaneView<const T> *src)
         : s0(src[0]),
@@ -244,9 +243,7 @@ struct ThreePlanes {
           o1(p.out[1]),
           o2(p.out[2]),
           shiftW(p.shiftW),
-          shiftH(p.shiftH),
-          maskW(p.maskW),
-          maskH(p.maskH) {}
+          shiftH(p.shiftH) {}
 };
 
 // One plane, displaced in floating point; offsets of r or more in either
@@ -457,8 +454,6 @@ struct Ripple {
         }
         p.shiftW = chromaShiftW(format, 1);
         p.shiftH = chromaShiftH(format, 1);
-        p.maskW = (1 << p.shiftW) - 1;
-        p.maskH = (1 << p.shiftH) - 1;
 
         const int n = call.d.overlapFrames;
         const int k = call.k;

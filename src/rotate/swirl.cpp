@@ -1,8 +1,7 @@
-// Swirl: a whirlpool centred on the frame. The picture is cut into rings of
-// equal width, each turned by an angle that grows with its radius and
-// advances frame by frame. The whirl grows over clip A, its colour fades to
-// grey, the grey whirl cross-fades to clip B, clip B's colour returns, and
-// the whirl shrinks back to the centre. One-plane formats skip the colour.
+// Swirl: a whirlpool centred on the frame, its rings of equal width turned by
+// angles that grow with the radius and advance frame by frame. The whirl grows
+// over clip A, fades to grey, cross-fades to clip B, takes on clip B's colour
+// and shrinks back to the centre; one-plane formats skip the colour.
 #include "plugin/filters.h"
 #include "plugin/samples.h"
 #include "plugin/transition.h"
