@@ -68,6 +68,12 @@ bool ringOf(const DiscTurn &turn, int ringWidth, Ring &ring) {
 template <typename Fn>
 void forEachRingPosition(const Ring &ring, int stepW, int stepH, Fn &&fn) {
     const TurnWindow &w = ring.w;
+    // The outer rings of a sweep over a wide frame may lie wholly beyond the
+    // window's corners: their rows need not be looked at.
+    const int64_t farX = std::max<int64_t>(w.centreX - w.x0, int64_t(w.x1) - 1 - w.centreX);
+    const int64_t farY = std::max<int64_t>(w.centreY - w.y0, int64_t(w.y1) - 1 - w.centreY);
+    if (ring.inner > farX * farX + farY * farY)
+        return;
     const int yFirst = (w.y0 + stepH - 1) & ~(stepH - 1);
     for (int y = yFirst; y < w.y1; y += stepH) {
         const int64_t dy = int64_t(y) - w.centreY;
