@@ -1,6 +1,6 @@
 # Chooses the VapourSynth headers: an installed SDK of API version 3 when
 # pkg-config finds one, the project's own declarations otherwise. Defines the
-# interface target morvane::vsapi and MORVANE_PLUGIN_INSTALL_DIR.
+# interface target morvane::vsapi and MORVANE_PLUGIN_DESTINATION.
 include(CheckCXXSourceCompiles)
 
 set(_morvane_sdk_found FALSE)
@@ -38,31 +38,69 @@ else()
   target_include_directories(morvane_vsapi INTERFACE ${PROJECT_SOURCE_DIR}/include/vsapi3)
 endif()
 
-# Where `cmake --install` puts the plug-in. Hosts from release 74 on autoload
-# from the vapoursynth/plugins folder of their Python package; older hosts
-# from <libdir>/vapoursynth of their pkg-config file.
-if(NOT DEFINED MORVANE_PLUGIN_INSTALL_DIR)
-  set(_morvane_default_dir "")
+# Where `cmake --install` puts the plug-in, decided afresh on every configure
+# so that another Python, PYTHONPATH or prefix is taken into account; only a
+# folder the user gives is kept in the cache.
+#  1. MORVANE_PLUGIN_INSTALL_DIR, when given;
+#  2. <prefix>/<libdir>/vapoursynth when CMAKE_INSTALL_PREFIX is given;
+#  3. the vapoursynth/plugins folder of the Python package of a host of
+#     release 74 or later, which autoloads from there;
+#  4. <libdir>/vapoursynth of the pkg-config file of an older host;
+#  5. <prefix>/<libdir>/vapoursynth, with a warning.
+# Relative destinations follow `cmake --install --prefix` too.
+include(GNUInstallDirs)
+set(MORVANE_PLUGIN_INSTALL_DIR "" CACHE PATH "Folder to install the plug-in into (empty: detect the host's)")
+set(_morvane_vs_dir_default "${CMAKE_INSTALL_LIBDIR}/vapoursynth")
+# CMake says whether the prefix is its default only on the first configure;
+# remember that default to tell a prefix the user gives later.
+if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
+  set(MORVANE_DEFAULT_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}" CACHE INTERNAL "CMake's own install prefix")
+endif()
+if(MORVANE_PLUGIN_INSTALL_DIR)
+  set(MORVANE_PLUGIN_DESTINATION "${MORVANE_PLUGIN_INSTALL_DIR}")
+  set(_morvane_dir_reason "MORVANE_PLUGIN_INSTALL_DIR was given")
+elseif(NOT CMAKE_INSTALL_PREFIX STREQUAL "${MORVANE_DEFAULT_INSTALL_PREFIX}")
+  set(MORVANE_PLUGIN_DESTINATION "${_morvane_vs_dir_default}")
+  set(_morvane_dir_reason "CMAKE_INSTALL_PREFIX was given")
+else()
+  set(MORVANE_PLUGIN_DESTINATION "")
   find_package(Python3 QUIET COMPONENTS Interpreter)
+  set(_morvane_py_dir "")
+  set(_morvane_py_rc 1)
   if(Python3_Interpreter_FOUND)
     execute_process(
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/python_plugin_dir.py
       OUTPUT_VARIABLE _morvane_py_dir OUTPUT_STRIP_TRAILING_WHITESPACE
       RESULT_VARIABLE _morvane_py_rc ERROR_QUIET)
-    if(_morvane_py_rc EQUAL 0 AND _morvane_py_dir)
-      set(_morvane_default_dir "${_morvane_py_dir}")
-    endif()
   endif()
-  if(NOT _morvane_default_dir AND VAPOURSYNTH_FOUND)
+  if(_morvane_py_rc EQUAL 0 AND _morvane_py_dir)
+    set(MORVANE_PLUGIN_DESTINATION "${_morvane_py_dir}")
+    set(_morvane_dir_reason "the autoload folder of the VapourSynth Python package of ${Python3_EXECUTABLE}")
+  elseif(VAPOURSYNTH_FOUND)
     pkg_get_variable(_morvane_vs_libdir vapoursynth libdir)
     if(_morvane_vs_libdir)
-      set(_morvane_default_dir "${_morvane_vs_libdir}/vapoursynth")
+      set(MORVANE_PLUGIN_DESTINATION "${_morvane_vs_libdir}/vapoursynth")
+      set(_morvane_dir_reason "the plug-in folder of the host that pkg-config found")
     endif()
   endif()
-  if(NOT _morvane_default_dir)
-    include(GNUInstallDirs)
-    set(_morvane_default_dir "${CMAKE_INSTALL_FULL_LIBDIR}/vapoursynth")
+  if(NOT MORVANE_PLUGIN_DESTINATION)
+    set(MORVANE_PLUGIN_DESTINATION "${_morvane_vs_dir_default}")
+    set(_morvane_dir_reason "no host was found")
+    if(NOT Python3_Interpreter_FOUND)
+      set(_morvane_no_python "no Python 3 was found")
+    elseif(_morvane_py_rc EQUAL 2)
+      set(_morvane_no_python "${Python3_EXECUTABLE} has a VapourSynth older than release 74")
+    else()
+      set(_morvane_no_python "${Python3_EXECUTABLE} cannot import vapoursynth")
+    endif()
+    message(WARNING "No VapourSynth host found (${_morvane_no_python}): the plug-in will be installed into "
+                    "<prefix>/${_morvane_vs_dir_default}, where hosts of release 74 and later do not look. "
+                    "Give -DPython3_EXECUTABLE=<the host's python> or -DMORVANE_PLUGIN_INSTALL_DIR=<folder>.")
   endif()
-  set(MORVANE_PLUGIN_INSTALL_DIR "${_morvane_default_dir}" CACHE PATH "Folder the installed host loads plug-ins from")
 endif()
-message(STATUS "Plug-in install folder: ${MORVANE_PLUGIN_INSTALL_DIR}")
+if(IS_ABSOLUTE "${MORVANE_PLUGIN_DESTINATION}")
+  set(_morvane_dir_shown "${MORVANE_PLUGIN_DESTINATION}")
+else()
+  set(_morvane_dir_shown "${CMAKE_INSTALL_PREFIX}/${MORVANE_PLUGIN_DESTINATION}")
+endif()
+message(STATUS "Plug-in install folder: ${_morvane_dir_shown} (${_morvane_dir_reason})")

@@ -6,10 +6,10 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
-  libpng-dev libcli11-dev
+  libpng-dev libcli11-dev libwebp-dev
 )
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(ffmpeg)
+  packages+=(ffmpeg webp)
 fi
 
 missing=()

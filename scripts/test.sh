@@ -1,21 +1,140 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite twice: a plain debug build, and a build
-# under AddressSanitizer and UndefinedBehaviorSanitizer. Fails when any test
-# fails.
+# Builds and runs the test suite in every configuration users and packagers
+# meet, one line per stage; a failing stage prints its failures in full and
+# the script fails.
+#   debug      the whole suite, benchmarks run once
+#   asan       the whole suite under AddressSanitizer and UBSan
+#   release    the whole suite on the optimised build users get, compiled
+#              against an installed-looking VapourSynth SDK found by pkg-config
+#   tsan       the every-filter suite under ThreadSanitizer
+#   kernels    the vector kernels' tests and every filter with the kernels
+#              capped at plain (and at SSSE3 where the processor has AVX2)
+#   plugins    the plug-ins alone, as a packager builds them (no host, no tests)
+# STAGES="debug asan" runs only those.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" --tests
 
 jobs=$(nproc)
-run_suite() {
+stages=${STAGES:-debug asan release tsan kernels plugins}
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+failed=0
+
+# configure BUILD_DIR ARGS...: a Debug build unless the arguments say otherwise.
+configure() {
   local build=$1; shift
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DMORVANE_BUILD_BENCHMARKS=ON "$@" >/dev/null
-  cmake --build "$build" -j"$jobs"
-  ctest --test-dir "$build" --output-on-failure -j"$jobs"
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug "$@"
 }
 
-echo "== tests"
-run_suite "${BUILD_DIR:-$root/build-test}"
-echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_suite "${ASAN_BUILD_DIR:-$root/build-asan}" -DMORVANE_SANITIZE=address,undefined -DMORVANE_BUILD_BENCHMARKS=OFF
+# run_ctest BUILD_DIR [ctest args...]
+run_ctest() {
+  local build=$1; shift
+  ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@"
+}
+
+# A stand-in for an installed SDK: a copy of the project's API 3 declarations
+# under an include folder, found through a pkg-config file, the way
+# distribution packages of the host install theirs.
+make_sdk() {
+  local sdk=$1
+  mkdir -p "$sdk/include/vapoursynth" "$sdk/lib/pkgconfig"
+  cp "$root/include/vsapi3/VapourSynth.h" "$root/include/vsapi3/VSHelper.h" "$sdk/include/vapoursynth/"
+  cat >"$sdk/lib/pkgconfig/vapoursynth.pc" <<EOF
+prefix=$sdk
+libdir=\${prefix}/lib
+includedir=\${prefix}/include/vapoursynth
+
+Name: vapoursynth
+Description: A frameserver for the 21st century
+Version: 63
+Cflags: -I\${includedir}
+EOF
+}
+
+stage_debug() {
+  local build=${BUILD_DIR:-$root/build-test}
+  configure "$build" -DMORVANE_BUILD_BENCHMARKS=ON -DMORVANE_USE_SYSTEM_SDK=OFF
+  cmake --build "$build" -j"$jobs"
+  run_ctest "$build"
+}
+
+stage_asan() {
+  local build=${ASAN_BUILD_DIR:-$root/build-asan}
+  configure "$build" -DMORVANE_SANITIZE=address,undefined -DMORVANE_BUILD_BENCHMARKS=OFF -DMORVANE_USE_SYSTEM_SDK=OFF
+  cmake --build "$build" -j"$jobs"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest "$build"
+}
+
+stage_release() {
+  local build=$root/build-release
+  make_sdk "$build-sdk"
+  local configured
+  configured=$(PKG_CONFIG_PATH="$build-sdk/lib/pkgconfig" configure "$build" -DCMAKE_BUILD_TYPE=Release \
+    -DMORVANE_USE_SYSTEM_SDK=ON -DMORVANE_BUILD_BENCHMARKS=OFF)
+  echo "$configured"
+  grep -qF "VapourSynth SDK: $build-sdk/include/vapoursynth" <<<"$configured" ||
+    { echo "the release build did not pick up the SDK at $build-sdk" >&2; return 1; }
+  cmake --build "$build" -j"$jobs"
+  run_ctest "$build"
+}
+
+stage_tsan() {
+  local build=$root/build-tsan
+  configure "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_SANITIZE=thread -DMORVANE_BUILD_BENCHMARKS=OFF \
+    -DMORVANE_BUILD_TOOLS=OFF -DMORVANE_USE_SYSTEM_SDK=OFF
+  cmake --build "$build" -j"$jobs" --target every_filter_test
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest "$build" -R '^EveryFilter\.'
+}
+
+stage_kernels() {
+  local level
+  for level in plain $(grep -qw avx2 /proc/cpuinfo && echo ssse3); do
+    local build=$root/build-cpu-$level
+    configure "$build" -DMORVANE_CPU_CAP="$level" -DMORVANE_BUILD_BENCHMARKS=OFF -DMORVANE_BUILD_TOOLS=OFF \
+      -DMORVANE_USE_SYSTEM_SDK=OFF
+    cmake --build "$build" -j"$jobs" --target line_primitives_test line_kernels_test accord_test every_filter_test
+    run_ctest "$build" -R 'LinePrimitives|LineKernel|Shading|Creases|Accord|EveryFilter'
+  done
+}
+
+stage_plugins() {
+  local build=$root/build-plugins
+  configure "$build" -DCMAKE_BUILD_TYPE=Release -DMORVANE_BUILD_TESTS=OFF -DMORVANE_BUILD_TOOLS=OFF \
+    -DMORVANE_BUILD_BENCHMARKS=OFF
+  cmake --build "$build" -j"$jobs"
+  for profile in full 13 2; do
+    [ -f "$build/plugins/$profile/libmorvane.so" ] || { echo "plugins/$profile/libmorvane.so was not built" >&2; return 1; }
+  done
+  if grep -q "standin" "$build/Makefile" "$build/CMakeCache.txt"; then
+    echo "the plug-in-only build configured the stand-in host" >&2
+    return 1
+  fi
+}
+
+for stage in $stages; do
+  log=$logs/$stage.log
+  start=$SECONDS
+  # A subshell outside any condition, so that set -e stops the stage at its
+  # first failing command.
+  set +e
+  (set -e; "stage_$stage") >"$log" 2>&1
+  status=$?
+  set -e
+  if [ $status -eq 0 ]; then
+    summary=$(grep -Eo '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1 || true)
+    printf 'ok      %-8s %4ss  %s\n' "$stage" $((SECONDS - start)) "${summary:-built}"
+  else
+    printf 'FAILED  %-8s %4ss\n' "$stage" $((SECONDS - start))
+    # The failures in full: ctest's report of each failed test, or the tail
+    # of the build when it stopped earlier.
+    if grep -q "tests failed out of" "$log"; then
+      sed -n '/The following tests FAILED/,$p' "$log"
+      grep -B2 -A60 -E '\*\*\*Failed|\*\*\*Exception|Failure$|ERROR: |WARNING: ThreadSanitizer' "$log" | head -400
+    else
+      tail -60 "$log"
+    fi
+    failed=1
+  fi
+done
+exit $failed

@@ -245,7 +245,7 @@ struct Accord {
 
 }  // namespace
 
-void VS_CC accordCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) {
+void VS_CC accordCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
     createTransition<Accord>(in, out, core, vsapi);
 }
 

@@ -9,8 +9,8 @@
 #include <type_traits>
 
 // On x86 processors, byte shuffles (SSSE3) and wider vectors (AVX2) are
-// chosen while running where the processor has them; elsewhere the plain
-// loops do all the work.
+// chosen when the library is loaded where the processor has them (the tables
+// of kernels at the end); elsewhere the plain loops do all the work.
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
 #define MORVANE_X86_VECTORS 1
 #include <immintrin.h>
@@ -85,13 +85,6 @@ inline void resampleRowTail(int from, int half, const T *src, ptrdiff_t srcStrid
 // every row of a squeeze, and rows are what the squeeze spends its time on.
 // The plain loops above remain the reference, and draw whatever the plan
 // cannot (samples too far apart, and the last ones of each half).
-inline bool hasByteShuffles() {
-    return __builtin_cpu_supports("ssse3");
-}
-
-inline bool hasAvx2() {
-    return __builtin_cpu_supports("avx2");
-}
 
 // Rows go in chunks, block by block within a chunk, so that each block's
 // shuffle masks stay in registers while the chunk's rows stay in the cache.
@@ -187,25 +180,19 @@ int planSegment(int half, double factor, typename RowResampling<T>::Reach &reach
     return blocks;
 }
 
-template <typename T>
-void shuffleRows(const ShuffleBlock *plan, int blocks, const T *src, ptrdiff_t srcStride, T *dst, ptrdiff_t dstStride,
-                 int rows) {
-    shuffleRows(plan, blocks, reinterpret_cast<const uint8_t *>(src), srcStride * ptrdiff_t(sizeof(T)),
-                reinterpret_cast<uint8_t *>(dst), dstStride * ptrdiff_t(sizeof(T)), rows);
-}
-
 #endif  // MORVANE_X86_VECTORS
 
 }  // namespace
 
 // The first blocks of each half are planned here; half lines shorter than
-// 16 samples, and processors without byte shuffles, are all plain loop.
+// 16 samples, and kernels without byte shuffles, are all plain loop.
 template <typename T>
-RowResampling<T>::RowResampling(int count, double factor) : count_(count), factor_(factor) {
+RowResampling<T>::RowResampling(int count, double factor, const LineKernels &kernels)
+    : count_(count), factor_(factor), shuffle_(kernels.shuffleRows) {
     reach_.upperOpen = reach_.lowerOpen = false;
 #if MORVANE_X86_VECTORS
     const int half = count / 2;
-    if (half >= 16 && hasByteShuffles()) {
+    if (half >= 16 && shuffle_) {
         reach_ = Reach{};
         blocks_ = planSegment<T>(half, factor, reach_, plan_);
     }
@@ -219,13 +206,16 @@ void RowResampling<T>::draw(const T *src, ptrdiff_t srcStride, T *dst, ptrdiff_t
     const int half = count_ / 2;
     Reach reach = reach_;
 #if MORVANE_X86_VECTORS
+    constexpr ptrdiff_t S = sizeof(T);
+    const auto *srcBytes = reinterpret_cast<const uint8_t *>(src);
+    auto *dstBytes = reinterpret_cast<uint8_t *>(dst);
     if (blocks_ > 0)
-        shuffleRows(plan_, blocks_, src, srcStride, dst, dstStride, rows);
+        shuffle_(plan_, blocks_, srcBytes, srcStride * S, dstBytes, dstStride * S, rows);
     // Lines longer than the plan: the rest planned block by block here.
     while (reach.upperOpen || reach.lowerOpen) {
         ShuffleBlock more[2 * kPlannedBlocks];
         const int blocks = planSegment<T>(half, factor_, reach, more);
-        shuffleRows(more, blocks, src, srcStride, dst, dstStride, rows);
+        shuffle_(more, blocks, srcBytes, srcStride * S, dstBytes, dstStride * S, rows);
     }
 #endif
     // Where one half got further, the plain loop draws a few of its samples
@@ -489,6 +479,8 @@ void creaseFoldColumns(T *bandStart, int step, int folds, int extent, int length
     });
 }
 
+namespace {
+
 // Both passes on each row while it is in the cache.
 template <typename T>
 [[gnu::always_inline]] inline void pleatRows(T *bandStart, int step, int folds, int extent, int length,
@@ -502,6 +494,12 @@ template <typename T>
                             });
 }
 
+template <typename T>
+void pleatColumnsPlain(T *bandStart, int step, int folds, int extent, int length, float factor, T dark) {
+    if (folds > 0)
+        pleatRows(bandStart, step, folds, extent, length, factor, dark);
+}
+
 #if MORVANE_X86_VECTORS
 // The same loops on vectors twice as wide, where the processor has them.
 template <typename T>
@@ -509,10 +507,6 @@ __attribute__((target("avx2"))) void pleatRowsAvx2(T *bandStart, int step, int f
                                                    float factor, T dark) {
     pleatRows(bandStart, step, folds, extent, length, factor, dark);
 }
-#endif
-
-#if MORVANE_X86_VECTORS
-namespace {
 
 // A multiplier m for which (v * m) >> 16 is trunc(factor * v) for every
 // byte v, or 0 when neither neighbour of factor * 2^16 is one.
@@ -570,23 +564,58 @@ bool pleatBytesWithMultiplier(uint8_t *bandStart, int step, int folds, int exten
     return true;
 }
 
-}  // namespace
+template <typename T>
+void pleatColumnsAvx2(T *bandStart, int step, int folds, int extent, int length, float factor, T dark) {
+    if (folds <= 0)
+        return;
+    if constexpr (std::is_same_v<T, uint8_t>)
+        if (pleatBytesWithMultiplier(bandStart, step, folds, extent, length, factor, dark))
+            return;
+    pleatRowsAvx2(bandStart, step, folds, extent, length, factor, dark);
+}
+#endif  // MORVANE_X86_VECTORS
+
+// The kernels of each level; a level this build has no vectors for draws
+// with the plain loops.
+constexpr LineKernels kPlainKernels{CpuLevel::Plain, nullptr, pleatColumnsPlain<uint8_t>, pleatColumnsPlain<uint16_t>,
+                                    pleatColumnsPlain<float>};
+#if MORVANE_X86_VECTORS
+constexpr LineKernels kSsse3Kernels{CpuLevel::Ssse3, shuffleRows, pleatColumnsPlain<uint8_t>,
+                                    pleatColumnsPlain<uint16_t>, pleatColumnsPlain<float>};
+constexpr LineKernels kAvx2Kernels{CpuLevel::Avx2, shuffleRows, pleatColumnsAvx2<uint8_t>,
+                                   pleatColumnsAvx2<uint16_t>, pleatColumnsAvx2<float>};
+#else
+constexpr LineKernels kSsse3Kernels = kPlainKernels;
+constexpr LineKernels kAvx2Kernels = kPlainKernels;
 #endif
+
+const LineKernels &kernelsOfLevel(CpuLevel level) {
+    switch (level) {
+    case CpuLevel::Avx2:
+        return kAvx2Kernels;
+    case CpuLevel::Ssse3:
+        return kSsse3Kernels;
+    default:
+        return kPlainKernels;
+    }
+}
+
+// Chosen once, when the library is loaded.
+const LineKernels &kChosenKernels = kernelsOfLevel(availableCpuLevel());
+
+}  // namespace
+
+const LineKernels &lineKernelsAt(CpuLevel level) {
+    return kernelsOfLevel(cappedCpuLevel(level));
+}
+
+const LineKernels &lineKernels() {
+    return kChosenKernels;
+}
 
 template <typename T>
 void pleatFoldColumns(T *bandStart, int step, int folds, int extent, int length, float factor, T dark) {
-    if (folds <= 0)
-        return;
-#if MORVANE_X86_VECTORS
-    if (hasAvx2()) {
-        if constexpr (std::is_same_v<T, uint8_t>)
-            if (pleatBytesWithMultiplier(bandStart, step, folds, extent, length, factor, dark))
-                return;
-        pleatRowsAvx2(bandStart, step, folds, extent, length, factor, dark);
-        return;
-    }
-#endif
-    pleatRows(bandStart, step, folds, extent, length, factor, dark);
+    lineKernels().pleatColumns(bandStart, step, folds, extent, length, factor, dark);
 }
 
 template class RowResampling<uint8_t>;

@@ -9,6 +9,8 @@
 // plane.
 #pragma once
 
+#include "plugin/cpu_level.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -61,6 +63,40 @@ struct ShuffleBlock {
     alignas(16) uint8_t high[16];  // the same among the next 16
 };
 
+// The vector kernels of one processor level. The primitives here draw with
+// lineKernels(), chosen once when the library is loaded; tests take the set
+// of each level with lineKernelsAt and hold it against the plain one.
+struct LineKernels {
+    CpuLevel level;
+    // Draws the blocks of a planned squeeze on `rows` rows (bytes and byte
+    // strides). Null below SSSE3: the plain loops then draw every squeeze.
+    void (*shuffleRows)(const ShuffleBlock *plan, int blocks, const uint8_t *src, ptrdiff_t srcStride, uint8_t *dst,
+                        ptrdiff_t dstStride, int rows);
+    // pleatFoldColumns, one per sample type.
+    void (*pleatColumnsByte)(uint8_t *bandStart, int step, int folds, int extent, int length, float factor,
+                             uint8_t dark);
+    void (*pleatColumnsWord)(uint16_t *bandStart, int step, int folds, int extent, int length, float factor,
+                             uint16_t dark);
+    void (*pleatColumnsFloat)(float *bandStart, int step, int folds, int extent, int length, float factor,
+                              float dark);
+
+    template <typename T>
+    void pleatColumns(T *bandStart, int step, int folds, int extent, int length, float factor, T dark) const {
+        if constexpr (sizeof(T) == 1)
+            pleatColumnsByte(bandStart, step, folds, extent, length, factor, dark);
+        else if constexpr (sizeof(T) == 2)
+            pleatColumnsWord(bandStart, step, folds, extent, length, factor, dark);
+        else
+            pleatColumnsFloat(bandStart, step, folds, extent, length, factor, dark);
+    }
+};
+
+// The kernels of `level`, lowered to what the processor has and the build
+// allows (cappedCpuLevel).
+const LineKernels &lineKernelsAt(CpuLevel level);
+// The kernels of availableCpuLevel(), the set every renderer draws with.
+const LineKernels &lineKernels();
+
 // resampleRows worked out once for a count and a factor and then drawn on
 // any number of blocks of rows, each draw giving what resampleRows gives:
 // for callers that draw one squeeze a block of rows at a time, so that the
@@ -70,7 +106,7 @@ struct ShuffleBlock {
 template <typename T>
 class RowResampling {
 public:
-    RowResampling(int count, double factor);
+    explicit RowResampling(int count, double factor, const LineKernels &kernels = lineKernels());
     void draw(const T *srcCentre, ptrdiff_t srcStride, T *dstCentre, ptrdiff_t dstStride, int rows) const;
 
     static constexpr int kPlannedBlocks = 64;  // per half of the line
@@ -86,6 +122,7 @@ public:
 private:
     int count_;
     double factor_;
+    decltype(LineKernels::shuffleRows) shuffle_;
     int blocks_ = 0;
     Reach reach_;
     ShuffleBlock plan_[2 * kPlannedBlocks];

@@ -13,13 +13,35 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
+#include <vector>
 
 namespace morvane {
 
 namespace {
 
 constexpr double kLensMagnification = 4.0;
+
+// Half the side of a cell: a 32nd of the picture's longer side, at least 8.
+constexpr int cellSizeOf(int width, int height) {
+    return std::max(std::max(width, height) / 32, 8);
+}
+
+// Whole cells across a row of the grid.
+constexpr int gridColumnsOf(int width, int cellSize) {
+    return width / (2 * cellSize);
+}
+
+// The most columns a grid has, for pictures up to 65536 samples wide. (With
+// q = longer side / 32, rounded down, a row holds at most (32q + 31) / 2q
+// cells, 16 + 31 / 2q: wider pictures add none.)
+constexpr int mostGridColumns() {
+    int most = 0;
+    for (int side = 1; side <= 65536; side++)
+        most = std::max(most, gridColumnsOf(side, cellSizeOf(side, 1)));
+    return most;
+}
 
 // Where a cell of the grid lies, in first-plane samples.
 struct CellGrid {
@@ -77,14 +99,14 @@ struct Bubbles {
         int staticMode;
         int cellSize;
         int cellCount;
-        int *cellOrder;     // cellCount + 1 entries
-        int *cellPosition;  // where each cell stands in cellOrder; in the same block
+        std::vector<int> cellOrder;     // cellCount + 1 entries
+        std::vector<int> cellPosition;  // where each cell stands in cellOrder
         // What the lenses of every radius 1 .. cellSize read, drawn in init;
-        // the table of radius r starts at lensTableStart[r]. Null for cells
+        // the table of radius r starts at lensTableStart[r]. Empty for cells
         // too large to keep tables for, or when there was no memory for
         // them: the lenses then work it out as they are drawn.
-        LensOffset *lensTables;
-        size_t *lensTableStart;
+        std::vector<LensOffset> lensTables;
+        std::vector<size_t> lensTableStart;
     };
 
     // Tables of lenses up to this radius, for frames up to 8192 samples
@@ -93,67 +115,54 @@ struct Bubbles {
     static constexpr int kMaxTabledRadius = 256;
     static_assert(kMaxTabledRadius <= kMaxLensTableRadius);
 
-    // The grid and its table are sized here, where a failed allocation can
-    // still be reported; init draws the order into the table.
+    // The grid and its tables are sized here (no memory for the order of
+    // the cells fails the filter); init draws the order into them.
     static const char *readOptions(const OptionReader &in, const TransitionData &d, Options &o) {
         bool valid = true;
         o.staticMode = in.strictFlag("static", false, &valid) ? 1 : 0;
         if (!valid)
             return "Bubbles: static can be either 0 or 1 ";
-        o.cellSize = std::max(std::max(d.viA.width, d.viA.height) / 32, 8);
-        o.cellCount = (d.viA.height / (2 * o.cellSize)) * (d.viA.width / (2 * o.cellSize));
-        o.cellOrder = new (std::nothrow) int[2 * size_t(o.cellCount) + 1];
-        if (!o.cellOrder)
-            return "Bubbles: out of memory for the order of the cells";
-        o.cellPosition = o.cellOrder + o.cellCount + 1;
+        o.cellSize = cellSizeOf(d.viA.width, d.viA.height);
+        o.cellCount = (d.viA.height / (2 * o.cellSize)) * gridColumnsOf(d.viA.width, o.cellSize);
+        o.cellOrder.resize(size_t(o.cellCount) + 1);
+        o.cellPosition.resize(size_t(o.cellCount));
         allocateLensTables(o);
         return nullptr;
     }
 
+    // The lens tables only save time: without memory for them the lenses
+    // work out what they read as they are drawn.
     static void allocateLensTables(Options &o) {
-        o.lensTables = nullptr;
-        o.lensTableStart = nullptr;
         if (o.cellSize > kMaxTabledRadius)
             return;
-        o.lensTableStart = new (std::nothrow) size_t[size_t(o.cellSize) + 1];
-        if (!o.lensTableStart)
-            return;
-        size_t entries = 0;
-        for (int r = 1; r <= o.cellSize; r++) {
-            o.lensTableStart[r] = entries;
-            entries += lensTableSize(r);
-        }
-        o.lensTableStart[0] = entries;  // radius 0 draws nothing
-        o.lensTables = new (std::nothrow) LensOffset[entries];
-        if (!o.lensTables) {
-            delete[] o.lensTableStart;
-            o.lensTableStart = nullptr;
+        try {
+            o.lensTableStart.resize(size_t(o.cellSize) + 1);
+            size_t entries = 0;
+            for (int r = 1; r <= o.cellSize; r++) {
+                o.lensTableStart[r] = entries;
+                entries += lensTableSize(r);
+            }
+            o.lensTableStart[0] = entries;  // radius 0 draws nothing
+            o.lensTables.resize(entries);
+        } catch (const std::bad_alloc &) {
+            o.lensTables = {};
+            o.lensTableStart = {};
         }
     }
 
     static void init(const TransitionData &, Options &o) {
-        drawRevealOrder(o.cellOrder, o.cellCount);
+        drawRevealOrder(o.cellOrder.data(), o.cellCount);
         for (int i = 0; i < o.cellCount; i++)
             o.cellPosition[o.cellOrder[i]] = i;
-        if (o.lensTables)
+        if (!o.lensTables.empty())
             for (int r = 1; r <= o.cellSize; r++)
-                fillLensTable(r, kLensMagnification, true, o.lensTables + o.lensTableStart[r]);
-    }
-
-    static void releaseOptions(Options &o) {
-        delete[] o.cellOrder;
-        delete[] o.lensTables;
-        delete[] o.lensTableStart;
-        o.cellOrder = nullptr;
-        o.cellPosition = nullptr;
-        o.lensTables = nullptr;
-        o.lensTableStart = nullptr;
+                fillLensTable(r, kLensMagnification, true, o.lensTables.data() + o.lensTableStart[r]);
     }
 
     static const VSFrameRef *render(const RenderCall &call, const Options &o) {
         const VSAPI *vsapi = call.vsapi;
         const BubblesTiming t = timingOf(call.k, call.d.overlapFrames, o.cellCount);
-        const CellGrid grid{o.cellSize, vsapi->getFrameWidth(call.frameA, 0) / (2 * o.cellSize)};
+        const CellGrid grid{o.cellSize, gridColumnsOf(vsapi->getFrameWidth(call.frameA, 0), o.cellSize)};
         // Clip A's frame with clip B's uncovered cells, each sample copied
         // once, and clip A's properties; then the lenses. (Drawing each grid
         // row's lenses right after its cells was tried: it is slower, the
@@ -226,7 +235,8 @@ struct Bubbles {
                       size_t(top - y));
         if (row >= gridRows)
             return std::max(y, top);
-        Piece pieces[2 * 32 + 1];  // a grid has fewer than 32 columns
+        Piece pieces[2 * 32 + 1];
+        static_assert(2 * mostGridColumns() + 1 <= int(std::size(pieces)), "a grid row has more pieces than fit");
         const int count = piecesOfGridRow(o, grid, row, revealed, plane.width, plane.shiftW, pieces);
         const int end = top + (side >> plane.shiftH);
         // Each row asks for the same pieces a few rows further down: the
@@ -275,8 +285,8 @@ struct Bubbles {
         disc.magnification = kLensMagnification;
         disc.graded = true;
         // Radii never exceed the cell size.
-        if (o.lensTables && disc.radius >= 1 && disc.radius <= o.cellSize)
-            disc.lensTable = o.lensTables + o.lensTableStart[disc.radius];
+        if (!o.lensTables.empty() && disc.radius >= 1 && disc.radius <= o.cellSize)
+            disc.lensTable = o.lensTables.data() + o.lensTableStart[disc.radius];
         return disc;
     }
 
@@ -314,7 +324,7 @@ struct Bubbles {
 
 }  // namespace
 
-void VS_CC bubblesCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) {
+void VS_CC bubblesCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
     createTransition<Bubbles>(in, out, core, vsapi);
 }
 

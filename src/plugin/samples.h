@@ -51,8 +51,9 @@ inline T darkSampleOfPlane(const VSFormat *format, int plane) {
 }
 
 // One plane of a frame as the renderers see it: typed pointer, stride in
-// samples, size. The host lays out frames of one format and size alike, so a
-// renderer reads the stride from one frame and uses it for all of them.
+// samples, size. Each frame has its own stride, even among frames of one
+// format and size: a renderer takes a view of every frame it reads or writes
+// and never carries one frame's stride over to another.
 template <typename T>
 struct PlaneView {
     T *data;

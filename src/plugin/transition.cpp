@@ -4,6 +4,8 @@
 
 #include <climits>
 #include <cstdio>
+#include <exception>
+#include <new>
 
 namespace morvane {
 
@@ -42,6 +44,32 @@ void failCreateNamed(VSMap *out, const char *name, const char *text, TransitionD
     char message[256];
     std::snprintf(message, sizeof message, "%s%s", name, text);
     failCreate(out, message, d, vsapi);
+}
+
+void describeCaughtException(const char *name, const char *doing, char *message, size_t size) noexcept {
+    try {
+        throw;
+    } catch (const std::bad_alloc &) {
+        std::snprintf(message, size, "%s: out of memory", name);
+    } catch (const std::exception &e) {
+        std::snprintf(message, size, "%s: %s: %s", name, doing, e.what());
+    } catch (...) {
+        std::snprintf(message, size, "%s: %s: an unknown error", name, doing);
+    }
+}
+
+void failCreateCaught(VSMap *out, const char *name, TransitionData &d, const VSAPI *vsapi) noexcept {
+    char message[512];
+    describeCaughtException(name, "could not be created", message, sizeof message);
+    failCreate(out, message, d, vsapi);
+}
+
+void failFrameCaught(const char *name, int n, VSFrameContext *ctx, const VSAPI *vsapi) noexcept {
+    char doing[64];
+    std::snprintf(doing, sizeof doing, "could not make frame %d", n);
+    char message[512];
+    describeCaughtException(name, doing, message, sizeof message);
+    vsapi->setFilterError(message, ctx);
 }
 
 namespace {

@@ -6,20 +6,29 @@
 //       static constexpr const char *name = "Wipe";
 //       static constexpr int minOverlap = 8;            // optional, default 8
 //       static constexpr bool computesSamples = false;  // optional; true rejects half floats
-//       struct Options { int dir; };
+//       struct Options { int dir; std::vector<int> order; };
 //       static const char *readOptions(const OptionReader &, const TransitionData &, Options &);
 //       static const VSFrameRef *render(const RenderCall &, const Options &);
 //       static void init(const TransitionData &, Options &);   // optional, after the common init
-//       static void releaseOptions(Options &);                 // optional, frees the filter's tables
 //   };
 //
 // and registers createTransition<Wipe> through a create function of its own.
+// The record owns the Options by value: tables kept as std::vector or
+// std::unique_ptr members are freed with it, so a filter writes no release of
+// its own. (A releaseOptions(Options &) that a filter still has is called
+// before the Options are destroyed.)
+//
+// No exception leaves the callbacks the host calls. readOptions and init may
+// throw: std::bad_alloc fails the filter with "<name>: out of memory", any
+// other exception with "<name>: could not be created: <what>", and every node
+// and table taken is released. A renderer allocates nothing that throws.
 #pragma once
 
 #include <VapourSynth.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <new>
+#include <memory>
 
 namespace morvane {
 
@@ -70,9 +79,9 @@ inline const VSFrameRef *keepSource(VSFrameRef *discarded, const VSFrameRef *sou
 
 // How far a motion over `length` has come at transition frame k of n:
 // (k + 1) * length / (n + 1). Formed in 64 bits, as long overlaps on large
-// pictures pass 32 bits.
+// pictures pass 32 bits, and n + 1 itself does for an overlap of 2^31 - 1.
 inline int travelled(int k, int n, int64_t length) {
-    return int(int64_t(k + 1) * length / (n + 1));
+    return int((int64_t(k) + 1) * length / (int64_t(n) + 1));
 }
 
 // A new frame of the clip's format and size with the properties of propSrc.
@@ -103,10 +112,29 @@ void releaseSourcesExcept(const VSFrameRef *result, const VSFrameRef *frameA, co
                           const VSAPI *vsapi);
 void releaseNodes(TransitionData &d, const VSAPI *vsapi);
 
+// Failures caught at the boundary, worded for the host. Each is called from
+// inside a catch block and looks at the exception being handled:
+// std::bad_alloc gives "<name>: out of memory", another std::exception
+// "<name>: <doing>: <what>", anything else "<name>: <doing>: an unknown error".
+// The message fits `size` bytes, cut short if need be; nothing is allocated.
+void describeCaughtException(const char *name, const char *doing, char *message, size_t size) noexcept;
+// Creation failed: the message on out, both nodes of d released.
+void failCreateCaught(VSMap *out, const char *name, TransitionData &d, const VSAPI *vsapi) noexcept;
+// Frame n failed: the message on the frame context.
+void failFrameCaught(const char *name, int n, VSFrameContext *ctx, const VSAPI *vsapi) noexcept;
+
 template <typename F>
 struct TransitionRecord {
-    TransitionData d;
-    typename F::Options own;
+    TransitionData d{};
+    typename F::Options own{};
+
+    TransitionRecord() = default;
+    TransitionRecord(const TransitionRecord &) = delete;
+    TransitionRecord &operator=(const TransitionRecord &) = delete;
+    ~TransitionRecord() {
+        if constexpr (requires { F::releaseOptions(own); })
+            F::releaseOptions(own);
+    }
 };
 
 template <typename F>
@@ -120,23 +148,27 @@ constexpr ClipRules clipRulesOf() {
     return {F::name, minOverlap, rejectHalf};
 }
 
+// A failed init leaves no filter behind: the host drops the node without
+// calling free, so the record and its nodes are released here.
 template <typename F>
-void releaseOwnTables(typename F::Options &own) {
-    if constexpr (requires { F::releaseOptions(own); })
-        F::releaseOptions(own);
-}
-
-template <typename F>
-void VS_CC transitionInit(VSMap *, VSMap *, void **instanceData, VSNode *node, VSCore *, const VSAPI *vsapi) {
+void VS_CC transitionInit(VSMap *, VSMap *out, void **instanceData, VSNode *node, VSCore *,
+                          const VSAPI *vsapi) noexcept {
     auto *record = static_cast<TransitionRecord<F> *>(*instanceData);
     describeOutput(record->d, node, vsapi);
-    if constexpr (requires { F::init(record->d, record->own); })
-        F::init(record->d, record->own);
+    if constexpr (requires { F::init(record->d, record->own); }) {
+        try {
+            F::init(record->d, record->own);
+        } catch (...) {
+            failCreateCaught(out, F::name, record->d, vsapi);
+            delete record;
+            *instanceData = nullptr;
+        }
+    }
 }
 
 template <typename F>
 const VSFrameRef *VS_CC transitionGetFrame(int n, int activationReason, void **instanceData, void **,
-                                           VSFrameContext *frameCtx, VSCore *core, const VSAPI *vsapi) {
+                                           VSFrameContext *frameCtx, VSCore *core, const VSAPI *vsapi) noexcept {
     const auto *record = static_cast<const TransitionRecord<F> *>(*instanceData);
     const TransitionData &d = record->d;
     if (activationReason == arInitial) {
@@ -151,39 +183,49 @@ const VSFrameRef *VS_CC transitionGetFrame(int n, int activationReason, void **i
     const int k = n - d.startFrame;
     const VSFrameRef *frameA = vsapi->getFrameFilter(n, d.nodeA, frameCtx);
     const VSFrameRef *frameB = vsapi->getFrameFilter(k, d.nodeB, frameCtx);
-    const VSFrameRef *result = F::render(RenderCall{d, frameA, frameB, k, core, vsapi}, record->own);
+    const VSFrameRef *result = nullptr;
+    // Renderers allocate nothing that throws; one that throws all the same fails its frame with a message.
+    try {
+        result = F::render(RenderCall{d, frameA, frameB, k, core, vsapi}, record->own);
+    } catch (...) {
+        failFrameCaught(F::name, n, frameCtx, vsapi);
+    }
     releaseSourcesExcept(result, frameA, frameB, vsapi);
     return result;
 }
 
 template <typename F>
-void VS_CC transitionFree(void *instanceData, VSCore *, const VSAPI *vsapi) {
+void VS_CC transitionFree(void *instanceData, VSCore *, const VSAPI *vsapi) noexcept {
     auto *record = static_cast<TransitionRecord<F> *>(instanceData);
     releaseNodes(record->d, vsapi);
-    releaseOwnTables<F>(record->own);
     delete record;
 }
 
 // The create function of filter F: the common checks, F's options, the record.
+// The record is made first and the options are read into it, so that they
+// never need to be copied or moved.
 template <typename F>
-void createTransition(const VSMap *in, VSMap *out, VSCore *core, const VSAPI *vsapi) {
+void createTransition(const VSMap *in, VSMap *out, VSCore *core, const VSAPI *vsapi) noexcept {
     TransitionData d{};
     if (!readTransitionClips(in, out, vsapi, clipRulesOf<F>(), d))
         return;
-    typename F::Options own{};
-    if (const char *message = F::readOptions(OptionReader{in, vsapi}, d, own)) {
-        releaseOwnTables<F>(own);
-        failCreate(out, message, d, vsapi);
+    std::unique_ptr<TransitionRecord<F>> record;
+    try {
+        record = std::make_unique<TransitionRecord<F>>();
+        record->d = d;
+        if (const char *message = F::readOptions(OptionReader{in, vsapi}, record->d, record->own)) {
+            record.reset();
+            failCreate(out, message, d, vsapi);
+            return;
+        }
+    } catch (...) {
+        record.reset();
+        failCreateCaught(out, F::name, d, vsapi);
         return;
     }
-    auto *record = new (std::nothrow) TransitionRecord<F>{d, own};
-    if (!record) {
-        releaseOwnTables<F>(own);
-        failCreateNamed(out, F::name, ": out of memory", d, vsapi);
-        return;
-    }
+    // The host calls init from here, and takes the record along with it.
     vsapi->createFilter(in, out, F::name, transitionInit<F>, transitionGetFrame<F>, transitionFree<F>, fmParallel, 0,
-                        record, core);
+                        record.release(), core);
 }
 
 }  // namespace morvane

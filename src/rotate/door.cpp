@@ -216,7 +216,7 @@ struct Door {
 
 }  // namespace
 
-void VS_CC doorCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) {
+void VS_CC doorCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
     createTransition<Door>(in, out, core, vsapi);
 }
 

@@ -556,7 +556,7 @@ struct Ripple {
 
 }  // namespace
 
-void VS_CC rippleCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) {
+void VS_CC rippleCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
     createTransition<Ripple>(in, out, core, vsapi);
 }
 

@@ -203,7 +203,7 @@ struct Swirl {
 
 }  // namespace
 
-void VS_CC swirlCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) {
+void VS_CC swirlCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
     createTransition<Swirl>(in, out, core, vsapi);
 }
 

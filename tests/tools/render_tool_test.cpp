@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -214,7 +217,13 @@ TEST(RenderTool, ErrorsNameTheirCauseAndLeaveNoOutput) {
         {"sheet folder missing", pair, with({"Wipe", "overlap=0.4", "-o", "out.y4m", "--sheet", "none/out.png"}),
          "none/out.png: cannot create: No such file or directory", 1},
         {"plug-in missing", {}, {"Wipe", "--plugin", "none.so", "-o", "out.y4m"}, "cannot load ./none.so: ", 1},
-        {"nothing to write", {}, {"Wipe"}, "nothing to write: give -o FILE.y4m (- for standard output) or --sheet FILE.png", 2},
+        {"nothing to write", {}, {"Wipe"}, "nothing to write: give -o FILE.y4m (- for standard output), --sheet FILE.png or --preview FILE.webp", 2},
+        {"both outputs on standard output", {}, {"Wipe", "-o", "-", "--sheet", "-"},
+         "-o - and --sheet - name the same file; give each output a file of its own", 2},
+        {"both outputs in one new file", {}, {"Wipe", "-o", "x.y4m", "--sheet", "./x.y4m"},
+         "-o x.y4m and --sheet ./x.y4m name the same file; give each output a file of its own", 2},
+        {"sheet under another format's name", {}, {"Wipe", "--sheet", "x.jpg"},
+         "--sheet x.jpg: the file is written as png, so its name must end in .png", 2},
     };
     for (const ErrorCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -230,6 +239,61 @@ TEST(RenderTool, ErrorsNameTheirCauseAndLeaveNoOutput) {
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "not one line: " << run.err;
         EXPECT_EQ(dir.entries(), before) << "the run left a file behind";
     }
+}
+
+// Outputs reached through a link, or that are not regular files, are written
+// where they are: the link, the pipe and the device stay what they were.
+TEST(RenderTool, OutputsThatAreNotRegularFilesAreWrittenInPlace) {
+    ScratchDir dir;
+    const std::vector<std::string> args = {"Wipe", "--size", "64x48", "--length", "12", "overlap=0.4"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> all = args;
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    const RunResult plain = runTool(with({"-o", "-"}), dir);
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    ASSERT_FALSE(plain.out.empty());
+
+    // A symbolic link: its target gets the output and the link stays a link,
+    // also when the target is still to be made.
+    dir.write("target.y4m", "old");
+    ASSERT_EQ(symlink("target.y4m", dir.file("link.y4m").c_str()), 0);
+    ASSERT_EQ(symlink("new.y4m", dir.file("dangling.y4m").c_str()), 0);
+    EXPECT_EQ(runTool(with({"-o", "link.y4m"}), dir).exitCode, 0);
+    EXPECT_EQ(runTool(with({"-o", "dangling.y4m"}), dir).exitCode, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.y4m")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("dangling.y4m")));
+    EXPECT_EQ(slurp(dir.file("target.y4m")), plain.out);
+    EXPECT_EQ(slurp(dir.file("new.y4m")), plain.out);
+
+    // The link and its target are one file.
+    const RunResult same = runTool(with({"-o", "target.y4m", "--sheet", "link.y4m"}), dir);
+    EXPECT_EQ(same.exitCode, 2);
+    EXPECT_NE(same.err.find("name the same file"), std::string::npos) << same.err;
+
+    // A named pipe with a reader: the reader gets every byte, the pipe stays.
+    ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    const RunResult piped = runTool(with({"-o", "pipe"}), dir, "/dev/null", "{ cat pipe >from-pipe & } && ");
+    EXPECT_EQ(piped.exitCode, 0) << piped.err;
+    // The reader ends once the tool has closed the pipe.
+    for (int wait = 0; wait < 200 && slurp(dir.file("from-pipe")).size() < plain.out.size(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.file("pipe")));
+    EXPECT_EQ(slurp(dir.file("from-pipe")), plain.out);
+
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making character devices needs root; the device cases are not checked";
+    // Devices made here, never the real /dev entries: a null device takes
+    // everything, a full one fails every write.
+    ASSERT_EQ(mknod(dir.file("null").c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
+    ASSERT_EQ(mknod(dir.file("full").c_str(), S_IFCHR | 0600, makedev(1, 7)), 0);
+    EXPECT_EQ(runTool(with({"-o", "null"}), dir).exitCode, 0);
+    const RunResult full = runTool(with({"--sheet", "full.png"}), dir, "/dev/null", "ln -s full full.png && ");
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_EQ(full.err.rfind("morvane-render: full.png: cannot write", 0), 0u) << full.err;
+    for (const char *device : {"null", "full"})
+        EXPECT_TRUE(std::filesystem::is_character_file(dir.file(device))) << device;
 }
 
 // A disk that fills up mid-render: the tool names the file and removes it.
@@ -284,10 +348,14 @@ TEST(RenderTool, GalleryHasASheetOfEveryFilterAndAnIndexNamingEach) {
     for (const standin::FunctionInfo &f : functions) {
         SCOPED_TRACE(f.name);
         expected.insert(f.name + ".png");
+        expected.insert(f.name + ".webp");
         const RgbImage sheet = test::readPng(dir.file("gallery/" + f.name + ".png"));
         EXPECT_GT(sheet.width, 160 * 3) << "not a sheet of the transition frames";
-        EXPECT_NE(index.find("<b>" + f.name + "</b> <code>" + f.args + "</code>"), std::string::npos);
+        const test::WebPSummary preview = test::readWebP(dir.file("gallery/" + f.name + ".webp"));
+        EXPECT_TRUE(preview.animated && preview.everyFrameDecodes) << "not a readable animation";
+        EXPECT_NE(index.find("<b>" + f.name + "</b>"), std::string::npos);
         EXPECT_NE(index.find("<img src=\"" + f.name + ".png\""), std::string::npos);
+        EXPECT_NE(index.find("<img src=\"" + f.name + ".webp\""), std::string::npos);
     }
     std::set<std::string> written;
     for (const auto &entry : std::filesystem::directory_iterator(dir.file("gallery")))
@@ -295,17 +363,121 @@ TEST(RenderTool, GalleryHasASheetOfEveryFilterAndAnIndexNamingEach) {
     EXPECT_EQ(written, expected);
 }
 
-TEST(RenderTool, HelpListsEveryRegisteredFilter) {
+// Clip B's rate and flags give way to clip A's; the tool says so once.
+TEST(RenderTool, WarnsOnceWhenClipBsRateOrFlagsDiffer) {
+    const std::string frame = "FRAME\n" + std::string(size_t(64 * 48 * 3 / 2), '\x80');
+    auto clip = [&](const std::string &header) {
+        std::string bytes = header + "\n";
+        for (int i = 0; i < 12; ++i)
+            bytes += frame;
+        return bytes;
+    };
+    ScratchDir dir;
+    dir.write("a.y4m", clip("YUV4MPEG2 W64 H48 F25:1 Ip A1:1 C420jpeg"));
+    dir.write("b.y4m", clip("YUV4MPEG2 W64 H48 F30:1 It A1:1 C420mpeg2 XCOLORRANGE=FULL"));
+    dir.write("c.y4m", clip("YUV4MPEG2 W64 H48 F25:1 Ip A1:1 C420jpeg"));
+    const RunResult differing = runTool({"Wipe", "-a", "a.y4m", "-b", "b.y4m", "overlap=0.4", "-o", "out.y4m"}, dir);
+    EXPECT_EQ(differing.exitCode, 0) << differing.err;
+    EXPECT_EQ(differing.err,
+              "morvane-render: warning: b.y4m has frame rate 30/1 instead of 25/1, interlacing t instead of p, range "
+              "full range instead of limited range, chroma siting C420mpeg2 instead of C420jpeg; the output takes "
+              "a.y4m's\n");
+    const RunResult alike = runTool({"Wipe", "-a", "a.y4m", "-b", "c.y4m", "overlap=0.4", "-o", "out.y4m"}, dir);
+    EXPECT_EQ(alike.exitCode, 0) << alike.err;
+    EXPECT_EQ(alike.err, "");
+}
+
+// Options every filter has reach every filter of the gallery; others are
+// refused before anything is written.
+TEST(RenderTool, GalleryTakesTheOptionsEveryFilterHas) {
+    ScratchDir dir;
+    // Clips of 10 frames at 10 fps: only a shorter overlap than the default
+    // second leaves them frames of their own.
+    const std::vector<std::string> clips = {"--size", "64x48", "--length", "10", "--fps", "10"};
+    auto gallery = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = {"--gallery", "g"};
+        args.insert(args.end(), clips.begin(), clips.end());
+        args.insert(args.end(), more.begin(), more.end());
+        return runTool(args, dir);
+    };
+    const RunResult run = gallery({"overlap=0.8"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(slurp(dir.file("g/index.html")).find("<code>overlap=0.8</code>"), std::string::npos);
+    // 8 transition frames and the 2 frames of each clip outside it.
+    EXPECT_EQ(test::readWebP(dir.file("g/Wipe.webp")).frames, 12);
+
+    ScratchDir other;
+    const RunResult refused = runTool({"--gallery", "g", "dir=3"}, other);
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.err, "morvane-render: --gallery dir=3: the gallery takes only options every filter has (overlap)\n");
+    EXPECT_TRUE(other.entries().empty());
+}
+
+// The preview loops for ever over a few frames of clip A, every transition
+// frame and a few of clip B, at the width asked for.
+TEST(RenderTool, PreviewIsALoopingAnimationOfTheTransition) {
+    ScratchDir dir;
+    const RunResult run =
+        runTool({"Wipe", "--size", "320x180", "--length", "30", "overlap=0.8", "--preview", "w.webp", "--preview-width", "200"}, dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const test::WebPSummary preview = test::readWebP(dir.file("w.webp"));
+    EXPECT_EQ(preview.width, 200);
+    EXPECT_EQ(preview.height, 113);
+    EXPECT_EQ(preview.loopCount, 0) << "loops for ever";
+    // 20 transition frames (frames 10-29) with 8 of clip A before and 8 of clip B after.
+    EXPECT_EQ(preview.frames, 36);
+    EXPECT_TRUE(preview.everyFrameDecodes);
+    EXPECT_EQ(dir.entries(), std::set<std::string>{"w.webp"});
+
+    struct Case {
+        const char *what;
+        std::vector<std::string> args;
+        int exitCode;
+    };
+    const Case failures[] = {
+        {"folder missing", {"Wipe", "--preview", "none/w.webp"}, 1},
+        {"refused option", {"Wipe", "dir=9", "--preview", "w.webp"}, 3},
+        {"another format's name", {"Wipe", "--preview", "w.gif"}, 2},
+        {"width out of range", {"Wipe", "--preview", "w.webp", "--preview-width", "8"}, 2},
+    };
+    for (const Case &c : failures) {
+        SCOPED_TRACE(c.what);
+        ScratchDir empty;
+        EXPECT_EQ(runTool(c.args, empty).exitCode, c.exitCode);
+        EXPECT_TRUE(empty.entries().empty()) << "the run left a file behind";
+    }
+}
+
+// --help shows every filter with each option, its default and the values it
+// takes, as the README's reference does; none is left undescribed.
+TEST(RenderTool, HelpDescribesEveryOptionOfEveryFilter) {
     ScratchDir dir;
     const RunResult run = runTool({"--help"}, dir);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     for (const standin::FunctionInfo &f : registeredFunctions()) {
-        const size_t line = run.out.find("\n  " + f.name + " ");
-        ASSERT_NE(line, std::string::npos) << f.name;
-        const std::string text = run.out.substr(line, run.out.find('\n', line + 1) - line);
-        for (const standin::ArgSpec &arg : f.parsedArgs)
-            EXPECT_NE(text.find(arg.name + ":"), std::string::npos) << f.name << " lacks " << arg.name;
+        SCOPED_TRACE(f.name);
+        const size_t start = run.out.find("\n  " + f.name + "\n");
+        ASSERT_NE(start, std::string::npos);
+        // The filter's block: its option lines, indented further than its name.
+        size_t end = start + f.name.size() + 4;
+        while (run.out.compare(end, 6, "      ") == 0 && run.out.find('\n', end) != std::string::npos)
+            end = run.out.find('\n', end) + 1;
+        const std::string block = run.out.substr(start, end - start);
+        for (const standin::ArgSpec &arg : f.parsedArgs) {
+            if (arg.type == ptNode)
+                continue;
+            const size_t line = block.find("\n      " + arg.name + "=");
+            ASSERT_NE(line, std::string::npos) << arg.name << " has no default shown:\n" << block;
+            const std::string text = block.substr(line + 1, block.find('\n', line + 1) - line - 1);
+            EXPECT_EQ(text.find("an int"), std::string::npos) << "undescribed: " << text;
+            EXPECT_EQ(text.find("a float"), std::string::npos) << "undescribed: " << text;
+        }
     }
+    const size_t wipe = run.out.find("\n  Wipe\n");
+    ASSERT_NE(wipe, std::string::npos);
+    const size_t dirLine = run.out.find("\n      dir=1 ", wipe);
+    ASSERT_NE(dirLine, std::string::npos);
+    EXPECT_NE(run.out.substr(dirLine, run.out.find('\n', dirLine + 1) - dirLine).find("1 to 8: 1 north"), std::string::npos);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "testclip.h"
 
 #include <png.h>
+#include <webp/demux.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +72,46 @@ inline PixelFormat formatNamed(const std::string &name) {
     if (!format)
         std::abort();
     return *format;
+}
+
+// What an animated WebP says of itself; frames is 0 when the file is not a
+// readable WebP.
+struct WebPSummary {
+    int width = 0;
+    int height = 0;
+    int frames = 0;
+    int loopCount = -1;
+    bool animated = false;
+    bool everyFrameDecodes = false;
+};
+
+inline WebPSummary readWebP(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    WebPSummary summary;
+    WebPData data{reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()};
+    WebPAnimDecoderOptions options;
+    if (bytes.empty() || !WebPAnimDecoderOptionsInit(&options))
+        return summary;
+    WebPAnimDecoder *decoder = WebPAnimDecoderNew(&data, &options);
+    if (!decoder)
+        return summary;
+    WebPAnimInfo info;
+    if (WebPAnimDecoderGetInfo(decoder, &info)) {
+        summary.width = int(info.canvas_width);
+        summary.height = int(info.canvas_height);
+        summary.loopCount = int(info.loop_count);
+        summary.animated = info.frame_count > 1;
+        int decoded = 0;
+        uint8_t *pixels = nullptr;
+        int timestamp = 0;
+        while (WebPAnimDecoderHasMoreFrames(decoder) && WebPAnimDecoderGetNext(decoder, &pixels, &timestamp))
+            ++decoded;
+        summary.frames = int(info.frame_count);
+        summary.everyFrameDecodes = decoded == summary.frames;
+    }
+    WebPAnimDecoderDelete(decoder);
+    return summary;
 }
 
 }  // namespace render::test

@@ -1,15 +1,21 @@
 #include "cli.h"
 
 #include "errors.h"
+#include "option_docs.h"
+#include "outfile.h"
 #include "options.h"
 #include "render.h"
 #include "session.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace render {
 
@@ -48,7 +54,8 @@ struct Flags {
     bool help = false;
     std::string plugin;
     std::string clipA, clipB;
-    std::string output, sheet, gallery, range;
+    std::string output, sheet, preview, gallery, range;
+    int previewWidth = 480;
     std::string format = "yuv420p", size = "1280x720", fps = "25";
     int length = 50;
     int tiles = 30;
@@ -70,7 +77,15 @@ void addFlags(CLI::App &app, Flags &flags) {
     app.add_option("-o,--output", flags.output, "Write the output frames as Y4M; - for standard output")->type_name("FILE");
     app.add_option("-r,--range", flags.range, "Only output frames FIRST to LAST (FIRST- for the rest)")->type_name("FIRST-LAST");
     app.add_option("--sheet", flags.sheet, "Write a contact sheet of the transition frames")->type_name("FILE.png");
-    app.add_option("--gallery", flags.gallery, "Write a sheet of every filter with default options, and index.html")
+    app.add_option("--preview", flags.preview,
+                   "Write an animated, looping WebP: a few frames of clip A, the transition, a few of clip B")
+        ->type_name("FILE.webp");
+    app.add_option("--preview-width", flags.previewWidth, "Width of the animated preview")
+        ->type_name("PIXELS")
+        ->capture_default_str();
+    app.add_option("--gallery", flags.gallery,
+                   "Write a sheet and an animated preview of every filter, and index.html; options given as "
+                   "KEY=VALUE must be ones every filter takes (overlap)")
         ->type_name("DIR");
     app.add_option("--format", flags.format, "Format of the built-in clips: " + pixelFormatFamilies() +
                                                  ", then the bits (8 if left out) or s for float, e.g. yuv420p10")
@@ -110,13 +125,81 @@ SheetSettings sheetSettings(const Flags &flags) {
     return {flags.tiles, flags.tileWidth};
 }
 
-int runGalleryCommand(const Flags &flags) {
+// A picture file must be named for the format it holds; "-" (standard
+// output) has no name to check.
+void requireExtension(const char *flag, const std::string &path, const std::string &extension) {
+    if (path.empty() || path == "-")
+        return;
+    const bool named = path.size() > extension.size() &&
+                       std::equal(extension.rbegin(), extension.rend(), path.rbegin(), [](char e, char c) {
+                           return e == std::tolower(static_cast<unsigned char>(c));
+                       });
+    if (!named)
+        throw usageError(std::string(flag) + " " + path + ": the file is written as " + extension.substr(1) +
+                         ", so its name must end in " + extension);
+}
+
+// Two outputs in one file would leave one of them garbled or lost.
+void refuseSharedOutputs(const std::vector<std::pair<const char *, std::string>> &outputs) {
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        for (size_t j = i + 1; j < outputs.size(); ++j) {
+            const auto &[flagA, pathA] = outputs[i];
+            const auto &[flagB, pathB] = outputs[j];
+            if (!pathA.empty() && !pathB.empty() && sameOutputTarget(pathA, pathB))
+                throw usageError(std::string(flagA) + " " + pathA + " and " + flagB + " " + pathB +
+                                 " name the same file; give each output a file of its own");
+        }
+    }
+}
+
+// The options a gallery may give: those every registered filter takes, as
+// KEY=VALUE words (a first word without "=" would be a filter name).
+std::vector<std::string> galleryOptions(const Flags &flags, const Session &session) {
+    std::vector<std::string> words = flags.options;
     if (!flags.filter.empty())
-        throw usageError("--gallery renders every filter; give no filter name");
-    if (!flags.output.empty() || !flags.sheet.empty() || !flags.range.empty())
-        throw usageError("--gallery cannot be combined with --output, --sheet or --range");
+        words.insert(words.begin(), flags.filter);
+    const std::vector<standin::FunctionInfo> &functions = session.plugin().functions;
+    std::vector<std::string> common;
+    if (!functions.empty()) {
+        for (const standin::ArgSpec &arg : functions.front().parsedArgs) {
+            const auto takes = [&](const standin::FunctionInfo &f) {
+                return std::any_of(f.parsedArgs.begin(), f.parsedArgs.end(), [&](const standin::ArgSpec &other) {
+                    return other.name == arg.name && other.type == arg.type;
+                });
+            };
+            if (arg.type != ptNode && std::all_of(functions.begin(), functions.end(), takes))
+                common.push_back(arg.name);
+        }
+    }
+    std::string listed;
+    for (const std::string &name : common)
+        listed += (listed.empty() ? "" : ", ") + name;
+    for (const std::string &word : words) {
+        const size_t eq = word.find('=');
+        if (eq == std::string::npos)
+            throw usageError("--gallery renders every filter; give no filter name ('" + word + "')");
+        if (std::find(common.begin(), common.end(), word.substr(0, eq)) == common.end())
+            throw usageError("--gallery " + word + ": the gallery takes only options every filter has (" + listed + ")");
+    }
+    return words;
+}
+
+int previewWidth(const Flags &flags) {
+    if (flags.previewWidth < 16 || flags.previewWidth > 4096)
+        throw usageError("--preview-width: give 16 to 4096 pixels");
+    return flags.previewWidth;
+}
+
+int runGalleryCommand(const Flags &flags) {
+    if (!flags.output.empty() || !flags.sheet.empty() || !flags.preview.empty() || !flags.range.empty())
+        throw usageError("--gallery cannot be combined with --output, --sheet, --preview or --range");
     Session session(sessionSettings(flags));
-    GalleryJob job{flags.gallery, sheetSettings(flags), flags.progress ? ProgressMode::Always : ProgressMode::Auto};
+    GalleryJob job;
+    job.folder = flags.gallery;
+    job.options = galleryOptions(flags, session);
+    job.sheetSettings = sheetSettings(flags);
+    job.previewWidth = previewWidth(flags);
+    job.progress = flags.progress ? ProgressMode::Always : ProgressMode::Auto;
     const std::vector<std::string> failures = runGallery(session, job);
     for (const std::string &failure : failures)
         std::fprintf(stderr, "morvane-render: %s\n", failure.c_str());
@@ -129,15 +212,21 @@ int runGalleryCommand(const Flags &flags) {
 int runRenderCommand(const Flags &flags) {
     if (flags.filter.empty())
         throw usageError("no filter given: name one (see --help) or use --gallery DIR");
-    if (flags.output.empty() && flags.sheet.empty())
-        throw usageError("nothing to write: give -o FILE.y4m (- for standard output) or --sheet FILE.png");
+    if (flags.output.empty() && flags.sheet.empty() && flags.preview.empty())
+        throw usageError("nothing to write: give -o FILE.y4m (- for standard output), --sheet FILE.png or "
+                         "--preview FILE.webp");
     if (flags.threads < 1)
         throw usageError("--threads: at least one");
+    refuseSharedOutputs({{"-o", flags.output}, {"--sheet", flags.sheet}, {"--preview", flags.preview}});
+    requireExtension("--sheet", flags.sheet, ".png");
+    requireExtension("--preview", flags.preview, ".webp");
     RenderJob job;
     job.filter = flags.filter;
     job.options = flags.options;
     job.output = flags.output;
     job.sheet = flags.sheet;
+    job.preview = flags.preview;
+    job.previewWidth = previewWidth(flags);
     job.sheetSettings = sheetSettings(flags);
     job.progress = flags.progress ? ProgressMode::Always : ProgressMode::Auto;
     if (!flags.range.empty()) {
@@ -155,12 +244,10 @@ int runRenderCommand(const Flags &flags) {
 std::string filterListing(const std::string &pluginPath) {
     standin::Host host(1);
     const standin::PluginInfo &plugin = host.loadPlugin(pluginFilePath(pluginPath));
-    std::string text = "Filters of " + plugin.displayName + " (namespace " + plugin.ns + ", " + pluginPath + "):\n";
-    size_t width = 0;
+    std::string text = "Filters of " + plugin.displayName + " (namespace " + plugin.ns + ", " + pluginPath +
+                       "), each option with its default and the values it takes:\n";
     for (const standin::FunctionInfo &f : plugin.functions)
-        width = std::max(width, f.name.size());
-    for (const standin::FunctionInfo &f : plugin.functions)
-        text += "  " + f.name + std::string(width - f.name.size() + 2, ' ') + describeArgs(f.parsedArgs) + "\n";
+        text += "  " + f.name + "\n" + describeOptions(f, "      ");
     return text;
 }
 

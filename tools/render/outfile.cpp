@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,17 +61,74 @@ std::string baseOf(const std::string &path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The path with every symbolic link of its last component followed, so that
+// a link to a file (or to a path still to be made) names its target. Links
+// in the folders above need no following: the kernel resolves those.
+std::string followLinks(const std::string &path) {
+    std::string current = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st {};
+        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        std::string target(size_t(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        const ssize_t length = readlink(current.c_str(), target.data(), target.size());
+        if (length < 0 || size_t(length) >= target.size())
+            return current;
+        target.resize(size_t(length));
+        current = target.front() == '/' ? target : folderOf(current) + "/" + target;
+    }
+    throw fileError(path + ": cannot write: too many levels of symbolic links");
+}
+
+// What sits at a path: a file of any kind (by device and inode), or a path
+// still to be made (by its folder's identity and its name).
+struct TargetIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string name;
+
+    bool operator==(const TargetIdentity &) const = default;
+};
+
+TargetIdentity identityOf(const std::string &outputName) {
+    TargetIdentity id;
+    struct stat st {};
+    if (outputName == "-") {
+        if (fstat(STDOUT_FILENO, &st) != 0)
+            return id;
+    } else {
+        const std::string target = followLinks(outputName);
+        if (stat(target.c_str(), &st) != 0) {
+            id = identityOf(folderOf(target));
+            id.name = baseOf(target);
+            return id;
+        }
+    }
+    id.exists = true;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    return id;
+}
+
 }  // namespace
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     if (isStdout()) {
+        inPlace_ = true;
         stream_ = stdout;
         return;
     }
+    target_ = followLinks(path_);
     struct stat st {};
-    if (stat(path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    const bool exists = stat(target_.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode))
         throw fileError(path_ + ": cannot write: is a directory");
-    std::string temp = folderOf(path_) + "/." + baseOf(path_) + ".part-XXXXXX";
+    if (exists && !S_ISREG(st.st_mode)) {
+        openInPlace();
+        return;
+    }
+    std::string temp = folderOf(target_) + "/." + baseOf(target_) + ".part-XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0)
         throw fileError(path_ + ": cannot create: " + std::strerror(errno));
@@ -85,11 +143,31 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     }
 }
 
+// A device, pipe or socket: written as it is, never replaced.
+void OutputFile::openInPlace() {
+    inPlace_ = true;
+    const int fd = open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        throw fileError(path_ + ": cannot open: " + std::strerror(errno));
+    stream_ = fdopen(fd, "wb");
+    if (!stream_) {
+        const int error = errno;
+        close(fd);
+        throw fileError(path_ + ": cannot open: " + std::strerror(error));
+    }
+}
+
 OutputFile::~OutputFile() { discard(); }
 
 void OutputFile::discard() {
     if (isStdout())
         return;
+    if (isStream()) {
+        if (stream_)
+            std::fclose(stream_);
+        stream_ = nullptr;
+        return;
+    }
     if (stream_) {
         std::fclose(stream_);
         stream_ = nullptr;
@@ -108,6 +186,20 @@ void OutputFile::commit() {
             throw fileError("standard output: cannot write: " + std::string(std::strerror(errno)));
         return;
     }
+    if (isStream()) {
+        // A short write to a device or pipe (a full disk, a reader gone) is an
+        // error like any other.
+        bool ok = std::fflush(stream_) == 0 && !std::ferror(stream_);
+        int error = errno;
+        if (std::fclose(stream_) != 0 && ok) {
+            ok = false;
+            error = errno;
+        }
+        stream_ = nullptr;
+        if (!ok)
+            throw fileError(path_ + ": cannot write: " + std::strerror(error));
+        return;
+    }
     // mkstemp makes the file private; give it the mode a new file would get.
     const mode_t mask = umask(0);
     umask(mask);
@@ -118,7 +210,7 @@ void OutputFile::commit() {
         error = errno;
     }
     stream_ = nullptr;
-    if (ok && std::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+    if (ok && std::rename(tempPath_.c_str(), target_.c_str()) != 0) {
         ok = false;
         error = errno;
     }
@@ -130,6 +222,8 @@ void OutputFile::commit() {
     releaseSlot(slot_);
     slot_ = -1;
 }
+
+bool sameOutputTarget(const std::string &a, const std::string &b) { return identityOf(a) == identityOf(b); }
 
 void installTempFileCleanup() {
     for (int signal : {SIGINT, SIGTERM, SIGHUP})

@@ -1,7 +1,9 @@
 #include "render.h"
 
 #include "errors.h"
+#include "option_docs.h"
 #include "outfile.h"
+#include "preview.h"
 #include "sheet.h"
 
 #include <cctype>
@@ -34,21 +36,49 @@ bool parseFrame(const std::string &text, int *value) {
 
 std::string frameSpan(int first, int last) { return std::to_string(first) + "-" + std::to_string(last); }
 
-// Renders the picked transition frames into a sheet.
-RgbImage transitionSheet(Session &session, VSNodeRef *node, const TransitionSpan &span, const std::vector<int> &picks,
-                         const SheetSettings &settings, const std::string &label, ProgressMode mode) {
+std::string fileStem(const std::string &filter) {
+    std::string name;
+    for (char c : filter)
+        name += std::isalnum(static_cast<unsigned char>(c)) || c == '_' ? c : '_';
+    return name;
+}
+
+// The frames a preview shows: a few of clip A, the transition, a few of clip B.
+FrameRange previewFrames(const TransitionSpan &span) {
+    return {std::max(0, span.startFrame - kPreviewLeadFrames),
+            std::min(span.totalFrames - 1, span.lastFrame() + kPreviewLeadFrames)};
+}
+
+std::unique_ptr<AnimatedPreview> makePreview(Session &session, VSNodeRef *node, int previewWidth) {
     const VSVideoInfo *vi = session.api()->getVideoInfo(node);
-    ContactSheet sheet(int(picks.size()), vi->width, vi->height, settings.tileWidth, session.fullRange());
-    Progress progress(label, picks.back() - picks.front() + 1, mode);
+    return std::make_unique<AnimatedPreview>(vi->width, vi->height, previewWidth, vi->fpsNum, vi->fpsDen,
+                                             session.fullRange());
+}
+
+// Renders a gallery entry: the picked transition frames into a sheet and the
+// frames around the transition into an animated preview, in one pass.
+void writeGalleryEntry(Session &session, VSNodeRef *node, const TransitionSpan &span, const std::vector<int> &picks,
+                       const GalleryJob &job, const std::string &label, const std::string &sheetPath,
+                       const std::string &previewPath) {
+    const VSVideoInfo *vi = session.api()->getVideoInfo(node);
+    ContactSheet sheet(int(picks.size()), vi->width, vi->height, job.sheetSettings.tileWidth, session.fullRange());
+    OutputFile previewFile(previewPath);
+    std::unique_ptr<AnimatedPreview> preview = makePreview(session, node, job.previewWidth);
+    const FrameRange frames = previewFrames(span);
+    Progress progress(label, frames.last - frames.first + 1, job.progress);
     size_t next = 0;
-    session.render(node, picks.front(), picks.back(), [&](int n, const VSFrameRef *frame) {
+    session.render(node, frames.first, frames.last, [&](int n, const VSFrameRef *frame) {
+        const ConstPicture picture = framePicture(frame, session.api());
         if (next < picks.size() && picks[next] == n) {
-            sheet.place(int(next), framePicture(frame, session.api()), "k=" + std::to_string(n - span.startFrame));
+            sheet.place(int(next), picture, "k=" + std::to_string(n - span.startFrame));
             ++next;
         }
+        preview->add(picture);
         progress.frameDone();
     });
-    return sheet.image();
+    preview->encode(previewFile);
+    writePng(sheet.image(), sheetPath);
+    previewFile.commit();
 }
 
 std::string htmlEscape(const std::string &text) {
@@ -64,6 +94,22 @@ std::string htmlEscape(const std::string &text) {
     }
     return out;
 }
+
+// What a gallery entry was made with, as HTML: each option with the value it
+// had (given to every filter, or its default) and the values it takes.
+std::string galleryCaption(const standin::FunctionInfo &f, const std::vector<std::string> &options) {
+    std::string items;
+    for (const OptionDoc &doc : optionDocs(f)) {
+        std::string value = doc.defaultValue;
+        for (const std::string &word : options)
+            if (word.rfind(doc.name + "=", 0) == 0)
+                value = word.substr(doc.name.size() + 1);
+        items += "<li><code>" + htmlEscape(doc.name + (value.empty() ? "" : "=" + value)) + "</code> " +
+                 htmlEscape(doc.validValues) + "</li>";
+    }
+    return "<ul>" + items + "</ul>";
+}
+
 
 }  // namespace
 
@@ -85,12 +131,8 @@ std::optional<FrameRange> parseFrameRange(const std::string &text) {
     return range;
 }
 
-std::string gallerySheetName(const std::string &filter) {
-    std::string name;
-    for (char c : filter)
-        name += std::isalnum(static_cast<unsigned char>(c)) || c == '_' ? c : '_';
-    return name + ".png";
-}
+std::string gallerySheetName(const std::string &filter) { return fileStem(filter) + ".png"; }
+std::string galleryPreviewName(const std::string &filter) { return fileStem(filter) + ".webp"; }
 
 void runRender(Session &session, const RenderJob &job) {
     NodeHolder node(session.createFilter(job.filter, job.options), session.api());
@@ -122,9 +164,19 @@ void runRender(Session &session, const RenderJob &job) {
         file = std::make_unique<OutputFile>(job.output);
         writer = std::make_unique<Y4MWriter>(file->stream(), info, name);
     }
-    // The sheet's frames lie inside the range, so a Y4M output covers them.
-    const int first = writer ? range.first : picks.front();
-    const int last = writer ? range.last : picks.back();
+    // The sheet's frames lie inside the range, so a Y4M output covers them;
+    // a preview shows its own frames around the transition.
+    int first = writer ? range.first : !picks.empty() ? picks.front() : INT_MAX;
+    int last = writer ? range.last : !picks.empty() ? picks.back() : -1;
+    std::unique_ptr<OutputFile> previewFile;
+    std::unique_ptr<AnimatedPreview> preview;
+    const FrameRange previewSpan = previewFrames(span);
+    if (!job.preview.empty()) {
+        previewFile = std::make_unique<OutputFile>(job.preview);
+        preview = makePreview(session, node.get(), job.previewWidth);
+        first = std::min(first, previewSpan.first);
+        last = std::max(last, previewSpan.last);
+    }
 
     // Both outputs are opened before the render, so a bad path fails before
     // any work, and both are complete before either is renamed into place.
@@ -146,14 +198,20 @@ void runRender(Session &session, const RenderJob &job) {
             sheet->place(int(nextPick), picture, "k=" + std::to_string(n - span.startFrame));
             ++nextPick;
         }
+        if (preview && n >= previewSpan.first && n <= previewSpan.last)
+            preview->add(picture);
         progress.frameDone();
     });
     if (sheet)
         encodePng(sheet->image(), *sheetFile);
+    if (preview)
+        preview->encode(*previewFile);
     if (file)
         file->commit();
     if (sheetFile)
         sheetFile->commit();
+    if (previewFile)
+        previewFile->commit();
 }
 
 std::vector<std::string> runGallery(Session &session, const GalleryJob &job) {
@@ -168,18 +226,21 @@ std::vector<std::string> runGallery(Session &session, const GalleryJob &job) {
     for (size_t i = 0; i < functions.size(); ++i) {
         const standin::FunctionInfo &f = functions[i];
         const std::string image = gallerySheetName(f.name);
-        std::string caption = "<b>" + htmlEscape(f.name) + "</b> <code>" + htmlEscape(f.args) + "</code>";
+        const std::string animation = galleryPreviewName(f.name);
+        std::string caption = "<b>" + htmlEscape(f.name) + "</b>" + galleryCaption(f, job.options);
         try {
-            NodeHolder node(session.createFilter(f.name, {}), session.api());
+            NodeHolder node(session.createFilter(f.name, job.options), session.api());
             const TransitionSpan span = session.transitionSpan(node.get());
             const std::vector<int> picks = sheetPicks(span.startFrame, span.lastFrame(), job.sheetSettings.maxTiles);
             if (picks.empty())
                 throw filterError(f.name + ": the output has no transition frames");
             const std::string label = "gallery " + std::to_string(i + 1) + "/" + std::to_string(functions.size()) + " " + f.name;
-            writePng(transitionSheet(session, node.get(), span, picks, job.sheetSettings, label, job.progress),
-                     job.folder + "/" + image);
-            figures += "<figure id=\"" + htmlEscape(f.name) + "\"><img src=\"" + htmlEscape(image) + "\" alt=\"" +
-                       htmlEscape(f.name) + "\" loading=\"lazy\"><figcaption>" + caption + "</figcaption></figure>\n";
+            writeGalleryEntry(session, node.get(), span, picks, job, label, job.folder + "/" + image,
+                              job.folder + "/" + animation);
+            figures += "<figure id=\"" + htmlEscape(f.name) + "\"><div class=\"pair\"><img src=\"" +
+                       htmlEscape(animation) + "\" alt=\"" + htmlEscape(f.name) + ", animated\" loading=\"lazy\"><img src=\"" +
+                       htmlEscape(image) + "\" alt=\"" + htmlEscape(f.name) + "\" loading=\"lazy\"></div><figcaption>" +
+                       caption + "</figcaption></figure>\n";
         } catch (const ToolError &e) {
             failures.push_back(e.what());
             figures += "<figure id=\"" + htmlEscape(f.name) + "\" class=\"failed\"><figcaption>" + caption +
@@ -192,9 +253,9 @@ std::vector<std::string> runGallery(Session &session, const GalleryJob &job) {
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + htmlEscape(plugin.displayName) +
         ": transitions</title>\n<style>\nbody { font-family: sans-serif; background: #1c1c1c; color: #ddd; margin: 2em; }\n"
         "figure { display: inline-block; vertical-align: top; margin: 0 1.5em 2em 0; }\n"
-        "img { display: block; max-width: 100%; }\ncode { color: #9cf; }\n.failed { color: #f88; }\n</style>\n</head>\n"
+        ".pair { display: flex; gap: 1em; align-items: flex-start; }\nimg { display: block; max-width: 100%; }\ncode { color: #9cf; }\n.failed { color: #f88; }\n</style>\n</head>\n"
         "<body>\n<h1>" + htmlEscape(plugin.displayName) + "</h1>\n<p>Every filter of namespace <code>" +
-        htmlEscape(plugin.ns) + "</code> with its default options on " + htmlEscape(session.describeSources()) +
+        htmlEscape(plugin.ns) + "</code> on " + htmlEscape(session.describeSources()) +
         ". Each tile is one transition frame, labelled with its k.</p>\n" + figures + "</body>\n</html>\n";
     OutputFile index(job.folder + "/index.html");
     if (std::fwrite(html.data(), 1, html.size(), index.stream()) != html.size())

@@ -30,6 +30,8 @@ struct RenderJob {
     std::vector<std::string> options;  // key=value words
     std::string output;                // Y4M file, "-" for standard output, empty for none
     std::string sheet;                 // PNG file, empty for none
+    std::string preview;               // animated WebP file, empty for none
+    int previewWidth = 480;
     std::optional<FrameRange> range;
     SheetSettings sheetSettings;
     ProgressMode progress = ProgressMode::Auto;
@@ -39,15 +41,19 @@ void runRender(Session &session, const RenderJob &job);
 
 struct GalleryJob {
     std::string folder;
+    std::vector<std::string> options;  // key=value words every filter takes
     SheetSettings sheetSettings;
+    int previewWidth = 480;
     ProgressMode progress = ProgressMode::Auto;
 };
 
-// Writes one sheet per registered filter and index.html. Returns one message
+// Writes one sheet and one animated preview per registered filter, and
+// index.html. Returns one message
 // per filter that failed; the others are written all the same.
 std::vector<std::string> runGallery(Session &session, const GalleryJob &job);
 
-// The sheet file name of a filter in the gallery.
+// The sheet and preview file names of a filter in the gallery.
 std::string gallerySheetName(const std::string &filter);
+std::string galleryPreviewName(const std::string &filter);
 
 }  // namespace render

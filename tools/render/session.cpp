@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <sstream>
 
 namespace render {
@@ -33,6 +34,33 @@ BasicPicture<Byte> pictureOf(Frame *frame, const VSAPI *api, Byte *(VS_CC *point
         picture.stride[p] = api->getStride(frame, p);
     }
     return picture;
+}
+
+// The range an X tag gives, full or limited (the default).
+std::string rangeOf(const Y4MInfo &info) { return info.fullRange() ? "full range" : "limited range"; }
+
+// The output takes clip A's rate and flags, as the plug-in defines: say so
+// once when clip B's say otherwise, so that nobody is surprised.
+void warnOfDifferences(const std::string &nameA, const Y4MInfo &a, const std::string &nameB, const Y4MInfo &b) {
+    std::vector<std::string> differences;
+    auto compare = [&](const char *what, const std::string &valueA, const std::string &valueB) {
+        if (valueA != valueB)
+            differences.push_back(std::string(what) + " " + valueB + " instead of " + valueA);
+    };
+    compare("frame rate", std::to_string(a.fpsNum) + "/" + std::to_string(a.fpsDen),
+            std::to_string(b.fpsNum) + "/" + std::to_string(b.fpsDen));
+    compare("interlacing", std::string(1, a.interlace), std::string(1, b.interlace));
+    compare("aspect", a.aspect.empty() ? "unset" : a.aspect, b.aspect.empty() ? "unset" : b.aspect);
+    compare("range", rangeOf(a), rangeOf(b));
+    // The formats are equal, so their C tags differ only in chroma siting.
+    compare("chroma siting", "C" + a.colour, "C" + b.colour);
+    if (differences.empty())
+        return;
+    std::string text;
+    for (const std::string &d : differences)
+        text += (text.empty() ? "" : ", ") + d;
+    std::fprintf(stderr, "morvane-render: warning: %s has %s; the output takes %s's\n", nameB.c_str(), text.c_str(),
+                 nameA.c_str());
 }
 
 }  // namespace
@@ -81,6 +109,7 @@ void Session::openFiles(const SessionSettings &settings) {
         throw fileError(describeClip(readers_[0]->name(), a.width, a.height, a.format) + " but " +
                         describeClip(readers_[1]->name(), b.width, b.height, b.format) +
                         ": the clips must have the same size and format");
+    warnOfDifferences(readers_[0]->name(), a, readers_[1]->name(), b);
     for (int i = 0; i < 2; ++i) {
         const Y4MReader *reader = readers_[i].get();
         const Y4MInfo &info = reader->info();

@@ -1,0 +1,176 @@
+// The vector kernels of each processor level held against the plain loops,
+// sample for sample, on random samples and odd sizes: squeezes of lines of
+// 1 to 67 samples (and a few long ones), bands of 1 to 67 columns, odd
+// strides, every sample type. Levels the processor lacks, or the build caps
+// away, are skipped.
+#include "fold/line_primitives.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <ostream>
+#include <random>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace morvane {
+// Levels by name in gtest's messages.
+void PrintTo(CpuLevel level, std::ostream *os) {
+    *os << cpuLevelName(level);
+}
+}  // namespace morvane
+
+namespace {
+
+using morvane::CpuLevel;
+using morvane::LineKernels;
+
+// Random samples over the whole range of integer kinds; finite floats.
+template <typename T>
+void fillRandom(std::vector<T> &samples, std::mt19937 &rng) {
+    for (T &s : samples) {
+        if constexpr (std::is_floating_point_v<T>)
+            s = std::uniform_real_distribution<float>(-2.0f, 2.0f)(rng);
+        else
+            s = static_cast<T>(rng());
+    }
+}
+
+template <typename T>
+::testing::AssertionResult sameSamples(const std::vector<T> &got, const std::vector<T> &plain) {
+    for (size_t i = 0; i < got.size(); i++)
+        if (std::memcmp(&got[i], &plain[i], sizeof(T)) != 0)
+            return ::testing::AssertionFailure() << "sample " << i << " is " << +got[i] << ", the plain loop gives "
+                                                 << +plain[i];
+    return ::testing::AssertionSuccess();
+}
+
+class LineKernelLevel : public ::testing::TestWithParam<CpuLevel> {
+protected:
+    void SetUp() override {
+        if (morvane::cappedCpuLevel(GetParam()) != GetParam())
+            GTEST_SKIP() << "this processor or build has no " << morvane::cpuLevelName(GetParam());
+    }
+    const LineKernels &kernels() const { return morvane::lineKernelsAt(GetParam()); }
+    const LineKernels &plain() const { return morvane::lineKernelsAt(CpuLevel::Plain); }
+};
+
+// A squeeze of `count` samples drawn on `rows` rows with each level's plan,
+// the source and destination rows `srcPad` and `dstPad` samples longer than
+// the lines need (an even pad makes an odd stride).
+template <typename T>
+::testing::AssertionResult squeezeMatches(const LineKernels &kernels, const LineKernels &plain, int count,
+                                          double factor, int rows, int srcPad, int dstPad, std::mt19937 &rng) {
+    const int half = count / 2;
+    const int reach = half > 0 ? static_cast<int>(factor * (half - 1)) : 0;
+    const ptrdiff_t srcStride = 2 * reach + 1 + srcPad;
+    const ptrdiff_t dstStride = 2 * half + 1 + dstPad;
+    std::vector<T> src(size_t(srcStride) * rows);
+    std::vector<T> got(size_t(dstStride) * rows);
+    fillRandom(src, rng);
+    fillRandom(got, rng);
+    std::vector<T> expected = got;
+    morvane::RowResampling<T>(count, factor, kernels).draw(src.data() + reach, srcStride, got.data() + half, dstStride,
+                                                          rows);
+    morvane::RowResampling<T>(count, factor, plain)
+        .draw(src.data() + reach, srcStride, expected.data() + half, dstStride, rows);
+    return sameSamples(got, expected);
+}
+
+template <typename T>
+void checkSqueezes(const LineKernels &kernels, const LineKernels &plain) {
+    std::mt19937 rng(17 + sizeof(T));
+    std::vector<int> counts;
+    for (int c = 1; c <= 67; c++)
+        counts.push_back(c);
+    // Lines longer than one plan holds, for every sample size.
+    for (int c : {100, 257, 1031, 2100, 4099})
+        counts.push_back(c);
+    const double factors[] = {0.5, 0.9, 1.0, 1.37, 1.9, 2.0, 2.6, 3.3};
+    for (int count : counts)
+        for (double factor : factors) {
+            const int rows = 1 + int(rng() % 11);
+            const int srcPad = 2 * int(rng() % 4);
+            const int dstPad = 2 * int(rng() % 4);
+            ASSERT_TRUE(squeezeMatches<T>(kernels, plain, count, factor, rows, srcPad, dstPad, rng))
+                << "count " << count << ", factor " << factor << ", " << rows << " rows";
+        }
+    // Random factors from stretching to squeezing by four.
+    for (int i = 0; i < 200; i++) {
+        const int count = 1 + int(rng() % 300);
+        const double factor = std::uniform_real_distribution<double>(0.25, 4.0)(rng);
+        ASSERT_TRUE(squeezeMatches<T>(kernels, plain, count, factor, 1 + int(rng() % 9), 2, 5, rng))
+            << "count " << count << ", factor " << factor;
+    }
+}
+
+TEST_P(LineKernelLevel, SqueezesEqualThePlainLoops) {
+    checkSqueezes<uint8_t>(kernels(), plain());
+    checkSqueezes<uint16_t>(kernels(), plain());
+    checkSqueezes<float>(kernels(), plain());
+}
+
+// A band of `extent` columns pleated over `length` rows, with samples on
+// both sides of it in every row that must keep their bits.
+template <typename T>
+::testing::AssertionResult pleatMatches(const LineKernels &kernels, const LineKernels &plain, int extent, int length,
+                                        int folds, float factor, T dark, std::mt19937 &rng) {
+    const int left = 1 + int(rng() % 5);
+    const int step = (left + extent + 1 + int(rng() % 6)) | 1;  // odd
+    std::vector<T> got(size_t(step) * length);
+    fillRandom(got, rng);
+    std::vector<T> expected = got;
+    kernels.pleatColumns(got.data() + left, step, folds, extent, length, factor, dark);
+    plain.pleatColumns(expected.data() + left, step, folds, extent, length, factor, dark);
+    return sameSamples(got, expected);
+}
+
+template <typename T>
+void checkPleats(const LineKernels &kernels, const LineKernels &plain) {
+    std::mt19937 rng(29 + sizeof(T));
+    std::vector<int> extents;
+    for (int e = 1; e <= 67; e++)
+        extents.push_back(e);
+    extents.push_back(1030);  // more lines than one stretch of the fold masks
+    // Factors of the callers (0.75 to 1) and others: below a half, and ones
+    // no 16-bit multiplier gives exactly for bytes.
+    const float factors[] = {0.5f, 0.75f, 0.9f, 1.0f, 0.3f, 0.6180339f, 0.8123f};
+    for (int extent : extents)
+        for (float factor : factors) {
+            const int length = 1 + int(rng() % 9);
+            const int choices[] = {0, 1, 2, 3, extent / 2, extent, extent + 3, 1 + int(rng() % (extent + 1))};
+            const int folds = choices[rng() % 8];
+            std::vector<T> one(1);
+            fillRandom(one, rng);
+            ASSERT_TRUE(pleatMatches<T>(kernels, plain, extent, length, folds, factor, one[0], rng))
+                << "extent " << extent << ", factor " << factor << ", " << folds << " folds, " << length << " rows";
+        }
+}
+
+TEST_P(LineKernelLevel, PleatsEqualThePlainLoops) {
+    checkPleats<uint8_t>(kernels(), plain());
+    checkPleats<uint16_t>(kernels(), plain());
+    checkPleats<float>(kernels(), plain());
+}
+
+TEST_P(LineKernelLevel, IsTheLevelAskedFor) {
+    EXPECT_EQ(kernels().level, GetParam());
+    EXPECT_EQ(kernels().shuffleRows == nullptr, GetParam() == CpuLevel::Plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LineKernelLevel, ::testing::Values(CpuLevel::Plain, CpuLevel::Ssse3, CpuLevel::Avx2),
+                         [](const ::testing::TestParamInfo<CpuLevel> &info) {
+                             return std::string(morvane::cpuLevelName(info.param));
+                         });
+
+// The renderers draw with the best set the processor and the build allow,
+// chosen when the library was loaded.
+TEST(LineKernels, TheChosenSetIsTheBestAvailable) {
+    EXPECT_EQ(morvane::lineKernels().level, morvane::availableCpuLevel());
+    EXPECT_EQ(&morvane::lineKernels(), &morvane::lineKernelsAt(CpuLevel::Avx2));
+}
+
+}  // namespace

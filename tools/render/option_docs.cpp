@@ -1,0 +1,74 @@
+#include "option_docs.h"
+
+#include "options.h"
+
+#include <algorithm>
+
+namespace render {
+
+namespace {
+
+struct KnownOption {
+    const char *filter;  // nullptr: every filter
+    const char *name;
+    const char *defaultValue;
+    const char *validValues;
+};
+
+constexpr const char *kSwitch = "any; non-zero means 1";
+constexpr const char *kFourWay = "1 to 4: 1 up, 2 right, 3 down, 4 left";
+constexpr const char *kEightWay = "1 to 8: 1 north, 2 north-east ... 8 north-west, clockwise";
+
+constexpr KnownOption kKnownOptions[] = {
+    {"Accord", "dir", "1", "0: bands of rows along the top, non-zero: bands of columns along the left"},
+    {"Accord", "twin", "1", "1: two bands from opposite edges, 0: one band; any, non-zero means 1"},
+    {"Accord", "open", "1", "1: clip A folds away, 0: clip B unfolds; any, non-zero means 1"},
+    {"Bubbles", "static", "0", "0: lenses slide from cell to cell, 1: each lens stays on its cell"},
+    {"Push", "dir", "1", kFourWay},
+    {"Roll", "dir", "1", "1 to 8: 1 north ... 8 north-west, clockwise; diagonals curl a corner"},
+    {"Roll", "rollin", "1", "1: clip A rolls up, 0: clip B unrolls; any, non-zero means 1"},
+    {"Shuffle", "dir", "1", kFourWay},
+    {"Slide", "dir", "1", "0 to 8: 0 centre, 1 north ... 8 north-west, clockwise"},
+    {"Slide", "slidein", "1", "1: clip B slides in, 0: clip A slides out"},
+    {"Wipe", "dir", "1", kEightWay},
+    {"Accord", "overlap", "1.0", "seconds of clip A; at least 4 frames, no longer than either clip"},
+    // Filter-specific rows come first: the first match is taken.
+    {nullptr, "overlap", "1.0", "seconds of clip A; at least 8 frames, no longer than either clip"},
+};
+
+const KnownOption *findKnown(const std::string &filter, const std::string &option) {
+    for (const KnownOption &known : kKnownOptions)
+        if ((!known.filter || filter == known.filter) && option == known.name)
+            return &known;
+    return nullptr;
+}
+
+}  // namespace
+
+std::vector<OptionDoc> optionDocs(const standin::FunctionInfo &function) {
+    std::vector<OptionDoc> docs;
+    for (const standin::ArgSpec &arg : function.parsedArgs) {
+        if (arg.type == ptNode)
+            continue;
+        if (const KnownOption *known = findKnown(function.name, arg.name))
+            docs.push_back({arg.name, known->defaultValue, known->validValues});
+        else
+            docs.push_back({arg.name, "", "an " + argTypeName(arg.type)});
+    }
+    return docs;
+}
+
+std::string describeOptions(const standin::FunctionInfo &function, const std::string &indent) {
+    const std::vector<OptionDoc> docs = optionDocs(function);
+    size_t width = 0;
+    for (const OptionDoc &doc : docs)
+        width = std::max(width, doc.name.size() + 1 + doc.defaultValue.size());
+    std::string text;
+    for (const OptionDoc &doc : docs) {
+        const std::string head = doc.name + (doc.defaultValue.empty() ? "" : "=" + doc.defaultValue);
+        text += indent + head + std::string(width + 2 - head.size(), ' ') + doc.validValues + "\n";
+    }
+    return text;
+}
+
+}  // namespace render
