@@ -13,6 +13,9 @@ const bool registered = [] {
     bench::registerAgainstCopy("Swing/420P8/defaults", {"Swing", {}, pfYUV420P8});
     bench::registerAgainstCopy("Swing/420PS/defaults", {"Swing", {}, bench::kYUV420PS});
     bench::registerAgainstCopy("Swing/420P8/four doors", {"Swing", {{"ndoors", 4}, {"corner", 3}}, pfYUV420P8});
+    // Every transition frame from one thread and from eight at once.
+    bench::registerParallel("Disco/420P8/parallel", {"Disco", {}, pfYUV420P8});
+    bench::registerParallel("Swing/420P8/parallel", {"Swing", {}, pfYUV420P8});
     return true;
 }();
 

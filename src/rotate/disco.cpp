@@ -55,47 +55,64 @@ struct Disco {
             return call.frameA;
         const VSFrameRef *background = o.emerge ? call.frameA : call.frameB;
         const VSFrameRef *discs = o.emerge ? call.frameB : call.frameA;
-        VSFrameRef *out = vsapi->copyFrame(background, call.core);
-        const int h = vsapi->getFrameHeight(call.frameA, 0);
-        if (o.rad < h)
-            drawGrid(call, discs, out, o.emerge ? grown : o.rad - grown, angleOf(call.k, n, o.nturns), o);
+        // No disc fits a frame no higher than the radius.
+        if (o.rad >= vsapi->getFrameHeight(call.frameA, 0))
+            return vsapi->copyFrame(background, call.core);
+        VSFrameRef *out = newOutputFrame(call, background);
+        drawGrid(call, background, discs, out, o.emerge ? grown : o.rad - grown, angleOf(call.k, n, o.nturns), o);
         return out;
     }
 
+    // Rows of the frame drawn at a time: the background and every disc's
+    // part of them, while they are in the cache.
+    static constexpr int kBandRows = 64;
+
     // Discs row by row, left to right, every one reading the untouched disc
-    // frame; centres at rad, rad + step, ... with step 1.6 radii.
-    static void drawGrid(const RenderCall &call, const VSFrameRef *discs, VSFrameRef *out, int radius, int angle,
-                         const Options &o) {
+    // frame; centres at rad, rad + step, ... with step 1.6 radii. The frame
+    // is drawn band by band, each band's discs in the same order.
+    static void drawGrid(const RenderCall &call, const VSFrameRef *background, const VSFrameRef *discs,
+                         VSFrameRef *out, int radius, int angle, const Options &o) {
         const VSAPI *vsapi = call.vsapi;
         const VSFormat *format = call.d.viA.format;
         const int w = vsapi->getFrameWidth(call.frameA, 0);
         const int h = vsapi->getFrameHeight(call.frameA, 0);
         const int64_t step = int64_t(double(o.rad) * 1.6);
+        const int planes = format->numPlanes;
         const int shiftW = chromaShiftW(format, 1);
         const int shiftH = chromaShiftH(format, 1);
+        // The rows a grid row of discs can reach, from its aligned centre and radius.
+        const int64_t reach = radius & ~3;
         withDiscSampleType(format->bytesPerSample, [&]<typename T>() {
-            if (format->numPlanes == 1) {
-                const PlaneView<const T> src = readPlane<T>(discs, 0, vsapi);
-                const PlaneView<T> dst = writePlane<T>(out, 0, vsapi);
-                for (int64_t y = o.rad; y < h; y += step)
-                    for (int64_t x = o.rad; x < w; x += step)
-                        rotateDiscOnePlane<T>(src, dst, {w, h, int(x), int(y), radius, angle});
-                return;
+            TurnPlanes<const T> back{}, src{};
+            TurnPlanes<T> dst{};
+            for (int p = 0; p < planes; p++) {
+                back[p] = readPlane<T>(background, p, vsapi);
+                src[p] = readPlane<T>(discs, p, vsapi);
+                dst[p] = writePlane<T>(out, p, vsapi);
             }
-            const TurnPlanes<const T> src{readPlane<T>(discs, 0, vsapi), readPlane<T>(discs, 1, vsapi),
-                                          readPlane<T>(discs, 2, vsapi)};
-            const TurnPlanes<T> dst{writePlane<T>(out, 0, vsapi), writePlane<T>(out, 1, vsapi),
-                                    writePlane<T>(out, 2, vsapi)};
-            for (int64_t y = o.rad; y < h; y += step)
-                for (int64_t x = o.rad; x < w; x += step)
-                    rotateDiscThreePlanes<T>(src, dst, shiftW, shiftH, {w, h, int(x), int(y), radius, angle});
+            for (int first = 0; first < h; first += kBandRows) {
+                const int end = std::min(h, first + kBandRows);
+                copyRowsOfPlanes<T>(back, dst, planes, shiftH, first, end);
+                for (int64_t y = o.rad; y < h; y += step) {
+                    const int64_t centre = y & ~int64_t(3);
+                    if (centre + reach <= first || centre - reach >= end)
+                        continue;
+                    for (int64_t x = o.rad; x < w; x += step) {
+                        const DiscTurn turn{w, h, int(x), int(y), radius, angle, first, end};
+                        if (planes == 1)
+                            rotateDiscOnePlane<T>(src[0], dst[0], turn);
+                        else
+                            rotateDiscThreePlanes<T>(src, dst, shiftW, shiftH, turn);
+                    }
+                }
+            }
         });
     }
 };
 
 }  // namespace
 
-void VS_CC discoCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) {
+void VS_CC discoCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
     createTransition<Disco>(in, out, core, vsapi);
 }
 

@@ -35,26 +35,84 @@ bool rowSpan(const TurnWindow &w, int y, int &first, int &last) {
     return first <= last;
 }
 
-bool centreVisited(const TurnWindow &w) {
-    return w.centreX >= w.x0 && w.centreX < w.x1 && w.centreY >= w.y0 && w.centreY < w.y1;
+// The window rows a call draws: those of its band.
+struct RowRange {
+    int begin;
+    int end;
+};
+
+RowRange rowsDrawn(const TurnWindow &w, const DiscTurn &turn) {
+    return {std::max(w.y0, turn.firstRow), std::min(w.y1, turn.endRow)};
 }
 
-// One row of the floating-point mapping on one plane: positions first ..
-// last of row y whose turned source passes the window test take it.
-template <typename T>
-void turnRow(const PlaneView<const T> &src, T *out, const TurnWindow &w, const TurnAngle &a, int y, int first,
-             int last) {
-    const int64_t dy = int64_t(y) - w.centreY;
-    const double dySin = double(dy) * a.sin;
-    const double dyCos = double(dy) * a.cos;
-    const int64_t sxEnd = int64_t(w.x1) - 1;
-    const int64_t syEnd = int64_t(w.y1) - 1;
-    for (int x = first; x <= last; x++) {
-        const int64_t dx = int64_t(x) - w.centreX;
-        const int64_t sx = w.centreX + turnedOffsetX(dx, dySin, a);
-        const int64_t sy = w.centreY + turnedOffsetY(dx, dyCos, a);
-        if (sx >= w.x0 && sx < sxEnd && sy >= w.y0 && sy < syEnd)
-            out[x] = src.row(int(sy))[sx];
+bool centreVisited(const TurnWindow &w, const RowRange &rows) {
+    return w.centreX >= w.x0 && w.centreX < w.x1 && w.centreY >= rows.begin && w.centreY < rows.end;
+}
+
+// Narrows [begin, end) to the indices i where lo <= f(i) < hi, for f
+// monotone in i (rising: never falling as i grows; else never rising), so
+// that those indices are one run, found by bisection.
+template <typename F>
+void narrowToRun(const F &f, bool rising, int64_t lo, int64_t hi, int64_t &begin, int64_t &end) {
+    auto firstWhere = [&](auto holds) {
+        int64_t a = begin, b = end;  // holds() is false before some index and true from it on
+        while (a < b) {
+            const int64_t m = a + (b - a) / 2;
+            if (holds(m))
+                b = m;
+            else
+                a = m + 1;
+        }
+        return a;
+    };
+    int64_t runBegin, runEnd;
+    if (rising) {
+        runBegin = firstWhere([&](int64_t i) { return f(i) >= lo; });
+        runEnd = firstWhere([&](int64_t i) { return f(i) >= hi; });
+    } else {
+        runBegin = firstWhere([&](int64_t i) { return f(i) < hi; });
+        runEnd = firstWhere([&](int64_t i) { return f(i) < lo; });
+    }
+    begin = runBegin;
+    end = std::max(runBegin, runEnd);
+}
+
+// Visits positions first, first + step, ... up to last of window row y and
+// hands visit(x, sx, sy) each one whose turned source (sx, sy) passes the
+// window test of the floating-point mapping, x0 <= sx < x1 - 1 and y0 <= sy
+// < y1 - 1, and lies below sxLimit and syLimit. Along a row sx and sy are
+// monotone in x (a product by one factor, sums with constants, truncation
+// and clearing the lowest bit never reverse an order), so the positions that
+// pass are one run, found by bisection on the mapping itself; only those
+// are visited. Everything the loop reads is held in locals: a store of a
+// byte sample may alias any memory the compiler cannot see as local.
+template <typename Visit>
+void mapRow(const TurnWindow &w, const TurnAngle &a, int y, int first, int last, int step, int64_t sxLimit,
+            int64_t syLimit, Visit &&visit) {
+    const int64_t cx = w.centreX, cy = w.centreY;
+    const int64_t dy = int64_t(y) - cy;
+    const TurnAngle angle = a;
+    const double dySin = double(dy) * angle.sin;
+    const double dyCos = double(dy) * angle.cos;
+    auto dxOf = [&](int64_t i) { return int64_t(first) + i * step - cx; };
+    auto sxOf = [&](int64_t i) { return cx + turnedOffsetX(dxOf(i), dySin, angle); };
+    auto syOf = [&](int64_t i) { return cy + turnedOffsetY(dxOf(i), dyCos, angle); };
+    int64_t begin = 0, end = (int64_t(last) - first) / step + 1;
+    narrowToRun(sxOf, angle.cos >= 0, w.x0, std::min(int64_t(w.x1) - 1, sxLimit), begin, end);
+    narrowToRun(syOf, angle.sin >= 0, w.y0, std::min(int64_t(w.y1) - 1, syLimit), begin, end);
+    if (angle.degrees == 0) {
+        // sin 0 and cos 1 exactly: the sums are dx + 0.5 and dy + 0.5, and
+        // truncating them keeps an offset of 0 or more and adds 1 to one below.
+        const int64_t sy = cy + dy + (dy < 0);
+        for (int64_t i = begin; i < end; i++) {
+            const int64_t dx = dxOf(i);
+            visit(int(cx + dx), cx + ((dx + (dx < 0)) & ~int64_t(1)), sy);
+        }
+        return;
+    }
+    for (int64_t i = begin; i < end; i++) {
+        const int64_t dx = dxOf(i);
+        visit(int(cx + dx), cx + turnedOffsetX(dx, dySin, angle), cy + turnedOffsetY(dx, dyCos, angle));
     }
 }
 
@@ -62,13 +120,19 @@ void turnRow(const PlaneView<const T> &src, T *out, const TurnWindow &w, const T
 // as it is.
 template <typename T>
 void turnPlaneByMapping(const PlaneView<const T> &src, const PlaneView<T> &dst, const TurnWindow &w,
-                        const TurnAngle &a) {
-    for (int y = w.y0; y < w.y1; y++) {
+                        const TurnAngle &a, const RowRange &rows) {
+    const T *from = src.data;
+    const ptrdiff_t stride = src.stride;
+    for (int y = rows.begin; y < rows.end; y++) {
         int first, last;
-        if (rowSpan(w, y, first, last))
-            turnRow(src, dst.row(y), w, a, y, first, last);
+        if (!rowSpan(w, y, first, last))
+            continue;
+        T *out = dst.row(y);
+        mapRow(w, a, y, first, last, 1, INT64_MAX, INT64_MAX, [out, from, stride](int x, int64_t sx, int64_t sy) {
+            out[x] = from[sy * stride + sx];
+        });
     }
-    if (centreVisited(w))
+    if (centreVisited(w, rows))
         dst.row(w.centreY)[w.centreX] = src.row(w.centreY)[w.centreX];
 }
 
@@ -76,9 +140,9 @@ void turnPlaneByMapping(const PlaneView<const T> &src, const PlaneView<T> &dst, 
 // centre + (xx * dx + xy * dy, yx * dx + yy * dy), taken when it lies in the
 // window with its far column and row included.
 template <typename T>
-void turnPlaneExactly(const PlaneView<const T> &src, const PlaneView<T> &dst, const TurnWindow &w, int xx, int xy,
-                      int yx, int yy) {
-    for (int y = w.y0; y < w.y1; y++) {
+void turnPlaneExactly(const PlaneView<const T> &src, const PlaneView<T> &dst, const TurnWindow &w,
+                      const RowRange &rows, int xx, int xy, int yx, int yy) {
+    for (int y = rows.begin; y < rows.end; y++) {
         int first, last;
         if (!rowSpan(w, y, first, last))
             continue;
@@ -95,8 +159,9 @@ void turnPlaneExactly(const PlaneView<const T> &src, const PlaneView<T> &dst, co
 }
 
 template <typename T>
-void copyDiscExactly(const PlaneView<const T> &src, const PlaneView<T> &dst, const TurnWindow &w) {
-    for (int y = w.y0; y < w.y1; y++) {
+void copyDiscExactly(const PlaneView<const T> &src, const PlaneView<T> &dst, const TurnWindow &w,
+                     const RowRange &rows) {
+    for (int y = rows.begin; y < rows.end; y++) {
         int first, last;
         if (rowSpan(w, y, first, last))
             std::copy(src.row(y) + first, src.row(y) + last + 1, dst.row(y) + first);
@@ -119,38 +184,32 @@ int chromaHeightOf(const TurnPlanes<T> &p) {
 // as it is the last position to reach its chroma sample.
 template <typename T>
 void turnChroma(const TurnPlanes<const T> &src, const TurnPlanes<T> &dst, int shiftW, int shiftH,
-                const TurnWindow &w, const TurnAngle &a) {
+                const TurnWindow &w, const TurnAngle &a, const RowRange &rows) {
     const int stepW = 1 << shiftW, stepH = 1 << shiftH;
     const int64_t srcW = chromaWidthOf(src), srcH = chromaHeightOf(src);
     const int dstW = chromaWidthOf(dst), dstH = chromaHeightOf(dst);
-    const int64_t sxEnd = int64_t(w.x1) - 1;
-    const int64_t syEnd = int64_t(w.y1) - 1;
-    const int yFirst = (w.y0 + stepH - 1) & ~(stepH - 1);
-    for (int y = yFirst; y < w.y1 && (y >> shiftH) < dstH; y += stepH) {
+    const T *from1 = src[1].data;
+    const T *from2 = src[2].data;
+    const ptrdiff_t stride1 = src[1].stride, stride2 = src[2].stride;
+    const int yFirst = (rows.begin + stepH - 1) & ~(stepH - 1);
+    for (int y = yFirst; y < rows.end && (y >> shiftH) < dstH; y += stepH) {
         int first, last;
         if (!rowSpan(w, y, first, last))
             continue;
         first = (first + stepW - 1) & ~(stepW - 1);
         last = std::min(last, (dstW << shiftW) - 1);
-        const int64_t dy = int64_t(y) - w.centreY;
-        const double dySin = double(dy) * a.sin;
-        const double dyCos = double(dy) * a.cos;
+        if (first > last)
+            continue;
         T *out1 = dst[1].row(y >> shiftH);
         T *out2 = dst[2].row(y >> shiftH);
-        for (int x = first; x <= last; x += stepW) {
-            const int64_t dx = int64_t(x) - w.centreX;
-            const int64_t sx = w.centreX + turnedOffsetX(dx, dySin, a);
-            const int64_t sy = w.centreY + turnedOffsetY(dx, dyCos, a);
-            if (sx < w.x0 || sx >= sxEnd || sy < w.y0 || sy >= syEnd)
-                continue;
+        // Sources whose chroma sample would lie past the source planes are left out.
+        mapRow(w, a, y, first, last, stepW, srcW << shiftW, srcH << shiftH, [=](int x, int64_t sx, int64_t sy) {
             const int64_t cx = sx >> shiftW, cy = sy >> shiftH;
-            if (cx >= srcW || cy >= srcH)
-                continue;
-            out1[x >> shiftW] = src[1].row(int(cy))[cx];
-            out2[x >> shiftW] = src[2].row(int(cy))[cx];
-        }
+            out1[x >> shiftW] = from1[cy * stride1 + cx];
+            out2[x >> shiftW] = from2[cy * stride2 + cx];
+        });
     }
-    if (!centreVisited(w))
+    if (!centreVisited(w, rows))
         return;
     const int cx = w.centreX >> shiftW, cy = w.centreY >> shiftH;
     if (cx < srcW && cy < srcH && cx < dstW && cy < dstH) {
@@ -191,21 +250,24 @@ void rotateDiscOnePlane(const PlaneView<const T> &src, const PlaneView<T> &dst, 
     if (w.empty())
         return;
     const TurnAngle a = turnAngleOf(turn.angle);
+    const RowRange rows = rowsDrawn(w, turn);
+    if (rows.begin >= rows.end)
+        return;
     switch (a.degrees) {
     case 0:
-        copyDiscExactly(src, dst, w);
+        copyDiscExactly(src, dst, w, rows);
         return;
     case 90:
-        turnPlaneExactly(src, dst, w, 0, -1, 1, 0);
+        turnPlaneExactly(src, dst, w, rows, 0, -1, 1, 0);
         return;
     case 180:
-        turnPlaneExactly(src, dst, w, -1, 0, 0, -1);
+        turnPlaneExactly(src, dst, w, rows, -1, 0, 0, -1);
         return;
     case 270:
-        turnPlaneExactly(src, dst, w, 0, 1, -1, 0);
+        turnPlaneExactly(src, dst, w, rows, 0, 1, -1, 0);
         return;
     default:
-        turnPlaneByMapping(src, dst, w, a);
+        turnPlaneByMapping(src, dst, w, a, rows);
     }
 }
 
@@ -216,8 +278,11 @@ void rotateDiscThreePlanes(const TurnPlanes<const T> &src, const TurnPlanes<T> &
     if (w.empty())
         return;
     const TurnAngle a = turnAngleOf(turn.angle);
-    turnPlaneByMapping(src[0], dst[0], w, a);
-    turnChroma(src, dst, shiftW, shiftH, w, a);
+    const RowRange rows = rowsDrawn(w, turn);
+    if (rows.begin >= rows.end)
+        return;
+    turnPlaneByMapping(src[0], dst[0], w, a, rows);
+    turnChroma(src, dst, shiftW, shiftH, w, a, rows);
 }
 
 template void rotateDiscOnePlane<uint8_t>(const PlaneView<const uint8_t> &, const PlaneView<uint8_t> &,

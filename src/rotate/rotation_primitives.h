@@ -7,7 +7,9 @@
 
 #include "plugin/samples.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 
 namespace morvane {
@@ -25,6 +27,13 @@ struct DiscTurn {
     int centreY;
     int radius;
     int angle;    // whole degrees, any value; positive turns counter-clockwise on screen
+    // Optional: only rows firstRow .. endRow - 1 of the area are drawn, and
+    // of the second and third planes the rows those carry over to, so that a
+    // frame can be drawn band by band while its rows are in the cache. The
+    // rest of the turn is as without them: bands that together hold every
+    // row draw what one call draws.
+    int firstRow = INT_MIN;
+    int endRow = INT_MAX;
 };
 
 // The positions a turn visits, worked out once per call.
@@ -109,6 +118,22 @@ using TurnPlanes = std::array<PlaneView<T>, 3>;
 template <typename T>
 void rotateDiscThreePlanes(const TurnPlanes<const T> &src, const TurnPlanes<T> &dst, int shiftW, int shiftH,
                            const DiscTurn &turn);
+
+// Copies rows first .. end - 1 of the first plane from src to dst, and of
+// the second and third planes the rows first >> shiftH .. (end >> shiftH) - 1
+// (to the plane's end when end is the first plane's height): the background
+// of one band of a frame drawn band by band. Bands are multiples of
+// 2^shiftH rows apart, so every chroma row belongs to exactly one band.
+template <typename T>
+void copyRowsOfPlanes(const TurnPlanes<const T> &src, const TurnPlanes<T> &dst, int numPlanes, int shiftH, int first,
+                      int end) {
+    for (int p = 0; p < numPlanes; p++) {
+        const int shift = p == 0 ? 0 : shiftH;
+        const int last = end >= dst[0].height ? dst[p].height : end >> shift;
+        for (int y = first >> shift; y < last; y++)
+            std::copy_n(src[p].row(y), dst[p].width, dst[p].row(y));
+    }
+}
 
 extern template void rotateDiscOnePlane<uint8_t>(const PlaneView<const uint8_t> &, const PlaneView<uint8_t> &,
                                                  const DiscTurn &);

@@ -8,6 +8,7 @@
 #include "plugin/transition.h"
 #include "rotate/rotation_primitives.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -114,11 +115,12 @@ struct Swing {
 
     static const VSFrameRef *render(const RenderCall &call, const Options &o) {
         const VSFrameRef *doors = o.open ? call.frameA : call.frameB;
-        VSFrameRef *out = call.vsapi->copyFrame(o.open ? call.frameB : call.frameA, call.core);
+        const VSFrameRef *base = o.open ? call.frameB : call.frameA;
+        VSFrameRef *out = newOutputFrame(call, base);
         int angle = travelled(call.k, call.d.overlapFrames, 90);
         if (!o.open)
             angle = 90 - angle;
-        drawDoors(call, doors, out, angle, o);
+        drawDoors(call, base, doors, out, angle, o);
         return out;
     }
 
@@ -133,35 +135,48 @@ struct Swing {
         return {plane.row(y) + x, plane.stride, plane.width - x, plane.height - y};
     }
 
-    static void drawDoors(const RenderCall &call, const VSFrameRef *doors, VSFrameRef *out, int angle,
-                          const Options &o) {
+    // Rows of the frame drawn at a time: the base copy and every door's part
+    // of them, while they are in the cache.
+    static constexpr int kBandRows = 64;
+
+    static void drawDoors(const RenderCall &call, const VSFrameRef *base, const VSFrameRef *doors, VSFrameRef *out,
+                          int angle, const Options &o) {
         const VSAPI *vsapi = call.vsapi;
         const VSFormat *format = call.d.viA.format;
+        const int h = vsapi->getFrameHeight(out, 0);
+        const int planes = format->numPlanes;
         const int shiftW = chromaShiftW(format, 1);
         const int shiftH = chromaShiftH(format, 1);
         const int radius = doorRadius(o);
         withDiscSampleType(format->bytesPerSample, [&]<typename T>() {
-            const TurnPlanes<const T> src{readPlane<T>(doors, 0, vsapi),
-                                          format->numPlanes > 1 ? readPlane<T>(doors, 1, vsapi) : PlaneView<const T>{},
-                                          format->numPlanes > 1 ? readPlane<T>(doors, 2, vsapi) : PlaneView<const T>{}};
-            const TurnPlanes<T> dst{writePlane<T>(out, 0, vsapi),
-                                    format->numPlanes > 1 ? writePlane<T>(out, 1, vsapi) : PlaneView<T>{},
-                                    format->numPlanes > 1 ? writePlane<T>(out, 2, vsapi) : PlaneView<T>{}};
-            for (int i = 0; i < o.ndoors; i++) {
-                const DiscTurn turn{o.doorWidth, o.doorHeight, o.hingeX[i], o.hingeY[i], radius,
-                                    o.turnSign[i] * angle};
-                const int x = o.doorX[i], y = o.doorY[i];
-                if (format->numPlanes == 1) {
-                    rotateDiscOnePlane<T>(doorView(src[0], x, y, o.doorWidth, o.doorHeight),
-                                          doorView(dst[0], x, y, o.doorWidth, o.doorHeight), turn);
-                    continue;
+            TurnPlanes<const T> back{}, src{};
+            TurnPlanes<T> dst{};
+            for (int p = 0; p < planes; p++) {
+                back[p] = readPlane<T>(base, p, vsapi);
+                src[p] = readPlane<T>(doors, p, vsapi);
+                dst[p] = writePlane<T>(out, p, vsapi);
+            }
+            for (int first = 0; first < h; first += kBandRows) {
+                const int end = std::min(h, first + kBandRows);
+                copyRowsOfPlanes<T>(back, dst, planes, shiftH, first, end);
+                for (int i = 0; i < o.ndoors; i++) {
+                    const int x = o.doorX[i], y = o.doorY[i];
+                    if (y >= end || y + o.doorHeight <= first)
+                        continue;
+                    const DiscTurn turn{o.doorWidth, o.doorHeight, o.hingeX[i], o.hingeY[i], radius,
+                                        o.turnSign[i] * angle, first - y, end - y};
+                    if (planes == 1) {
+                        rotateDiscOnePlane<T>(doorView(src[0], x, y, o.doorWidth, o.doorHeight),
+                                              doorView(dst[0], x, y, o.doorWidth, o.doorHeight), turn);
+                        continue;
+                    }
+                    const int cx = x >> shiftW, cy = y >> shiftH;
+                    const TurnPlanes<const T> doorSrc{doorView(src[0], x, y, o.doorWidth, o.doorHeight),
+                                                      restOfPlane(src[1], cx, cy), restOfPlane(src[2], cx, cy)};
+                    const TurnPlanes<T> doorDst{doorView(dst[0], x, y, o.doorWidth, o.doorHeight),
+                                                restOfPlane(dst[1], cx, cy), restOfPlane(dst[2], cx, cy)};
+                    rotateDiscThreePlanes<T>(doorSrc, doorDst, shiftW, shiftH, turn);
                 }
-                const int cx = x >> shiftW, cy = y >> shiftH;
-                const TurnPlanes<const T> doorSrc{doorView(src[0], x, y, o.doorWidth, o.doorHeight),
-                                                  restOfPlane(src[1], cx, cy), restOfPlane(src[2], cx, cy)};
-                const TurnPlanes<T> doorDst{doorView(dst[0], x, y, o.doorWidth, o.doorHeight),
-                                            restOfPlane(dst[1], cx, cy), restOfPlane(dst[2], cx, cy)};
-                rotateDiscThreePlanes<T>(doorSrc, doorDst, shiftW, shiftH, turn);
             }
         });
     }
@@ -169,7 +184,7 @@ struct Swing {
 
 }  // namespace
 
-void VS_CC swingCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) {
+void VS_CC swingCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
     createTransition<Swing>(in, out, core, vsapi);
 }
 

@@ -41,8 +41,8 @@ const std::vector<Row> kFullTable = {
 };
 
 // The transitions built so far; the rest of the table comes with their own work.
-const std::set<std::string> kBuilt = {"Accord", "Bubbles", "Disco", "Door",  "Roll",  "Push",
-                                      "Ripple", "Shuffle", "Slide", "Swing", "Swirl", "Wipe"};
+const std::set<std::string> kBuilt = {"Accord", "Bubbles", "Disco", "Door",   "FlipPage", "Funnel", "Roll", "Push",
+                                      "Ripple", "Shuffle", "Slide", "Sprite", "Swing",    "Swirl",  "Wipe"};
 const std::set<std::string> kThirteenFilterBuild = {"Accord", "Bubbles", "Central", "Crumple", "Disco",
                                                     "Door",   "FlipPage", "Funnel", "Paint",   "Push",
                                                     "Ripple", "Scratch"};  // and its own four-way Roll

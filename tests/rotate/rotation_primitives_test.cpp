@@ -484,6 +484,102 @@ TYPED_TEST(RotationPrimitives, ChromaStaysInsidePlanesNotAMultipleOfTheSubsampli
         }
 }
 
+TYPED_TEST(RotationPrimitives, BandsOfRowsTogetherDrawTheWholeTurn) {
+    using T = TypeParam;
+    // Bands of 3 rows, whatever the subsampling; and a band of its own that
+    // leaves every other row as it was.
+    for (const DiscTurn &t : kDiscs)
+        for (int angle : {t.angle, 0, 90, 77}) {
+            DiscTurn whole = t;
+            whole.angle = angle;
+            whole.height = std::min(whole.height, 16);
+            SCOPED_TRACE(describe(whole));
+            GuardedPlane<T> src(16, 16, 3), one(16, 16, 5), banded(16, 16, 5), band(16, 16, 5);
+            src.number(1);
+            PlaneSet<T> srcs(16, 16, 1, 1, 3), ones(16, 16, 1, 1, 5), bandeds(16, 16, 1, 1, 5);
+            srcs.number();
+            rotateDiscOnePlane<T>(src.cview(), one.view(), whole);
+            rotateDiscThreePlanes<T>(srcs.cviews(), ones.views(), 1, 1, whole);
+            for (int first = -2; first < 18; first += 3) {
+                DiscTurn part = whole;
+                part.firstRow = first;
+                part.endRow = first + 3;
+                rotateDiscOnePlane<T>(src.cview(), banded.view(), part);
+                rotateDiscThreePlanes<T>(srcs.cviews(), bandeds.views(), 1, 1, part);
+            }
+            DiscTurn rows5to8 = whole;
+            rows5to8.firstRow = 5;
+            rows5to8.endRow = 9;
+            rotateDiscOnePlane<T>(src.cview(), band.view(), rows5to8);
+            std::vector<T> expectedBand;
+            for (int y = 0; y < 16; y++)
+                for (int x = 0; x < 16; x++)
+                    expectedBand.push_back(y >= 5 && y < 9 ? one.at(x, y) : T(0));
+            EXPECT_TRUE(planeEquals(band, expectedBand));
+            for (int p = 0; p < 4; p++) {
+                const GuardedPlane<T> &a = p == 0 ? one : ones.planes[p - 1];
+                const GuardedPlane<T> &b = p == 0 ? banded : bandeds.planes[p - 1];
+                std::vector<T> expected;
+                for (int y = 0; y < a.height(); y++)
+                    for (int x = 0; x < a.width(); x++)
+                        expected.push_back(a.at(x, y));
+                EXPECT_TRUE(planeEquals(b, expected)) << (p == 0 ? "one plane" : "plane " + std::to_string(p - 1));
+            }
+        }
+}
+
+TYPED_TEST(RotationPrimitives, RowsWiderThanTheChunksOfOffsets) {
+    using T = TypeParam;
+    // Rows are worked on in chunks of offsets; 300-sample rows hold several.
+    const int shifts[][2] = {{0, 0}, {1, 1}, {2, 0}};
+    for (int angle : {13, 77, 200, 330})
+        for (const auto &shift : shifts) {
+            const DiscTurn turn{300, 32, 150, 16, 148, angle};
+            SCOPED_TRACE(describe(turn) + " shifts " + std::to_string(shift[0]) + ", " + std::to_string(shift[1]));
+            GuardedPlane<T> src(300, 32, 3), dst(300, 32, 9);
+            src.number(1);
+            const std::vector<T> expected = referenceOnePlane(src, dst, turn);
+            rotateDiscOnePlane<T>(src.cview(), dst.view(), turn);
+            EXPECT_TRUE(planeEquals(dst, expected));
+            PlaneSet<T> srcs(300, 32, shift[0], shift[1], 3), dsts(300, 32, shift[0], shift[1], 6);
+            srcs.number();
+            const auto expectedPlanes = referenceThreePlanes(srcs, dsts, shift[0], shift[1], turn);
+            rotateDiscThreePlanes<T>(srcs.cviews(), dsts.views(), shift[0], shift[1], turn);
+            for (int p = 0; p < 3; p++)
+                EXPECT_TRUE(planeEquals(dsts.planes[p], expectedPlanes[p])) << "plane " << p;
+        }
+}
+
+TYPED_TEST(RotationPrimitives, EveryAngleFollowsTheRules) {
+    using T = TypeParam;
+    // A disc inside the plane, one about a corner that covers it (as a door
+    // turns), and one about a centre off the plane; chroma shifts of 2 on a
+    // width that is not a multiple of 4.
+    const DiscTurn discs[] = {{42, 24, 21, 12, 11, 0}, {42, 24, 0, 0, 48, 0}, {42, 24, 41, 23, 48, 0},
+                              {42, 24, 50, -6, 30, 0}};
+    const int shifts[][2] = {{1, 1}, {2, 0}};
+    for (const DiscTurn &disc : discs)
+        for (int angle = -30; angle < 360; angle++) {
+            DiscTurn turn = disc;
+            turn.angle = angle;
+            SCOPED_TRACE(describe(turn));
+            GuardedPlane<T> src(42, 24, 3), dst(42, 24, 9);
+            src.number(1);
+            const std::vector<T> expected = referenceOnePlane(src, dst, turn);
+            rotateDiscOnePlane<T>(src.cview(), dst.view(), turn);
+            ASSERT_TRUE(planeEquals(dst, expected));
+            for (const auto &shift : shifts) {
+                PlaneSet<T> srcs(42, 24, shift[0], shift[1], 3), dsts(42, 24, shift[0], shift[1], 6);
+                srcs.number();
+                const auto expectedPlanes = referenceThreePlanes(srcs, dsts, shift[0], shift[1], turn);
+                rotateDiscThreePlanes<T>(srcs.cviews(), dsts.views(), shift[0], shift[1], turn);
+                for (int p = 0; p < 3; p++)
+                    ASSERT_TRUE(planeEquals(dsts.planes[p], expectedPlanes[p]))
+                        << "plane " << p << " shifts " << shift[0] << ", " << shift[1];
+            }
+        }
+}
+
 TEST(RotationPrimitivesKinds, EverySampleKindWritesTheSamePositions) {
     for (const DiscTurn &turn : kDiscs) {
         SCOPED_TRACE(describe(turn));

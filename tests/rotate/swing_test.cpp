@@ -62,6 +62,10 @@ const DoorCase kDoors[] = {
      {{0, 0, 31, 23, -1}, {32, 0, 0, 23, 1}, {32, 24, 0, 0, -1}, {0, 24, 31, 0, 1}}},
     {"four doors, corner 4", NotRgb, 64, 48, 4, 4, 1, 32, 24, 40,
      {{0, 0, 0, 23, 1}, {32, 0, 31, 23, -1}, {32, 24, 31, 0, 1}, {0, 24, 0, 0, -1}}},
+    // 64 x 136, doors of 32 x 68: sqrt(1024 + 4624) = 75.2. The frame is
+    // drawn in bands of rows; these doors cross two band edges.
+    {"four doors, corner 3, tall", NotRgb, 64, 136, 4, 3, 1, 32, 68, 75,
+     {{0, 0, 31, 67, 1}, {32, 0, 0, 67, -1}, {32, 68, 0, 0, 1}, {0, 68, 31, 0, -1}}},
     // RGB: hinge rows mirrored (dh - 1 - y) and the senses reversed.
     {"RGB, one door, corner 1", RgbOnly, 64, 48, 1, 1, 1, 64, 48, 80, {{0, 0, 0, 47, -1}}},
     {"RGB, two doors, corner 3", RgbOnly, 64, 48, 2, 3, 1, 32, 48, 57, {{0, 0, 31, 0, 1}, {32, 0, 0, 0, -1}}},
