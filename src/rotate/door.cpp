@@ -20,12 +20,17 @@ struct DoorSteps {
     int wp, hp;  // how much the free edge is shortened at each end
 };
 
-// Opening leaves take (k + 1) steps of W / (2 (N + 1)), from a narrow gap
-// on the first frame to a wide one on the last. Closing leaves take the
-// frames still to come, N - 1 - k, as their steps: the gap and the
-// perspective shrink frame by frame to nothing on the last transition frame,
-// where the leaves lie flat and whole over the picture, which is then clip
-// B's own frame, the same that the clip goes on with.
+// With s steps of the motion, all divisions truncating:
+//   wd = (s * W / (2 (N + 1))) with its lowest bit cleared, hd likewise with H,
+//   wp = (W / 10) * s / (2 (N + 1)), hp likewise with H.
+// Opening leaves take s = k + 1, from a narrow gap on the first frame to a
+// wide one on the last. Closing leaves run the same motion backwards, s =
+// N - 1 - k: widest apart on the first frame, then the gap and the
+// perspective shrink together frame by frame (a leaf at s steps looks as an
+// opening one does), down to s = 0 on the last transition frame. Once the gap
+// is 2 samples or less the leaves count as shut and the frame is clip B's own,
+// the same picture the clip goes on with after the transition, just as
+// opening leaves that are all but closed show clip A's.
 DoorSteps doorSteps(int k, int n, int width, int height, bool open) {
     const int64_t steps = open ? k + 1 : n - 1 - k;
     const int64_t parts = 2 * (int64_t(n) + 1);

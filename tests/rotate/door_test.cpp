@@ -50,7 +50,8 @@ const DoorCase kCases[] = {
     {"perspective, left and right", 200, 120, 10, 1, 1, 8, 'L', 20, 4},  // wd 1800/22 = 81 -> 80, hp 12*9/22 = 4
     {"perspective, top and bottom", 200, 120, 10, 1, 0, 8, 'L', 12, 8},  // hd 1080/22 = 49 -> 48, wp 20*9/22 = 8
     {"perspective, closing", 200, 120, 10, 0, 1, 2, 'L', 38, 3},         // s = 7: wd 1400/22 = 63 -> 62, hp 12*7/22 = 3
-    // Odd sizes (formats without subsampling only).
+    // Odd sizes (formats without subsampling only: the host takes no size
+    // the subsampling does not divide).
     {"odd size, left and right", 45, 31, 8, 1, 1, 5, 'L', 8, 1},  // wd 270/18 = 15 -> 14, hd 186/18 = 10, hp 3*6/18 = 1
     {"odd size, top and bottom", 45, 31, 8, 1, 0, 5, 'L', 5, 1},  // hd 10, LH 15 - 10 = 5, wp 4*6/18 = 1
 };
@@ -155,15 +156,17 @@ protected:
                     // back onto the leaf at the left or top.
                     int px = x << sW, py = y << sH;
                     bool mirrored = false;
-                    if (vert && px >= w - m.cols) {
-                        // A chroma sample of the right leaf is drawn from
-                        // the position whose mirror falls in it.
+                    if (vert && px >= m.cols) {
+                        // A chroma sample right of the left leaf is drawn
+                        // from the position whose mirror falls in it, if any:
+                        // with a shift of 2 the right leaf's chroma reaches
+                        // into the gap.
                         mirrored = true;
                         px = -1;
                         for (int lx = 0; lx < m.cols; lx += 1 << sW)
                             if (((w - 1 - lx) >> sW) == x)
                                 px = lx;
-                    } else if (!vert && py >= h - m.rows) {
+                    } else if (!vert && py >= m.rows) {
                         mirrored = true;
                         py = -1;
                         for (int ly = 0; ly < m.rows; ly += 1 << sH)
@@ -228,10 +231,12 @@ TEST_F(Door, FramesFollowTheLeaves) {
                                                 preset(pfGrayS),
                                                 format(cmYUV, stFloat, 32, 1, 1),
                                                 format(cmYCoCg, stInteger, 8, 1, 1),
+                                                preset(pfYUV411P8),
+                                                format(cmYUV, stInteger, 16, 2, 2),
                                                 preset(pfYUV444PH)};
     forEachFormat(formats, [&](const VSFormat *format) {
         for (const DoorCase &c : kCases) {
-            if ((format->subSamplingW && c.width % 2) || (format->subSamplingH && c.height % 2))
+            if (c.width % (1 << format->subSamplingW) || c.height % (1 << format->subSamplingH))
                 continue;
             SCOPED_TRACE(c.what);
             Node a, b;
@@ -301,6 +306,40 @@ TEST_F(Door, LongOverlapOnWidePicture) {
     Frame fromA = getFrame(a, 2 + 599);
     Frame fromB = getFrame(b, 599);
     EXPECT_TRUE(showsLeaves(out, fromA, fromB, c));
+}
+
+TEST_F(Door, SmallAndOddPicturesStayInsideTheirPlanes) {
+    // Every frame in both senses and both orientations, on pictures down to
+    // one sample, odd first planes and odd chroma planes; the fixture checks
+    // the guard bytes and the references of every frame.
+    struct SizeCase {
+        const VSFormat *format;
+        int width, height;
+    };
+    const SizeCase sizes[] = {
+        {preset(pfGray8), 1, 1},
+        {preset(pfGrayS), 7, 5},
+        {preset(pfRGB24), 3, 41},
+        {preset(pfYUV420P8), 2, 2},
+        {preset(pfYUV420P8), 42, 26},
+        {preset(pfYUV420P16), 38, 62},
+        {preset(pfYUV411P8), 44, 27},
+        {preset(pfYUV422P10), 46, 31},
+        {format(cmYUV, stFloat, 32, 1, 1), 34, 22},
+        {format(cmYUV, stInteger, 8, 2, 2), 52, 44},
+    };
+    for (const SizeCase &s : sizes)
+        for (int open : {0, 1})
+            for (int vert : {0, 1}) {
+                SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height) + " open " +
+                             std::to_string(open) + " vert " + std::to_string(vert));
+                const DoorCase c{"", s.width, s.height, 8, open, vert, 0, 'L', 0, 0};
+                Node a, b;
+                FilterResult r = door(s.format, c, a, b);
+                ASSERT_TRUE(r.ok()) << r.error;
+                for (int k = 0; k < 8; k++)
+                    ASSERT_TRUE(getFrame(r.clip, 2 + k).get()) << "k " << k;
+            }
 }
 
 }  // namespace

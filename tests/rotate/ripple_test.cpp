@@ -486,15 +486,22 @@ TEST_F(Ripple, OptionErrors) {
 }
 
 TEST_F(Ripple, SmallAndOddPictures) {
-    // Planes of a few samples, odd sizes, and 4:2:0 with odd chroma planes.
+    // Planes of a few samples, odd sizes, and odd chroma planes at shifts of
+    // 1 and 2.
     struct Size {
         int w, h;
         const VSFormat *f;
         int reach;  // centre: trunc(0.5 * sqrt(w * w + h * h))
     };
-    const Size sizes[] = {{7, 5, preset(pfGray8), 4},        {7, 5, preset(pfRGB24), 4},
-                          {9, 3, preset(pfYUV444PS), 4},     {42, 26, preset(pfYUV420P8), 24},
-                          {42, 26, preset(pfYUV420P16), 24}, {5, 61, preset(pfGray16), 30}};
+    const Size sizes[] = {{7, 5, preset(pfGray8), 4},
+                          {7, 5, preset(pfRGB24), 4},
+                          {9, 3, preset(pfYUV444PS), 4},
+                          {42, 26, preset(pfYUV420P8), 24},
+                          {42, 26, preset(pfYUV420P16), 24},
+                          {5, 61, preset(pfGray16), 30},
+                          {4, 4, format(cmYUV, stInteger, 8, 2, 2), 2},  // chroma planes of one sample
+                          {44, 27, preset(pfYUV411P8), 25},              // 11 x 27 chroma
+                          {52, 44, format(cmYUV, stFloat, 32, 2, 2), 34}};
     for (const Size &s : sizes) {
         SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
         for (int merge : {0, 1})

@@ -376,6 +376,9 @@ TEST_F(Swirl, SmallOddAndLongCases) {
     expectFramesOfModel(preset(pfYUV444PS), 37, 23, 10, 2, kAbsent, allFrames(10));
     expectFramesOfModel(preset(pfYUV420P8), 42, 26, 10, 1, kAbsent, allFrames(10));
     expectFramesOfModel(preset(pfYUV420P16), 42, 26, 10, 1, kAbsent, allFrames(10));
+    expectFramesOfModel(preset(pfYUV420P8), 2, 2, 8, 1, kAbsent, allFrames(8));
+    expectFramesOfModel(preset(pfYUV411P8), 44, 27, 8, 1, -1, allFrames(8));                     // 11 x 27 chroma
+    expectFramesOfModel(format(cmYUV, stFloat, 32, 2, 2), 52, 44, 8, 1, kAbsent, allFrames(8));  // 13 x 11
     expectFramesOfModel(preset(pfYUV420P8), 48, 32, 2000, 1, kAbsent, {0, 399, 400, 799, 800, 1200, 1600, 1999});
 }
 
