@@ -261,7 +261,7 @@ TEST_F(Door, FramesFollowTheLeaves) {
 
 // The full-size example: 1920 x 1080, N = 8, opening, k = 0: wd = 106, so the
 // left leaf is 854 columns wide with its free edge 6 rows shorter at each
-// end, and columns 854 to 1065 show clip B.
+// end, and columns 854 to 1065 show clip B; and the last frame.
 TEST_F(Door, FullSizeGapShowsClipB) {
     const DoorCase c{"1920 x 1080", 1920, 1080, 8, 1, 1, 0, 'L', 854, 6};
     Node a, b;
@@ -277,6 +277,17 @@ TEST_F(Door, FullSizeGapShowsClipB) {
     EXPECT_TRUE(sameRect(out, 0, 0, 0, fromA, 0, 0, 1, 1));
     EXPECT_TRUE(sameRect(out, 0, 1919, 0, fromA, 1919, 0, 1, 1));
     EXPECT_TRUE(showsLeaves(out, fromA, fromB, c));
+
+    // k = 7: wd = 852, so the leaves are 108 columns wide, their free edges 48
+    // rows shorter at each end, and columns 108 to 1811 show clip B.
+    const DoorCase last{"1920 x 1080, last", 1920, 1080, 8, 1, 1, 7, 'L', 108, 48};
+    Frame outLast = getFrame(r.clip, 2 + 7);
+    Frame lastA = getFrame(a, 2 + 7);
+    Frame lastB = getFrame(b, 7);
+    EXPECT_TRUE(sameRect(outLast, 0, 108, 0, lastB, 108, 0, 1812 - 108, 1080));
+    EXPECT_TRUE(sameRect(outLast, 0, 107, 0, lastB, 107, 0, 1, 40));  // above the shortened free edge
+    EXPECT_FALSE(sameRect(outLast, 0, 107, 540, lastB, 107, 540, 1, 1));
+    EXPECT_TRUE(showsLeaves(outLast, lastA, lastB, last));
 }
 
 TEST_F(Door, OptionsAreSwitches) {
