@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -98,9 +100,21 @@ void forDistancesAlongRow(const Wave &wave, int i, int j0, int count, Fn &&fn) {
 // which is raised just enough above 1 / d that whole quotients come out
 // whole; the quotients are below 100 in size, far from where that could
 // carry a remainder over.
+// With the factors of DistanceFactors at hand the product is taken the
+// other way round, j * (v * reciprocal), which truncates alike.
 struct IntegerDisplacement {
     Wave wave;
+    const double *factor;  // DistanceFactors, or null
     void operator()(int i, int j0, int count, int *ddx, int *ddy) const {
+        if (factor) {
+            const double *f = factor;
+            const double di = double(i);
+            forDistancesAlongRow(wave, i, j0, count, [=](int t, int j, int d) {
+                ddx[t] = int(double(j) * f[d]);
+                ddy[t] = int(di * f[d]);
+            });
+            return;
+        }
         forDistancesAlongRow(wave, i, j0, count, [&](int t, int j, int d) {
             const int v = int(wave.valueAt(d) * float(wave.amplitude));
             const double inverse = wave.inverseOfDistance[d];
@@ -108,6 +122,42 @@ struct IntegerDisplacement {
             ddy[t] = int(double(int64_t(i) * v) * inverse);
         });
     }
+};
+
+// v / d for the distances d = 1 .. r of one drawing operation, v =
+// trunc(wave * amplitude), as v times the raised reciprocal of d: j times
+// that truncates to (j * v) / d exactly, as the product of j and v does,
+// since the raise stays far above the rounding of either product for
+// quotients below 100. Held on the stack for most pictures; past that on
+// the heap, and where that fails the displacements are worked out without.
+class DistanceFactors {
+public:
+    DistanceFactors(const Wave &wave, int r) {
+        const size_t n = size_t(std::max(r, 1)) + 1;  // d is at least 1
+        if (n <= kLocal) {
+            data_ = local_;
+        } else {
+            heap_.reset(new (std::nothrow) double[n]);
+            data_ = heap_.get();
+            if (!data_)
+                return;
+        }
+        data_[0] = 0;
+        for (size_t d = 1; d < n; d++) {
+            const int v = int(wave.valueAt(int(d)) * float(wave.amplitude));
+            data_[d] = double(v) * wave.inverseOfDistance[d];
+        }
+    }
+    DistanceFactors(const DistanceFactors &) = delete;
+    DistanceFactors &operator=(const DistanceFactors &) = delete;
+
+    IntegerDisplacement displacement(const Wave &wave) const { return {wave, data_}; }
+
+private:
+    static constexpr size_t kLocal = 4096;
+    double local_[kLocal];
+    std::unique_ptr<double[]> heap_;
+    double *data_ = nullptr;
 };
 
 // The same in floating point: trunc(j * v / d) with v = wave * amplitude.
@@ -262,8 +312,9 @@ void rippleRingPlane(const PlaneView<const T> src, const PlaneView<T> out, const
 template <typename T>
 void rippleRingPlanes(const RipplePlanes<T> &p, const PlaneView<const T> *src, const Wave &wave, int r0, int r) {
     const ThreePlanes<T> q(p, src);
+    const DistanceFactors factors(wave, r);
     visitRing(
-        wave, r0, r, r, IntegerDisplacement{wave},
+        wave, r0, r, r, factors.displacement(wave),
         [=](int x, int y, int sx, int sy) {
             if (wave.valid(sx, sy))
                 at(q.o0, x, y) = at(q.s0, sx, sy);
@@ -288,8 +339,9 @@ void rippleFadeChroma(const RipplePlanes<T> &p, const PlaneView<const T> *src, c
                       T neutral, int64_t wNeutral, int64_t wSource) {
     const ThreePlanes<T> q(p, src);
     const WeightedBlend<T> blend(wSource, wNeutral);
+    const DistanceFactors factors(wave, r);
     visitRing(
-        wave, r0, r, r, IntegerDisplacement{wave},
+        wave, r0, r, r, factors.displacement(wave),
         [=](int x, int y, int sx, int sy) {
             if (!wave.valid(sx, sy)) {
                 sx = x;
@@ -319,7 +371,8 @@ void rippleFadeRgb(const RipplePlanes<T> &p, const PlaneView<const T> *src, cons
                    int64_t wOwn) {
     const ThreePlanes<T> q(p, src);
     const WeightedBlend<T> blend(wOwn, wGreen);
-    visitRing(wave, 0, r, r, IntegerDisplacement{wave}, [=](int x, int y, int sx, int sy) {
+    const DistanceFactors factors(wave, r);
+    visitRing(wave, 0, r, r, factors.displacement(wave), [=](int x, int y, int sx, int sy) {
         if (!wave.valid(sx, sy))
             return;
         const T g = at(q.s1, sx, sy);
@@ -334,7 +387,8 @@ template <typename T>
 void rippleCrossFade(const PlaneView<const T> a, const PlaneView<const T> b, const PlaneView<T> out, const Wave &wave,
                      int r, int64_t wA, int64_t wB) {
     const WeightedBlend<T> blend(wA, wB);
-    visitRing(wave, 0, r, r, IntegerDisplacement{wave}, [=](int x, int y, int sx, int sy) {
+    const DistanceFactors factors(wave, r);
+    visitRing(wave, 0, r, r, factors.displacement(wave), [=](int x, int y, int sx, int sy) {
         if (wave.valid(sx, sy))
             at(out, x, y) = blend(at(a, sx, sy), at(b, sx, sy));
     });
