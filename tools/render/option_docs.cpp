@@ -27,7 +27,7 @@ constexpr KnownOption kKnownOptions[] = {
     {"Disco", "emerge", "1", "1: discs of clip B grow, 0: discs of clip A shrink; any, non-zero means 1"},
     {"Disco", "rad", "min(w,h)/16", "disc radius, at least 8, width / 16 and height / 16; the default is at least 8"},
     {"Disco", "nturns", "0", "full turns of the discs' content, -(overlap frames / 8) to overlap frames / 8"},
-    {"Door", "open", "0", "0: leaves of clip B swing shut over clip A, 1: leaves of clip A swing open"},
+    {"Door", "open", "0", "0: leaves of clip B swing shut over clip A, 1: clip A's open; any, non-zero means 1"},
     {"Door", "vert", "1", "1: leaves hinged left and right, 0: top and bottom; any, non-zero means 1"},
     {"FlipPage", "left", "0", "0: the lower half turns up, 1: the right half turns left; any, non-zero means 1"},
     {"Funnel", "dir", "1", "1 to 4: the edge clip A drains to, 1 top, 2 right, 3 bottom, 4 left"},
