@@ -85,6 +85,7 @@ template <typename T>
 struct DoorPlanes {
     PlaneView<T> out[3];
     PlaneView<const T> door[3];
+    PlaneView<const T> back[3];  // the background
     int count;
     int shiftW, shiftH;  // of planes 1 and 2
 };
@@ -99,9 +100,19 @@ void copyChroma(const DoorPlanes<T> &p, int x, int y, int sx, int sy) {
         p.out[c].row(y)[x] = p.door[c].row(sy)[sx];
 }
 
+template <typename T>
+void copyBackgroundRow(const DoorPlanes<T> &p, int plane, int y) {
+    if (y < p.out[plane].height)
+        std::copy_n(p.back[plane].row(y), p.out[plane].width, p.out[plane].row(y));
+}
+
 // Maps every visited output position back through the leaf onto the door
 // picture's half and copies the sample there, and the mirrored sample to
-// the mirrored position; chroma at the chroma grid points only.
+// the mirrored position; chroma at the chroma grid points only. The first
+// plane is written once, sample by sample, from the door picture or the
+// background; a chroma row takes the background's just before its leaf
+// samples are drawn (or, with hinges at the top and bottom, whose leaf rows
+// draw into chroma rows all over the plane, before any is).
 template <typename T, bool Vert>
 void drawLeaves(const DoorPlanes<T> &p, const Leaf &leaf, const ProjectiveMatrix &inverse) {
     const float(&m)[3][3] = inverse.m;
@@ -116,32 +127,49 @@ void drawLeaves(const DoorPlanes<T> &p, const Leaf &leaf, const ProjectiveMatrix
     const float vEnd = float(leaf.sourceRows);
     const PlaneView<T> &out = p.out[0];
     const PlaneView<const T> &door = p.door[0];
+    const PlaneView<const T> &back = p.back[0];
+    const bool chroma = p.count > 1;
+    if (!Vert && chroma)
+        for (int c = 1; c <= 2; c++)
+            for (int y = 0; y < p.out[c].height; y++)
+                copyBackgroundRow(p, c, y);
     for (int y = 0; y < leaf.rows; y++) {
         const float fy = float(y);
         const float rowX = fy * m[1][0] + m[2][0];
         const float rowY = fy * m[1][1] + m[2][1];
         const float rowZ = fy * m[1][2] + m[2][2];
-        const bool chromaRow = p.count > 1 && (y & maskH) == 0;
+        const bool chromaRow = chroma && (y & maskH) == 0;
+        if (Vert && chromaRow)
+            for (int c = 1; c <= 2; c++)
+                copyBackgroundRow(p, c, y >> p.shiftH);
         T *dst = out.row(y);
+        const T *bg = back.row(y);
         T *mirrorDst = Vert ? dst : out.row(h - 1 - y);
+        const T *mirrorBg = Vert ? bg : back.row(h - 1 - y);
         for (int x = 0; x < leaf.cols; x++) {
+            const int mx = Vert ? w - 1 - x : x;
             const float fx = float(x);
             const float z = fx * m[0][2] + rowZ;
-            if (z > -1e-10f && z < 1e-10f)
+            bool drawn = !(z > -1e-10f && z < 1e-10f);
+            float fu = 0, fv = 0;
+            if (drawn) {
+                fu = (fx * m[0][0] + rowX) / z * leaf.su;
+                fv = (fx * m[0][1] + rowY) / z * leaf.sv;
+                drawn = fu > -1.0f && fu < uEnd && fv > -1.0f && fv < vEnd;
+            }
+            if (!drawn) {
+                // Skipped: the background shows, here and at the mirror.
+                dst[x] = bg[x];
+                mirrorDst[mx] = mirrorBg[mx];
                 continue;
-            const float u = (fx * m[0][0] + rowX) / z;
-            const float v = (fx * m[0][1] + rowY) / z;
-            const float fu = u * leaf.su;
-            const float fv = v * leaf.sv;
-            if (!(fu > -1.0f && fu < uEnd && fv > -1.0f && fv < vEnd))
-                continue;
+            }
             const int sx = int(fu);
             const int sy = int(fv);
             dst[x] = door.row(sy)[sx];
             if (Vert)
-                mirrorDst[w - 1 - x] = door.row(sy)[w - 1 - sx];
+                mirrorDst[mx] = door.row(sy)[w - 1 - sx];
             else
-                mirrorDst[x] = door.row(h - 1 - sy)[sx];
+                mirrorDst[mx] = door.row(h - 1 - sy)[sx];
             if (chromaRow && (x & maskW) == 0) {
                 const int cx = x >> p.shiftW, cy = y >> p.shiftH;
                 const int scx = sx >> p.shiftW, scy = sy >> p.shiftH;
@@ -152,12 +180,23 @@ void drawLeaves(const DoorPlanes<T> &p, const Leaf &leaf, const ProjectiveMatrix
                     copyChroma(p, cx, (h - 1 - y) >> p.shiftH, scx, (h - 1 - sy) >> p.shiftH);
             }
         }
+        // Between the leaves, and with hinges at the top and bottom the last
+        // column: the background.
+        if (Vert) {
+            std::copy(bg + leaf.cols, bg + w - leaf.cols, dst + leaf.cols);
+        } else {
+            std::copy(bg + leaf.cols, bg + w, dst + leaf.cols);
+            std::copy(mirrorBg + leaf.cols, mirrorBg + w, mirrorDst + leaf.cols);
+        }
     }
+    if (!Vert)
+        for (int y = leaf.rows; y < h - leaf.rows; y++)
+            copyBackgroundRow(p, 0, y);
 }
 
 template <typename T>
-void drawDoor(const RenderCall &call, const VSFrameRef *doorFrame, VSFrameRef *out, const Leaf &leaf,
-              const ProjectiveMatrix &inverse, bool vert) {
+void drawDoor(const RenderCall &call, const VSFrameRef *doorFrame, const VSFrameRef *background, VSFrameRef *out,
+              const Leaf &leaf, const ProjectiveMatrix &inverse, bool vert) {
     const VSAPI *vsapi = call.vsapi;
     const VSFormat *format = call.d.viA.format;
     DoorPlanes<T> p{};
@@ -165,6 +204,7 @@ void drawDoor(const RenderCall &call, const VSFrameRef *doorFrame, VSFrameRef *o
     for (int i = 0; i < p.count; i++) {
         p.out[i] = writePlane<T>(out, i, vsapi);
         p.door[i] = readPlane<T>(doorFrame, i, vsapi);
+        p.back[i] = readPlane<T>(background, i, vsapi);
     }
     p.shiftW = chromaShiftW(format, 1);
     p.shiftH = chromaShiftH(format, 1);
@@ -202,17 +242,17 @@ struct Door {
         ProjectiveMatrix forward, inverse;
         if (squareToQuad(leaf.corners, forward, inverse) != 0)
             return doorFrame;
-        VSFrameRef *out = vsapi->copyFrame(background, call.core);
+        VSFrameRef *out = newOutputFrame(call, background);
         // Samples are only moved: any kind of a given width is copied alike.
         switch (call.d.viA.format->bytesPerSample) {
         case 1:
-            drawDoor<uint8_t>(call, doorFrame, out, leaf, inverse, o.vert);
+            drawDoor<uint8_t>(call, doorFrame, background, out, leaf, inverse, o.vert);
             break;
         case 2:
-            drawDoor<uint16_t>(call, doorFrame, out, leaf, inverse, o.vert);
+            drawDoor<uint16_t>(call, doorFrame, background, out, leaf, inverse, o.vert);
             break;
         default:
-            drawDoor<uint32_t>(call, doorFrame, out, leaf, inverse, o.vert);
+            drawDoor<uint32_t>(call, doorFrame, background, out, leaf, inverse, o.vert);
             break;
         }
         return out;

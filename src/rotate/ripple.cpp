@@ -5,6 +5,7 @@
 #include "plugin/filters.h"
 #include "plugin/samples.h"
 #include "plugin/transition.h"
+#include "rotate/base_copy.h"
 #include "rotate/plane_fill.h"
 
 #include <VSHelper.h>
@@ -485,12 +486,13 @@ struct Ripple {
         const VSAPI *vsapi = call.vsapi;
         const int n = call.d.overlapFrames;
         const int third = n / 3;
-        VSFrameRef *out = vsapi->copyFrame(call.k < n - third ? call.frameA : call.frameB, call.core);
+        const VSFrameRef *base = call.k < n - third ? call.frameA : call.frameB;
         const Family family = familyOf(call.d.viA.format);
         // Three-plane formats of other colour families keep the plain copy
         // when the colour fades.
         if (family == Family::Other && o.merge)
-            return out;
+            return vsapi->copyFrame(base, call.core);
+        VSFrameRef *out = newCopyOf(call, base);
         withSampleType(sampleKindOf(call.d.viA.format), [&]<typename T>() { drawFrame<T>(call, o, family, out); });
         return out;
     }

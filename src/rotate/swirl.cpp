@@ -5,6 +5,7 @@
 #include "plugin/filters.h"
 #include "plugin/samples.h"
 #include "plugin/transition.h"
+#include "rotate/base_copy.h"
 #include "rotate/plane_fill.h"
 #include "rotate/ring_rotations.h"
 
@@ -114,7 +115,7 @@ struct Swirl {
 
     static const VSFrameRef *render(const RenderCall &call, const Options &o) {
         const int f = call.d.overlapFrames / 5;
-        VSFrameRef *out = call.vsapi->copyFrame(call.k < 2 * f ? call.frameA : call.frameB, call.core);
+        VSFrameRef *out = newCopyOf(call, call.k < 2 * f ? call.frameA : call.frameB);
         withSampleType(sampleKindOf(call.d.viA.format), [&]<typename T>() { drawFrame<T>(call, o, out); });
         return out;
     }
