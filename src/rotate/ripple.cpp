@@ -492,7 +492,16 @@ struct Ripple {
         // when the colour fades.
         if (family == Family::Other && o.merge)
             return vsapi->copyFrame(base, call.core);
-        VSFrameRef *out = newCopyOf(call, base);
+        // Clip B fading in under the waves: the chroma of 8-bit and 16-bit
+        // YUV is filled grey, red and blue of RGB become copies of green;
+        // those planes are written whole, not copied first.
+        unsigned planes = 7;
+        const bool fading = o.merge && call.k > third && call.k <= n - third;
+        if (fading && family == Family::Yuv && sampleKindOf(call.d.viA.format) != SampleKind::Float)
+            planes = 1;
+        else if (fading && family == Family::Rgb)
+            planes = 2;
+        VSFrameRef *out = newCopyOf(call, base, planes);
         withSampleType(sampleKindOf(call.d.viA.format), [&]<typename T>() { drawFrame<T>(call, o, family, out); });
         return out;
     }

@@ -115,7 +115,16 @@ struct Swirl {
 
     static const VSFrameRef *render(const RenderCall &call, const Options &o) {
         const int f = call.d.overlapFrames / 5;
-        VSFrameRef *out = newCopyOf(call, call.k < 2 * f ? call.frameA : call.frameB);
+        const Family family = familyOf(call.d.viA.format);
+        // While the grey whirl cross-fades, the chroma of YUV is filled grey
+        // and red and blue of RGB become copies of green: those planes are
+        // written whole, not copied first.
+        unsigned planes = 7;
+        if (call.k > 2 * f && call.k <= 3 * f && family == Family::Yuv)
+            planes = 1;
+        else if (call.k > 2 * f && call.k <= 3 * f && family == Family::Rgb)
+            planes = 2;
+        VSFrameRef *out = newCopyOf(call, call.k < 2 * f ? call.frameA : call.frameB, planes);
         withSampleType(sampleKindOf(call.d.viA.format), [&]<typename T>() { drawFrame<T>(call, o, out); });
         return out;
     }
