@@ -1,11 +1,12 @@
 // Door, Ripple and Swirl half-way through a 24-frame overlap at 1920 x 1080.
-// Door: a copy of the background, and the left (or top) leaf mapped back
-// through the perspective once per sample, the mirrored leaf drawn from the
-// same mapping. Ripple: a copy of clip A, and every sample within the wave's
+// Door: the left (or top) leaf mapped back through the perspective once per
+// sample, the mirrored leaf drawn from the same mapping, the background
+// between them. Ripple: a copy of clip A, and every sample within the wave's
 // reach, here the whole picture, displaced from one clip or the other.
-// Swirl: a copy of clip B, grey chroma, and every sample outside the central
-// disc turned with its ring and cross-faded between the clips. The parallel
-// rows ask for every transition frame from one thread and from eight.
+// Swirl: a copy of clip B's first plane, grey chroma, and every sample
+// outside the central disc turned with its ring and cross-faded between the
+// clips. The parallel rows ask for every transition frame from one thread and
+// from eight.
 #include "bench_support.h"
 
 namespace {
