@@ -132,7 +132,7 @@ struct IntegerDisplacement {
 // quotients below 100. Held on the stack for most pictures; past that on
 // the heap, and where that fails the displacements are worked out without.
 class DistanceFactors {
-public:
+  public:
     DistanceFactors(const Wave &wave, int r) {
         const size_t n = size_t(std::max(r, 1)) + 1;  // d is at least 1
         if (n <= kLocal) {
@@ -154,7 +154,7 @@ public:
 
     IntegerDisplacement displacement(const Wave &wave) const { return {wave, data_}; }
 
-private:
+  private:
     static constexpr size_t kLocal = 4096;
     double local_[kLocal];
     std::unique_ptr<double[]> heap_;
@@ -287,13 +287,7 @@ struct ThreePlanes {
     int shiftW, shiftH;
 
     ThreePlanes(const RipplePlanes<T> &p, const PlaneView<const T> *src)
-        : s0(src[0]),
-          s1(src[1]),
-          s2(src[2]),
-          o0(p.out[0]),
-          o1(p.out[1]),
-          o2(p.out[2]),
-          shiftW(p.shiftW),
+        : s0(src[0]), s1(src[1]), s2(src[2]), o0(p.out[0]), o1(p.out[1]), o2(p.out[2]), shiftW(p.shiftW),
           shiftH(p.shiftH) {}
 };
 

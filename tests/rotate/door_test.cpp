@@ -129,7 +129,7 @@ void sourceOf(const Model &m, int x, int y, double &su, double &sv) {
 }
 
 class Door : public PluginTest {
-protected:
+  protected:
     FilterResult door(const VSFormat *format, const DoorCase &c, Node &a, Node &b) {
         a = makeClip(format, c.width, c.height, c.overlap + 2, c.overlap, 1, "A");
         b = makeClip(format, c.width, c.height, c.overlap + 2, c.overlap, 1, "B");

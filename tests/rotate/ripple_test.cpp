@@ -229,7 +229,7 @@ const OriginRow kOrigins64x48[] = {{0, 32, 24, 40}, {1, 32, 0, 57}, {2, 63, 0, 8
                                    {5, 32, 47, 57}, {6, 0, 47, 80}, {7, 0, 24, 68}, {8, 0, 0, 80}};
 
 class Ripple : public PluginTest {
-protected:
+  protected:
     // Clips of overlap + 2 frames at `overlap` fps: output frames 2 .. overlap + 1
     // are the transition.
     FilterResult ripple(const VSFormat *format, int width, int height, int overlap, const RippleArgs &o, Node &a,

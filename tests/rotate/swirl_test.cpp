@@ -167,7 +167,7 @@ struct Model {
 }
 
 class Swirl : public PluginTest {
-protected:
+  protected:
     FilterResult swirl(const VSFormat *format, int width, int height, int overlap, int qr, int dir, Node &a, Node &b) {
         a = makeClip(format, width, height, overlap + 2, overlap, 1, "A");
         b = makeClip(format, width, height, overlap + 2, overlap, 1, "B");
