@@ -27,9 +27,9 @@ struct DoorSteps {
 // wide one on the last. Closing leaves run the same motion backwards, s =
 // N - 1 - k: widest apart on the first frame, then the gap and the
 // perspective shrink together frame by frame (a leaf at s steps looks as an
-// opening one does), down to s = 0 on the last transition frame. Once the gap
-// is 2 samples or less the leaves count as shut and the frame is clip B's own,
-// the same picture the clip goes on with after the transition, just as
+// opening one does), down to s = 0 on the last transition frame. Once wd or
+// hd is 2 samples or less the leaves count as shut and the frame is clip B's
+// own, the same picture the clip goes on with after the transition, just as
 // opening leaves that are all but closed show clip A's.
 DoorSteps doorSteps(int k, int n, int width, int height, bool open) {
     const int64_t steps = open ? k + 1 : n - 1 - k;
