@@ -8,18 +8,20 @@ namespace morvane {
 namespace {
 
 // Accord, Bubbles, Central, Crumple, Disco, Door, FlipPage, Funnel, Paint,
-// Roll (four-way), Push, Ripple and Scratch, of which these exist so far.
+// Roll (four-way), Push, Ripple and Scratch.
 constexpr BuildRow kThirteenFilterBuild[] = {
     {accordRegistration, accordOfReducedBuildsCreate},
     {bubblesRegistration},
     {centralRegistration},
     {crumpleRegistration},
     {discoRegistration},
+    {doorRegistration},
     {flipPageRegistration, flipPageOfThirteenFilterBuildCreate},
     {funnelRegistration},
     {paintRegistration, paintOfThirteenFilterBuildCreate},
     {fourWayRollRegistration},
     {pushRegistration},
+    {rippleRegistration},
     {scratchRegistration, scratchOfThirteenFilterBuildCreate},
 };
 

@@ -41,9 +41,9 @@ const std::vector<Row> kFullTable = {
 };
 
 // The transitions built so far; the rest of the table comes with their own work.
-const std::set<std::string> kBuilt = {"Accord", "Bubbles", "Central", "Crumple",        "Disco",   "FlipPage",
-                                      "Funnel", "Paint",   "Roll",    "Push",           "Scratch", "Shuffle",
-                                      "Slide",  "Sprite",  "Swing",   "VenitianBlinds", "Weave",   "Wipe"};
+const std::set<std::string> kBuilt = {
+    "Accord", "Bubbles", "Central", "Crumple", "Disco",  "Door",  "FlipPage", "Funnel",         "Paint", "Roll", "Push",
+    "Ripple", "Scratch", "Shuffle", "Slide",   "Sprite", "Swing", "Swirl",    "VenitianBlinds", "Weave", "Wipe"};
 // The 13-filter build, in its own order: its Roll is the four-way one, with
 // `over` in place of `rollin`.
 const std::vector<Row> kThirteenFilterTable = {
