@@ -12,6 +12,8 @@
 //   unrounded ring width (variants.cpp);
 // - Scratch of the 13-filter build: scratches on 8-bit clips only
 //   (variants.cpp);
+// - Ripple of the 13-filter build: the origin's row mirrored on RGB clips
+//   (variants.cpp);
 // - Bubbles of the 2-filter build: lenses only, the cells never uncovered
 //   (lens_bubbles.cpp);
 // - Roll of the 13-filter build: four directions and the `over` switch, a
@@ -32,6 +34,8 @@ void VS_CC paintOfThirteenFilterBuildCreate(const VSMap *in, VSMap *out, void *u
                                             const VSAPI *vsapi) noexcept;
 void VS_CC scratchOfThirteenFilterBuildCreate(const VSMap *in, VSMap *out, void *userData, VSCore *core,
                                               const VSAPI *vsapi) noexcept;
+void VS_CC rippleOfThirteenFilterBuildCreate(const VSMap *in, VSMap *out, void *userData, VSCore *core,
+                                             const VSAPI *vsapi) noexcept;
 void VS_CC lensBubblesCreate(const VSMap *in, VSMap *out, void *userData, VSCore *core, const VSAPI *vsapi) noexcept;
 
 extern const FilterRegistration fourWayRollRegistration;

@@ -21,7 +21,7 @@ constexpr BuildRow kThirteenFilterBuild[] = {
     {paintRegistration, paintOfThirteenFilterBuildCreate},
     {fourWayRollRegistration},
     {pushRegistration},
-    {rippleRegistration},
+    {rippleRegistration, rippleOfThirteenFilterBuildCreate},
     {scratchRegistration, scratchOfThirteenFilterBuildCreate},
 };
 

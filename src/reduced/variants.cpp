@@ -5,6 +5,7 @@
 #include "pattern/paint.h"
 #include "pattern/scratch.h"
 #include "reduced/reduced.h"
+#include "rotate/ripple.h"
 
 namespace morvane {
 
@@ -31,6 +32,10 @@ constexpr PaintVariant kPaintOfThirteenFilterBuild{.ringAddend = RingAddend::Twi
 // and float clips every transition frame is clip A's.
 constexpr ScratchVariant kScratchOfThirteenFilterBuild{.onlyEightBit = true};
 
+// Ripple of the 13-filter build: on RGB clips the origin's row is mirrored,
+// so origin 1 (north) lies in the middle of the bottom row.
+constexpr RippleVariant kRippleOfThirteenFilterBuild{.rgbOriginRowMirrored = true};
+
 }  // namespace
 
 void VS_CC accordOfReducedBuildsCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
@@ -50,6 +55,11 @@ void VS_CC paintOfThirteenFilterBuildCreate(const VSMap *in, VSMap *out, void *,
 void VS_CC scratchOfThirteenFilterBuildCreate(const VSMap *in, VSMap *out, void *, VSCore *core,
                                               const VSAPI *vsapi) noexcept {
     scratchCreateWith(kScratchOfThirteenFilterBuild, in, out, core, vsapi);
+}
+
+void VS_CC rippleOfThirteenFilterBuildCreate(const VSMap *in, VSMap *out, void *, VSCore *core,
+                                             const VSAPI *vsapi) noexcept {
+    rippleCreateWith(kRippleOfThirteenFilterBuild, in, out, core, vsapi);
 }
 
 }  // namespace morvane
