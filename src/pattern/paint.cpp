@@ -378,10 +378,11 @@ int ringRuns(const Ring &r, int y, int runs[4]) {
     return n + clipped(r.cx + hole, r.cx + outer + 1, runs + n);
 }
 
-// k + 1 rings of width 2 W0 / N (the variant says how the radius adds it in). They copy from the same place of clip B, so
-// each output row is put together once: clip A's row with clip B where one
-// of the rings' runs is marked. A sample of the second and third planes is copied
-// when the first-plane position on its subsampling grid is.
+// k + 1 rings of width 2 W0 / N, each radius adding it in as the variant
+// says. They copy from the same place of clip B, so each output row is put
+// together once: clip A's row with clip B where one of the rings' runs is
+// marked. A sample of the second and third planes is copied when the
+// first-plane position on its subsampling grid is.
 void paintRings(const RenderCall &call, VSFrameRef *out, const FrameSize &f, const std::vector<int> &order,
                 const PaintVariant &variant) {
     const VSAPI *vsapi = call.vsapi;

@@ -3,8 +3,8 @@
 // fountain arcs rising from the bottom centre, or vertical or horizontal
 // lines. The number of scratches grows with k; their places come from two
 // tables drawn when the filter is created.
-#include "pattern/random_draw.h"
 #include "pattern/scratch.h"
+#include "pattern/random_draw.h"
 #include "plugin/cpu_level.h"
 #include "plugin/filters.h"
 #include "plugin/samples.h"
@@ -110,7 +110,7 @@ struct Scratch {
     using Variant = ScratchVariant;
     struct Options {
         int style;
-        ScratchVariant variant;  // the sample kinds this build scratches
+        ScratchVariant variant;     // the sample kinds this build scratches
         int64_t scratchCount;       // n: the scratches the whole transition would draw
         std::vector<int> scratchX;  // horizontal positions or reaches
         std::vector<int> scratchY;  // vertical positions, lengths or heights

@@ -24,9 +24,7 @@
 // A filter with other arguments in a reduced build is a filter of its own,
 // with a registration row of its own in src/reduced (the 13-filter build's
 // fourWayRollRegistration). So no argument string is written twice.
-//
-// Converting a row written into a table the old way, {"Wipe", "clip:...", wipeCreate}: move it into the
-// filter's file as above, declare it in filters.h, and put {wipeRegistration} in its place in every table.
+
 #pragma once
 
 #include <VapourSynth.h>

@@ -2,12 +2,12 @@
 // corner. A wave front grows over clip A; clip B then shows inside a second
 // growing circle (or fades in under the waves); last the waves die away over
 // clip B. With merge the colour fades out on the way and comes back at the end.
+#include "rotate/ripple.h"
 #include "plugin/filters.h"
 #include "plugin/samples.h"
 #include "plugin/transition.h"
 #include "rotate/base_copy.h"
 #include "rotate/plane_fill.h"
-#include "rotate/ripple.h"
 
 #include <VSHelper.h>
 

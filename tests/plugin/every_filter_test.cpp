@@ -13,7 +13,7 @@ namespace {
 
 // Each build of the plug-in in turn.
 class EveryFilter : public PluginTest, public ::testing::WithParamInterface<const char *> {
-  protected:
+protected:
     std::string pluginPath() const override { return GetParam(); }
 };
 

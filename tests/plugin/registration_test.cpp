@@ -109,7 +109,7 @@ void expectIdentity(const standin::PluginInfo &plugin) {
 }
 
 class BuildTest : public PluginTest {
-  protected:
+protected:
     using PluginTest::PluginTest;
 
     void expectEveryFilterTakesJustTheTwoClips() {
@@ -124,17 +124,17 @@ class BuildTest : public PluginTest {
 };
 
 class FullBuild : public BuildTest {
-  protected:
+protected:
     FullBuild() : BuildTest(MORVANE_PLUGIN_FULL) {}
 };
 
 class ThirteenFilterBuild : public BuildTest {
-  protected:
+protected:
     ThirteenFilterBuild() : BuildTest(MORVANE_PLUGIN_13) {}
 };
 
 class TwoFilterBuild : public BuildTest {
-  protected:
+protected:
     TwoFilterBuild() : BuildTest(MORVANE_PLUGIN_2) {}
 };
 

@@ -117,7 +117,7 @@ std::vector<double> expectedLine(const PlaneGeometry &g, bool pleated, float sha
 
 // Both reduced builds, in turn.
 class ReducedAccord : public PluginTest, public ::testing::WithParamInterface<const char *> {
-  protected:
+protected:
     std::string pluginPath() const override { return GetParam(); }
 
     FilterResult accord(const VSFormat *format, int width, int height, int fps, std::vector<Arg> options) {

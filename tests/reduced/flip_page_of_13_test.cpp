@@ -11,7 +11,7 @@ using namespace standin::test;
 namespace {
 
 class FlipPageOf13 : public PluginTest {
-  protected:
+protected:
     FlipPageOf13() : PluginTest(MORVANE_PLUGIN_13) {}
 };
 

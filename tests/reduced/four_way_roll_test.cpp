@@ -16,7 +16,7 @@ namespace {
 constexpr const char *kDirMessage = "Roll: valid values for dir are 1 for up, 2 for right, 3 for down and 4 for left ";
 
 class FourWayRoll : public PluginTest {
-  protected:
+protected:
     FourWayRoll() : PluginTest(MORVANE_PLUGIN_13) {}
 
     // Clips of overlap + 2 frames at `overlap` fps, so that the default

@@ -88,7 +88,7 @@ struct Grid {
 }
 
 class LensBubbles : public PluginTest {
-  protected:
+protected:
     LensBubbles() : PluginTest(MORVANE_PLUGIN_2) {}
 
     static standin::ClipSpec spec(const VSFormat *format, int width, int height, int overlap, const char *name,
