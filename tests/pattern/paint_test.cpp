@@ -459,10 +459,7 @@ TEST_F(PaintTest, EveryFrameIsThePlainDrawingAndCopiesNoPlane) {
                 for (int k = 0; k < c.overlap; k++) {
                     const int64_t copiedBefore = host().copiedPlanes();
                     Frame out = getFrame(r.clip, 2 + k);
-                    // Strokes and bricks still paint over a copy of clip A's frame.
-                    if (style == 1 || style == 3) {
-                        EXPECT_EQ(host().copiedPlanes(), copiedBefore) << "k = " << k << ": a source plane was copied";
-                    }
+                    EXPECT_EQ(host().copiedPlanes(), copiedBefore) << "k = " << k << ": a source plane was copied";
                     Frame fromA = getFrame(a, 2 + k), fromB = getFrame(b, k);
                     ASSERT_TRUE(out.get() && fromA.get() && fromB.get()) << "k = " << k;
                     if (style == 4 && k == 0) {
