@@ -3,6 +3,7 @@
 // known pattern that is checked when the last reference goes and whenever a
 // filter returns the frame, so a write outside a plane is seen at once.
 #include "internal.h"
+#include "platform.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -253,7 +254,7 @@ VSFrameRef *createFrame(HostState *host, const VSFormat *format, int width, int 
         cursor = alignUp(pl.offset + size_t(pl.stride) * pl.height, kGuardBytes) + kGuardBytes;
     }
     frame->bufferSize = cursor;
-    frame->buffer = static_cast<uint8_t *>(std::aligned_alloc(kGuardBytes, cursor));
+    frame->buffer = static_cast<uint8_t *>(platform::alignedAlloc(kGuardBytes, cursor));
     if (!frame->buffer)
         fatal("out of memory for a " + std::to_string(width) + "x" + std::to_string(height) + " frame");
     writeAllGuards(frame);
@@ -306,7 +307,7 @@ void destroyFrameStorage(Frame *frame) {
     }
     clearMapContents(frame->props);
     delete frame->props;
-    std::free(frame->buffer);
+    platform::alignedFree(frame->buffer);
     {
         std::lock_guard lock(host->objectMutex);
         host->liveFrames.erase(frame);

@@ -1,6 +1,7 @@
 // The Host object, the function table, the ledger, and running frame
 // requests on several threads.
 #include "internal.h"
+#include "platform.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -277,7 +278,7 @@ HostState::~HostState() {
     std::vector<Frame *> leftover(liveFrames.begin(), liveFrames.end());
     for (Frame *frame : leftover) {
         delete frame->props;  // the references it holds die with the host
-        std::free(frame->buffer);
+        platform::alignedFree(frame->buffer);
         delete frame;
     }
     liveFrames.clear();
