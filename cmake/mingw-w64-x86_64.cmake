@@ -22,8 +22,3 @@ set(_morvane_static_runtime "-static -static-libgcc -static-libstdc++")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${_morvane_static_runtime}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${_morvane_static_runtime}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${_morvane_static_runtime}")
-
-# Windows keeps the stack 16-byte aligned, and GCC may spill AVX registers to
-# it with aligned moves: let the assembler make every vector move unaligned.
-set(CMAKE_C_FLAGS_INIT "-Wa,-muse-unaligned-vector-move")
-set(CMAKE_CXX_FLAGS_INIT "-Wa,-muse-unaligned-vector-move")
