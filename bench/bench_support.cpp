@@ -33,11 +33,14 @@ struct Bench {
     }
 
     // The plain copy the transitions are measured against: the host's
-    // copyFrame, which copies every plane, written to and released.
+    // copyFrame with the write pointer of every plane asked for, which copies
+    // every plane (copyFrame alone only shares them), then released.
     void copyOnce(const VSFrameRef *source) {
-        VSFrameRef *copy = host->api()->copyFrame(source, host->core());
-        benchmark::DoNotOptimize(host->api()->getWritePtr(copy, 0));
-        host->api()->freeFrame(copy);
+        const VSAPI *api = host->api();
+        VSFrameRef *copy = api->copyFrame(source, host->core());
+        for (int p = 0; p < api->getFrameFormat(copy)->numPlanes; p++)
+            benchmark::DoNotOptimize(api->getWritePtr(copy, p));
+        api->freeFrame(copy);
     }
 
     // Frame 0 of a pattern clip, held by a source node of `frames` frames.

@@ -28,7 +28,8 @@ struct TransitionCase {
 };
 
 // Registers "<label>/copy", one plain copy of a frame of the case's format
-// and size (the host's copyFrame, which copies every plane), and then
+// and size (the host's copyFrame and every plane's write pointer, which
+// copies every plane), and then
 // "<label>/transition", one transition frame at k = overlapFrames / 2 fetched
 // through the host as a script would, from sources whose frames are made up
 // front. The transition run times a plain copy before every transition frame

@@ -124,7 +124,13 @@ stage_windows() {
 for stage in $stages; do
   log=$logs/$stage.log
   start=$SECONDS
-  if "stage_$stage" >"$log" 2>&1; then
+  # A subshell outside any condition, so that set -e stops the stage at its
+  # first failing command.
+  set +e
+  (set -e; "stage_$stage") >"$log" 2>&1
+  status=$?
+  set -e
+  if [ $status -eq 0 ]; then
     summary=$(grep -Eo '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1 || true)
     printf 'ok      %-8s %4ss  %s\n' "$stage" $((SECONDS - start)) "${summary:-built}"
   else

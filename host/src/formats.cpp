@@ -100,10 +100,16 @@ const VSFormat *addFormat(HostState *host, int id, int colorFamily, int sampleTy
     return stored;
 }
 
-const VSFormat *VS_CC getFormatPreset(int id, VSCore *core) { return presetIn(hostOf(core, "getFormatPreset"), id); }
+// Both give null when a new description cannot be stored.
+const VSFormat *VS_CC getFormatPreset(int id, VSCore *core) noexcept {
+    HostState *host = hostOf(core, "getFormatPreset");
+    return guarded("getFormatPreset", static_cast<const VSFormat *>(nullptr), [&] { return presetIn(host, id); });
+}
 
-const VSFormat *VS_CC registerFormat(int colorFamily, int sampleType, int bits, int ssW, int ssH, VSCore *core) {
-    return registerFormatIn(hostOf(core, "registerFormat"), colorFamily, sampleType, bits, ssW, ssH);
+const VSFormat *VS_CC registerFormat(int colorFamily, int sampleType, int bits, int ssW, int ssH, VSCore *core) noexcept {
+    HostState *host = hostOf(core, "registerFormat");
+    return guarded("registerFormat", static_cast<const VSFormat *>(nullptr),
+                   [&] { return registerFormatIn(host, colorFamily, sampleType, bits, ssW, ssH); });
 }
 
 }  // namespace

@@ -1,12 +1,42 @@
-// Frames with guard zones. Every plane sits between two guard zones and its
-// rows are padded up to a stride wider than the row; zones and padding hold a
-// known pattern that is checked when the last reference goes and whenever a
-// filter returns the frame, so a write outside a plane is seen at once.
+// Frames with guard zones. Every plane has a buffer of its own, in which it
+// sits between two guard zones with its rows padded up to a stride wider than
+// the row; zones and padding hold a known pattern that is checked when the
+// last reference goes and whenever a filter returns the frame, so a write
+// outside a plane is seen at once. Each new frame draws its own strides, so a
+// filter that reads or writes one frame with another's stride goes wrong.
+// copyFrame shares the source's planes, as a real host does, and copies a
+// plane only when its write pointer is asked for.
+//
+// Under AddressSanitizer the guard zones and the row padding are poisoned as
+// well, so that a read outside a plane (past a row's end, before the first
+// sample, past the last row) fails at the read itself.
 #include "internal.h"
 #include "platform.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define STANDIN_POISON_GUARDS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define STANDIN_POISON_GUARDS 1
+#endif
+#endif
+
+#ifdef STANDIN_POISON_GUARDS
+#include <sanitizer/asan_interface.h>
+// The host reads its own poisoned guards when it checks them: that read is
+// not instrumented (unpoisoning instead would race with another thread
+// checking a frame that shares the plane).
+#define STANDIN_READS_GUARDS __attribute__((no_sanitize_address))
+#else
+#define STANDIN_READS_GUARDS
+#endif
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
 
 namespace standin::detail {
 namespace {
@@ -34,6 +64,15 @@ void writeGuard(uint8_t *buffer, size_t from, size_t to) {
 }
 
 // The first damaged offset in [from, to), or `to` when the range is intact.
+#ifdef STANDIN_POISON_GUARDS
+STANDIN_READS_GUARDS size_t firstDamage(const uint8_t *buffer, size_t from, size_t to) {
+    // Byte by byte: memcmp would be checked against the poison.
+    for (; from < to; from++)
+        if (buffer[from] != kGuard.bytes[from % kPatternPeriod])
+            return from;
+    return to;
+}
+#else
 size_t firstDamage(const uint8_t *buffer, size_t from, size_t to) {
     while (from < to) {
         size_t n = std::min(to - from, kPatternChunk);
@@ -47,6 +86,7 @@ size_t firstDamage(const uint8_t *buffer, size_t from, size_t to) {
     }
     return to;
 }
+#endif
 
 size_t alignUp(size_t v, size_t a) { return (v + a - 1) / a * a; }
 
@@ -60,24 +100,26 @@ uint64_t mix64(uint64_t z) {
 int planeWidthOf(const VSFormat *f, int width, int plane) { return plane ? width >> f->subSamplingW : width; }
 int planeHeightOf(const VSFormat *f, int height, int plane) { return plane ? height >> f->subSamplingH : height; }
 
-// Frames of one format and size share their strides, as they do in a real
-// host: the row rounded up to 32 bytes plus one to four further 32-byte
-// blocks, drawn once per host for each plane of each format and size.
-std::array<int, 3> stridesFor(HostState *host, const VSFormat *f, int width, int height) {
-    std::lock_guard lock(host->strideMutex);
-    auto key = std::make_tuple(f, width, height);
-    auto it = host->strides.find(key);
-    if (it != host->strides.end())
-        return it->second;
+// The stride of each plane of a new frame: the row rounded up to the 32-byte
+// alignment a host gives, plus one to seven further 32-byte steps drawn from
+// the frame's serial number, so that strides differ from frame to frame yet
+// come out the same whenever a test makes its frames in the same order
+// (STANDIN_LAYOUT_SEED draws others). The planes of one frame take three
+// different steps.
+constexpr size_t kStrideAlign = 32;
+
+std::array<int, 3> stridesFor(const HostState *host, const VSFormat *f, int width, int64_t serial) {
+    const uint64_t h = mix64(host->layoutSeed ^ mix64(uint64_t(serial)));
     std::array<int, 3> strides{};
     for (int p = 0; p < f->numPlanes; p++) {
-        uint64_t h = mix64(host->layoutSeed ^ mix64((uint64_t(uint32_t(f->id)) << 32) ^ uint64_t(width) << 16 ^
-                                                      uint64_t(height) ^ uint64_t(p) << 60));
         size_t row = size_t(planeWidthOf(f, width, p)) * f->bytesPerSample;
-        strides[p] = static_cast<int>(alignUp(row, 32) + 32 * (1 + h % 4));
+        strides[p] = static_cast<int>(alignUp(row, kStrideAlign) + kStrideAlign * (1 + (h + 2 * p) % 7));
     }
-    host->strides.emplace(key, strides);
     return strides;
+}
+
+uint8_t *rowOf(const PlaneBuffer *buffer, const PlaneLayout &pl, int y) {
+    return buffer->memory + pl.offset + size_t(y) * pl.stride;
 }
 
 // Fills the samples of a new frame with a value no filter would write by
@@ -87,7 +129,7 @@ void fillJunkSamples(Frame *frame) {
     for (int p = 0; p < f->numPlanes; p++) {
         const PlaneLayout &pl = frame->planes[p];
         for (int y = 0; y < pl.height; y++) {
-            uint8_t *row = frame->buffer + pl.offset + size_t(y) * pl.stride;
+            uint8_t *row = rowOf(frame->buffers[p], pl, y);
             if (f->sampleType == stFloat && f->bytesPerSample == 4) {
                 const uint32_t nan = 0x7fc5a5a5u;
                 for (int x = 0; x < pl.width; x++)
@@ -103,20 +145,44 @@ void fillJunkSamples(Frame *frame) {
     }
 }
 
-void writeAllGuards(Frame *frame) {
-    size_t from = 0;
-    for (int p = 0; p < frame->format->numPlanes; p++) {
-        const PlaneLayout &pl = frame->planes[p];
-        writeGuard(frame->buffer, from, pl.offset);
-        for (int y = 0; y < pl.height; y++) {
-            size_t row = pl.offset + size_t(y) * pl.stride;
-            writeGuard(frame->buffer, row + pl.rowBytes, row + pl.stride);
-        }
-        from = pl.offset + size_t(pl.stride) * pl.height;
-        size_t end = p + 1 < frame->format->numPlanes ? frame->planes[p + 1].offset : frame->bufferSize;
-        writeGuard(frame->buffer, from, end);
-        from = end;
+// The end of the last row's samples and padding.
+size_t rowsEnd(const PlaneLayout &pl) { return pl.offset + size_t(pl.stride) * pl.height; }
+
+// Calls fn(from, to) for each guard range of a plane: the zone before it, the
+// padding of each row, the zone after it.
+template <typename Fn>
+void forEachGuardRange(const PlaneBuffer *buffer, const PlaneLayout &pl, Fn fn) {
+    fn(size_t(0), pl.offset);
+    for (int y = 0; y < pl.height; y++) {
+        size_t row = pl.offset + size_t(y) * pl.stride;
+        fn(row + pl.rowBytes, row + pl.stride);
     }
+    fn(rowsEnd(pl), buffer->size);
+}
+
+void writePlaneGuards(PlaneBuffer *buffer, const PlaneLayout &pl) {
+    forEachGuardRange(buffer, pl, [&](size_t from, size_t to) { writeGuard(buffer->memory, from, to); });
+#ifdef STANDIN_POISON_GUARDS
+    // Rows start 32-byte aligned, so each padding run ends on a shadow
+    // granule and even the byte right after a row is poisoned.
+    forEachGuardRange(buffer, pl,
+                      [&](size_t from, size_t to) { ASAN_POISON_MEMORY_REGION(buffer->memory + from, to - from); });
+#endif
+}
+
+// A plane buffer with its guards written, or null when there is no memory.
+PlaneBuffer *newPlaneBuffer(const PlaneLayout &pl) noexcept {
+    auto *buffer = new (std::nothrow) PlaneBuffer;
+    if (!buffer)
+        return nullptr;
+    buffer->size = alignUp(rowsEnd(pl), kGuardBytes) + kGuardBytes;
+    buffer->memory = static_cast<uint8_t *>(platform::alignedAlloc(kGuardBytes, buffer->size));
+    if (!buffer->memory) {
+        delete buffer;
+        return nullptr;
+    }
+    writePlaneGuards(buffer, pl);
+    return buffer;
 }
 
 std::string describeFrame(const Frame *frame) {
@@ -129,101 +195,134 @@ std::string describeFrame(const Frame *frame) {
 
 // Frames may only be written while one reference can see them: writing to a
 // frame another holder sees changes a picture it already has.
-void checkWritable(const Frame *frame, const char *caller) {
+void checkWritable(const Frame *frame, const char *caller) noexcept {
     int refs = frame->refs.load();
     if (refs > 1)
-        frame->host->fault(std::string(caller) + " on " + describeFrame(frame) + ", which has " + std::to_string(refs) +
-                           " references: a shared frame must not be written");
+        guarded(caller, [&] {
+            frame->host->fault(std::string(caller) + " on " + describeFrame(frame) + ", which has " +
+                               std::to_string(refs) + " references: a shared frame must not be written");
+        });
 }
 
-const PlaneLayout &planeOf(const Frame *frame, int plane, const char *caller) {
+const PlaneLayout &planeOf(const Frame *frame, int plane, const char *caller) noexcept {
     if (plane < 0 || plane >= frame->format->numPlanes)
         fatal(std::string(caller) + ": plane " + std::to_string(plane) + " does not exist in a " + frame->format->name +
               " frame");
     return frame->planes[plane];
 }
 
-VSFrameRef *VS_CC newVideoFrame(const VSFormat *format, int width, int height, const VSFrameRef *propSrc, VSCore *core) {
+// Null when there is no memory for the frame, as for an invalid request.
+VSFrameRef *VS_CC newVideoFrame(const VSFormat *format, int width, int height, const VSFrameRef *propSrc,
+                                VSCore *core) noexcept {
     HostState *host = hostOf(core, "newVideoFrame");
-    if (!format || !isHostFormat(host, format)) {
-        host->fault("newVideoFrame: the format is not one of this host's formats");
-        return nullptr;
-    }
-    if (width <= 0 || height <= 0 || width % (1 << format->subSamplingW) || height % (1 << format->subSamplingH)) {
-        host->fault("newVideoFrame: " + std::to_string(width) + "x" + std::to_string(height) +
-                    " is not a valid size for " + format->name +
-                    " (both must be positive and multiples of the subsampling)");
-        return nullptr;
-    }
     Frame *src = propSrc ? frameOf(propSrc, "newVideoFrame") : nullptr;
-    VSFrameRef *ref = createFrame(host, format, width, height, host->junkFill);
-    if (src)
-        copyMapContents(src->props, ref->frame->props);
+    VSFrameRef *ref = nullptr;
+    bool done = guarded("newVideoFrame", false, [&] {
+        if (!format || !isHostFormat(host, format)) {
+            host->fault("newVideoFrame: the format is not one of this host's formats");
+            return true;
+        }
+        if (width <= 0 || height <= 0 || width % (1 << format->subSamplingW) || height % (1 << format->subSamplingH)) {
+            host->fault("newVideoFrame: " + std::to_string(width) + "x" + std::to_string(height) +
+                        " is not a valid size for " + format->name +
+                        " (both must be positive and multiples of the subsampling)");
+            return true;
+        }
+        ref = createFrame(host, format, width, height, host->junkFill);
+        if (src)
+            copyMapContents(src->props, ref->frame->props);
+        return true;
+    });
+    if (!done && ref) {
+        releaseFrameRef(ref, "newVideoFrame");
+        ref = nullptr;
+    }
     return ref;
 }
 
-VSFrameRef *VS_CC copyFrame(const VSFrameRef *f, VSCore *core) {
+VSFrameRef *VS_CC copyFrame(const VSFrameRef *f, VSCore *core) noexcept {
     HostState *host = hostOf(core, "copyFrame");
     Frame *src = frameOf(f, "copyFrame");
-    VSFrameRef *ref = createFrame(host, src->format, src->width, src->height, false);
-    Frame *dst = ref->frame;
-    for (int p = 0; p < src->format->numPlanes; p++) {
-        const PlaneLayout &s = src->planes[p];
-        const PlaneLayout &d = dst->planes[p];
-        for (int y = 0; y < s.height; y++)
-            std::memcpy(dst->buffer + d.offset + size_t(y) * d.stride, src->buffer + s.offset + size_t(y) * s.stride,
-                        s.rowBytes);
+    VSFrameRef *ref = nullptr;
+    bool done = guarded("copyFrame", false, [&] {
+        ref = createFrame(host, src->format, src->width, src->height, false, src);
+        copyMapContents(src->props, ref->frame->props);
+        return true;
+    });
+    if (!done && ref) {
+        releaseFrameRef(ref, "copyFrame");
+        ref = nullptr;
     }
-    copyMapContents(src->props, dst->props);
     return ref;
 }
 
-void VS_CC copyFrameProps(const VSFrameRef *src, VSFrameRef *dst, VSCore *core) {
+void VS_CC copyFrameProps(const VSFrameRef *src, VSFrameRef *dst, VSCore *core) noexcept {
     hostOf(core, "copyFrameProps");
     Frame *from = frameOf(src, "copyFrameProps");
     Frame *to = frameOf(dst, "copyFrameProps");
-    checkWritable(to, "copyFrameProps");
-    if (from != to)
-        copyMapContents(from->props, to->props);
+    guarded("copyFrameProps", [&] {
+        checkWritable(to, "copyFrameProps");
+        if (from != to)
+            copyMapContents(from->props, to->props);
+    });
 }
 
-const VSFrameRef *VS_CC cloneFrameRef(const VSFrameRef *f) { return newFrameRef(frameOf(f, "cloneFrameRef")); }
+const VSFrameRef *VS_CC cloneFrameRef(const VSFrameRef *f) noexcept {
+    Frame *frame = frameOf(f, "cloneFrameRef");
+    return guarded("cloneFrameRef", static_cast<const VSFrameRef *>(nullptr), [&] { return newFrameRef(frame); });
+}
 
-void VS_CC freeFrame(const VSFrameRef *f) { releaseFrameRef(f, "freeFrame"); }
+void VS_CC freeFrame(const VSFrameRef *f) noexcept { releaseFrameRef(f, "freeFrame"); }
 
-int VS_CC getStride(const VSFrameRef *f, int plane) {
+int VS_CC getStride(const VSFrameRef *f, int plane) noexcept {
     const Frame *frame = frameOf(f, "getStride");
     return planeOf(frame, plane, "getStride").stride;
 }
 
-const uint8_t *VS_CC getReadPtr(const VSFrameRef *f, int plane) {
+const uint8_t *VS_CC getReadPtr(const VSFrameRef *f, int plane) noexcept {
     const Frame *frame = frameOf(f, "getReadPtr");
-    return frame->buffer + planeOf(frame, plane, "getReadPtr").offset;
+    const PlaneLayout &pl = planeOf(frame, plane, "getReadPtr");
+    return frame->buffers[plane]->memory + pl.offset;
 }
 
-uint8_t *VS_CC getWritePtr(VSFrameRef *f, int plane) {
+// A plane still shared with another frame is copied first, so that writing
+// it changes this frame alone. Null when there is no memory for the copy.
+uint8_t *VS_CC getWritePtr(VSFrameRef *f, int plane) noexcept {
     Frame *frame = frameOf(f, "getWritePtr");
     const PlaneLayout &pl = planeOf(frame, plane, "getWritePtr");
     checkWritable(frame, "getWritePtr");
+    std::lock_guard lock(frame->planeMutex);
+    PlaneBuffer *&buffer = frame->buffers[plane];
+    if (buffer->users.load(std::memory_order_acquire) > 1) {
+        PlaneBuffer *own = newPlaneBuffer(pl);
+        if (!own) {
+            std::fprintf(stderr, "standin host: getWritePtr: out of memory\n");
+            return nullptr;
+        }
+        for (int y = 0; y < pl.height; y++)
+            std::memcpy(rowOf(own, pl, y), rowOf(buffer, pl, y), pl.rowBytes);
+        releasePlaneBuffer(std::exchange(buffer, own));
+        frame->host->copiedPlanes++;
+    }
     frame->writtenSinceCheck = true;
-    return frame->buffer + pl.offset;
+    return buffer->memory + pl.offset;
 }
 
-const VSFormat *VS_CC getFrameFormat(const VSFrameRef *f) { return frameOf(f, "getFrameFormat")->format; }
+const VSFormat *VS_CC getFrameFormat(const VSFrameRef *f) noexcept { return frameOf(f, "getFrameFormat")->format; }
 
-int VS_CC getFrameWidth(const VSFrameRef *f, int plane) {
+int VS_CC getFrameWidth(const VSFrameRef *f, int plane) noexcept {
     const Frame *frame = frameOf(f, "getFrameWidth");
     return planeOf(frame, plane, "getFrameWidth").width;
 }
 
-int VS_CC getFrameHeight(const VSFrameRef *f, int plane) {
+int VS_CC getFrameHeight(const VSFrameRef *f, int plane) noexcept {
     const Frame *frame = frameOf(f, "getFrameHeight");
     return planeOf(frame, plane, "getFrameHeight").height;
 }
 
-const VSMap *VS_CC getFramePropsRO(const VSFrameRef *f) { return frameOf(f, "getFramePropsRO")->props; }
+const VSMap *VS_CC getFramePropsRO(const VSFrameRef *f) noexcept { return frameOf(f, "getFramePropsRO")->props; }
 
-VSMap *VS_CC getFramePropsRW(VSFrameRef *f) {
+VSMap *VS_CC getFramePropsRW(VSFrameRef *f) noexcept {
     Frame *frame = frameOf(f, "getFramePropsRW");
     checkWritable(frame, "getFramePropsRW");
     return frame->props;
@@ -231,8 +330,9 @@ VSMap *VS_CC getFramePropsRW(VSFrameRef *f) {
 
 }  // namespace
 
-VSFrameRef *createFrame(HostState *host, const VSFormat *format, int width, int height, bool fillJunk) {
-    auto *frame = new Frame;
+VSFrameRef *createFrame(HostState *host, const VSFormat *format, int width, int height, bool fillJunk,
+                        Frame *sharing) {
+    auto frame = std::make_unique<Frame>();
     frame->host = host;
     frame->serial = host->nextFrameSerial++;
     frame->format = format;
@@ -242,72 +342,109 @@ VSFrameRef *createFrame(HostState *host, const VSFormat *format, int width, int 
         frame->madeBy = currentCall->node->name;
         frame->madeFor = currentCall->n;
     }
-    std::array<int, 3> strides = stridesFor(host, format, width, height);
-    size_t cursor = 0;
-    for (int p = 0; p < format->numPlanes; p++) {
+    // Whatever is made here goes again if a later step throws.
+    struct Buffers {
+        std::array<PlaneBuffer *, 3> &planes;
+        bool kept = false;
+        ~Buffers() {
+            if (!kept)
+                for (PlaneBuffer *&b : planes)
+                    releasePlaneBuffer(std::exchange(b, nullptr));
+        }
+    } buffers{frame->buffers};
+    if (sharing) {
+        std::lock_guard lock(sharing->planeMutex);
+        frame->planes = sharing->planes;
+        frame->buffers = sharing->buffers;
+        for (int p = 0; p < format->numPlanes; p++)
+            frame->buffers[p]->users.fetch_add(1, std::memory_order_relaxed);
+    }
+    std::array<int, 3> strides = stridesFor(host, format, width, frame->serial);
+    for (int p = 0; p < format->numPlanes && !sharing; p++) {
         PlaneLayout &pl = frame->planes[p];
         pl.width = planeWidthOf(format, width, p);
         pl.height = planeHeightOf(format, height, p);
         pl.rowBytes = pl.width * format->bytesPerSample;
         pl.stride = strides[p];
-        pl.offset = cursor + kGuardBytes;
-        cursor = alignUp(pl.offset + size_t(pl.stride) * pl.height, kGuardBytes) + kGuardBytes;
+        pl.offset = kGuardBytes;
+        frame->buffers[p] = newPlaneBuffer(pl);
+        if (!frame->buffers[p])
+            throw std::bad_alloc();
     }
-    frame->bufferSize = cursor;
-    frame->buffer = static_cast<uint8_t *>(platform::alignedAlloc(kGuardBytes, cursor));
-    if (!frame->buffer)
-        fatal("out of memory for a " + std::to_string(width) + "x" + std::to_string(height) + " frame");
-    writeAllGuards(frame);
     if (fillJunk)
-        fillJunkSamples(frame);
-    frame->props = new VSMap;
+        fillJunkSamples(frame.get());
+    std::unique_ptr<VSMap> props = std::make_unique<VSMap>();
+    frame->props = props.get();
     {
         std::lock_guard lock(host->objectMutex);
-        host->liveFrames.insert(frame);
+        host->liveFrames.insert(frame.get());
     }
+    VSFrameRef *ref;
+    try {
+        ref = newFrameRef(frame.get());
+    } catch (...) {
+        std::lock_guard lock(host->objectMutex);
+        host->liveFrames.erase(frame.get());
+        throw;
+    }
+    // The frame now belongs to its reference.
+    buffers.kept = true;
+    props.release();
+    frame.release();
     host->framesCreated++;
-    return newFrameRef(frame);
+    return ref;
 }
 
 std::string findGuardDamage(const Frame *frame) {
-    size_t from = 0;
     for (int p = 0; p < frame->format->numPlanes; p++) {
         const PlaneLayout &pl = frame->planes[p];
+        const uint8_t *memory = frame->buffers[p]->memory;
         const std::string plane = "plane " + std::to_string(p) + ", ";
-        size_t bad = firstDamage(frame->buffer, from, pl.offset);
+        size_t bad = firstDamage(memory, 0, pl.offset);
         if (bad != pl.offset)
             return plane + "guard zone before the plane (" + std::to_string(pl.offset - bad) +
                    (pl.offset - bad == 1 ? " byte" : " bytes") + " before its first sample)";
         for (int y = 0; y < pl.height; y++) {
             size_t row = pl.offset + size_t(y) * pl.stride;
-            bad = firstDamage(frame->buffer, row + pl.rowBytes, row + pl.stride);
+            bad = firstDamage(memory, row + pl.rowBytes, row + pl.stride);
             if (bad != row + pl.stride)
                 return plane + "padding of row " + std::to_string(y) + " (byte " +
                        std::to_string(bad - row - pl.rowBytes) + " past the end of the row)";
         }
-        from = pl.offset + size_t(pl.stride) * pl.height;
-        size_t end = p + 1 < frame->format->numPlanes ? frame->planes[p + 1].offset - kGuardBytes : frame->bufferSize;
-        bad = firstDamage(frame->buffer, from, end);
+        const size_t from = rowsEnd(pl), end = frame->buffers[p]->size;
+        bad = firstDamage(memory, from, end);
         if (bad != end)
             return plane + "guard zone after the plane (byte " + std::to_string(bad - from) + " past its last row)";
-        from = end;
     }
     return {};
 }
 
-void destroyFrameStorage(Frame *frame) {
+void releasePlaneBuffer(PlaneBuffer *buffer) noexcept {
+    if (!buffer || buffer->users.fetch_sub(1, std::memory_order_acq_rel) > 1)
+        return;
+#ifdef STANDIN_POISON_GUARDS
+    ASAN_UNPOISON_MEMORY_REGION(buffer->memory, buffer->size);
+#endif
+    platform::alignedFree(buffer->memory);
+    delete buffer;
+}
+
+void destroyFrameStorage(Frame *frame) noexcept {
     HostState *host = frame->host;
     // A frame scanned when a filter returned it, and not written since, is
     // as intact as it was then.
     if (frame->writtenSinceCheck.exchange(false) && !frame->damageReported.exchange(true)) {
-        std::string damage = findGuardDamage(frame);
-        if (!damage.empty())
-            host->fault("Guard memory corrupted in " + describeFrame(frame) + ", found when its last reference was freed: " +
-                        damage);
+        guarded("freeFrame", [&] {
+            std::string damage = findGuardDamage(frame);
+            if (!damage.empty())
+                host->fault("Guard memory corrupted in " + describeFrame(frame) +
+                            ", found when its last reference was freed: " + damage);
+        });
     }
     clearMapContents(frame->props);
     delete frame->props;
-    platform::alignedFree(frame->buffer);
+    for (PlaneBuffer *buffer : frame->buffers)
+        releasePlaneBuffer(buffer);
     {
         std::lock_guard lock(host->objectMutex);
         host->liveFrames.erase(frame);
@@ -319,7 +456,6 @@ std::string frameDescription(const Frame *frame) { return describeFrame(frame); 
 
 VSFrameRef *newFrameRef(Frame *frame) {
     HostState *host = frame->host;
-    frame->refs++;
     VSFrameRef *ref;
     {
         // Filled in under the lock: the ledger reads references from any thread.
@@ -329,11 +465,12 @@ VSFrameRef *newFrameRef(Frame *frame) {
         ref->frame = frame;
         ref->serial = frame->serial;
     }
+    frame->refs++;
     host->liveFrameRefs++;
     return ref;
 }
 
-Frame *frameOf(const VSFrameRef *ref, const char *caller) {
+Frame *frameOf(const VSFrameRef *ref, const char *caller) noexcept {
     if (!ref)
         fatal(std::string(caller) + ": null frame reference");
     if (ref->magic != kStandinFrameRefMagic)
@@ -344,15 +481,17 @@ Frame *frameOf(const VSFrameRef *ref, const char *caller) {
     return ref->frame;
 }
 
-void releaseFrameRef(const VSFrameRef *ref, const char *caller) {
+void releaseFrameRef(const VSFrameRef *ref, const char *caller) noexcept {
     if (!ref)
         return;
     if (ref->magic != kStandinFrameRefMagic)
         fatal(std::string(caller) + ": not a frame reference of the stand-in host");
     auto *mut = const_cast<VSFrameRef *>(ref);
     if (mut->freed.exchange(true)) {
-        ref->host->fault(std::string(caller) + ": a reference to frame #" + std::to_string(ref->serial) +
-                         " was freed twice" + (currentCall ? " (in " + currentCall->node->name + ")" : ""));
+        guarded(caller, [&] {
+            ref->host->fault(std::string(caller) + ": a reference to frame #" + std::to_string(ref->serial) +
+                             " was freed twice" + (currentCall ? " (in " + currentCall->node->name + ")" : ""));
+        });
         return;
     }
     ref->host->liveFrameRefs--;

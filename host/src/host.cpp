@@ -1,14 +1,15 @@
 // The Host object, the function table, the ledger, and running frame
 // requests on several threads.
 #include "internal.h"
-#include "platform.h"
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <map>
+#include <new>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -17,13 +18,26 @@ namespace standin {
 
 namespace detail {
 
-[[noreturn]] void fatal(const std::string &message) {
+[[noreturn]] void fatal(const std::string &message) noexcept {
     std::fprintf(stderr, "standin host: %s\n", message.c_str());
     std::fflush(stderr);
     std::abort();
 }
 
-HostState *hostOf(VSCore *core, const char *caller) {
+void reportThrown(const char *caller) noexcept {
+    try {
+        throw;
+    } catch (const std::bad_alloc &) {
+        std::fprintf(stderr, "standin host: %s: out of memory\n", caller);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "standin host: %s: %s\n", caller, e.what());
+    } catch (...) {
+        std::fprintf(stderr, "standin host: %s: an exception that is not a std::exception\n", caller);
+    }
+    std::fflush(stderr);
+}
+
+HostState *hostOf(VSCore *core, const char *caller) noexcept {
     if (!core || !core->host)
         fatal(std::string(caller) + ": null core");
     return core->host;
@@ -43,11 +57,15 @@ template <MemberName Name, typename F>
 struct Trap;
 
 template <MemberName Name, typename R, typename... Args>
-struct Trap<Name, R(VS_CC *)(Args...)> {
-    static R VS_CC call(Args...) { fatal(std::string(Name.text) + " is not implemented"); }
+struct Trap<Name, R(VS_CC *)(Args...) noexcept> {
+    static R VS_CC call(Args...) noexcept { fatal(std::string(Name.text) + " is not implemented"); }
 };
 
 #define STANDIN_TRAP(member) api.member = &Trap<#member, decltype(api.member)>::call
+
+// The table still holds the members the API keeps for older plug-ins.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
 void installTraps(VSAPI &api) {
     STANDIN_TRAP(createCore);
@@ -129,6 +147,7 @@ void installTraps(VSAPI &api) {
     STANDIN_TRAP(getCoreInfo2);
 }
 
+#pragma GCC diagnostic pop
 #undef STANDIN_TRAP
 
 // Message handlers belong to the process, as the API gives them no core.
@@ -160,32 +179,37 @@ const char *messageTypeName(int type) {
     return "message";
 }
 
-void VS_CC logMessage(int type, const char *message) {
+void VS_CC logMessage(int type, const char *message) noexcept {
     const char *text = message ? message : "";
-    std::vector<MessageHandlers::Entry> handlers;
-    {
-        MessageHandlers &h = messageHandlers();
-        std::lock_guard lock(h.mutex);
-        handlers = h.entries;
-    }
-    if (handlers.empty())
-        std::fprintf(stderr, "standin host: %s: %s\n", messageTypeName(type), text);
-    for (const auto &e : handlers)
-        e.handler(type, text, e.userData);
+    guarded("logMessage", [&] {
+        std::vector<MessageHandlers::Entry> handlers;
+        {
+            MessageHandlers &h = messageHandlers();
+            std::lock_guard lock(h.mutex);
+            handlers = h.entries;
+        }
+        if (handlers.empty())
+            std::fprintf(stderr, "standin host: %s: %s\n", messageTypeName(type), text);
+        for (const auto &e : handlers)
+            e.handler(type, text, e.userData);
+    });
     if (type == mtFatal)
         fatal(std::string("fatal message: ") + text);
 }
 
-int VS_CC addMessageHandler(VSMessageHandler handler, VSMessageHandlerFree free, void *userData) {
+// 0, which is no handler's id, when the handler cannot be added.
+int VS_CC addMessageHandler(VSMessageHandler handler, VSMessageHandlerFree free, void *userData) noexcept {
     if (!handler)
         fatal("addMessageHandler: null handler");
-    MessageHandlers &h = messageHandlers();
-    std::lock_guard lock(h.mutex);
-    h.entries.push_back({h.nextId, handler, free, userData});
-    return h.nextId++;
+    return guarded("addMessageHandler", 0, [&] {
+        MessageHandlers &h = messageHandlers();
+        std::lock_guard lock(h.mutex);
+        h.entries.push_back({h.nextId, handler, free, userData});
+        return h.nextId++;
+    });
 }
 
-int VS_CC removeMessageHandler(int id) {
+int VS_CC removeMessageHandler(int id) noexcept {
     MessageHandlers::Entry removed{};
     {
         MessageHandlers &h = messageHandlers();
@@ -197,11 +221,11 @@ int VS_CC removeMessageHandler(int id) {
         h.entries.erase(it);
     }
     if (removed.free)
-        removed.free(removed.userData);
+        guarded("removeMessageHandler", [&] { removed.free(removed.userData); });
     return 1;
 }
 
-void VS_CC setMessageHandler(VSMessageHandler handler, void *userData) {
+void VS_CC setMessageHandler(VSMessageHandler handler, void *userData) noexcept {
     int old;
     {
         MessageHandlers &h = messageHandlers();
@@ -218,9 +242,9 @@ void VS_CC setMessageHandler(VSMessageHandler handler, void *userData) {
     }
 }
 
-const VSCoreInfo *VS_CC getCoreInfo(VSCore *core) { return &hostOf(core, "getCoreInfo")->coreInfo; }
+const VSCoreInfo *VS_CC getCoreInfo(VSCore *core) noexcept { return &hostOf(core, "getCoreInfo")->coreInfo; }
 
-void VS_CC getCoreInfo2(VSCore *core, VSCoreInfo *info) {
+void VS_CC getCoreInfo2(VSCore *core, VSCoreInfo *info) noexcept {
     if (!info)
         fatal("getCoreInfo2: null info");
     *info = hostOf(core, "getCoreInfo2")->coreInfo;
@@ -229,30 +253,35 @@ void VS_CC getCoreInfo2(VSCore *core, VSCoreInfo *info) {
 }  // namespace
 
 void installCoreApi(VSAPI &api) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     api.getCoreInfo = getCoreInfo;
+    api.setMessageHandler = setMessageHandler;
+#pragma GCC diagnostic pop
     api.getCoreInfo2 = getCoreInfo2;
     api.logMessage = logMessage;
-    api.setMessageHandler = setMessageHandler;
     api.addMessageHandler = addMessageHandler;
     api.removeMessageHandler = removeMessageHandler;
 }
 
 namespace {
 
-VSAPI buildApi() {
+// Filled in place: a copy of the table would copy its deprecated members.
+struct ApiTable {
     VSAPI api{};
-    installTraps(api);
-    installCoreApi(api);
-    installMapApi(api);
-    installFrameApi(api);
-    installNodeApi(api);
-    installFormatApi(api);
-    installPluginApi(api);
-    return api;
-}
+    ApiTable() {
+        installTraps(api);
+        installCoreApi(api);
+        installMapApi(api);
+        installFrameApi(api);
+        installNodeApi(api);
+        installFormatApi(api);
+        installPluginApi(api);
+    }
+};
 
 uint64_t layoutSeedFromEnvironment() {
-    // STANDIN_LAYOUT_SEED picks other strides, to shake out stride mistakes.
+    // STANDIN_LAYOUT_SEED picks other strides, to shake out more stride mistakes.
     const char *text = std::getenv("STANDIN_LAYOUT_SEED");
     return text ? std::strtoull(text, nullptr, 0) : 0x6d6f7276616e65ull;
 }
@@ -278,17 +307,23 @@ HostState::~HostState() {
     std::vector<Frame *> leftover(liveFrames.begin(), liveFrames.end());
     for (Frame *frame : leftover) {
         delete frame->props;  // the references it holds die with the host
-        platform::alignedFree(frame->buffer);
+        for (PlaneBuffer *buffer : frame->buffers)
+            releasePlaneBuffer(buffer);
         delete frame;
     }
     liveFrames.clear();
     unloadPlugins(this);
 }
 
-void HostState::fault(const std::string &message) {
+void HostState::fault(const std::string &message) noexcept {
     std::fprintf(stderr, "standin host: fault: %s\n", message.c_str());
     std::lock_guard lock(faultMutex);
-    faults.push_back(message);
+    try {
+        faults.push_back(message);
+    } catch (...) {
+        // A fault the ledger cannot hold must not pass for a clean run.
+        fatal("out of memory for the ledger");
+    }
 }
 
 LedgerReport HostState::ledger() {
@@ -329,8 +364,8 @@ LedgerReport HostState::ledger() {
 }  // namespace detail
 
 const VSAPI *hostApi() {
-    static const VSAPI api = detail::buildApi();
-    return &api;
+    static const detail::ApiTable table;
+    return &table.api;
 }
 
 std::string LedgerReport::describe() const {
@@ -507,5 +542,7 @@ std::string Host::renderOrdered(VSNodeRef *node, int first, int last,
 }
 
 LedgerReport Host::ledger() const { return impl_->ledger(); }
+
+int64_t Host::copiedPlanes() const { return impl_->copiedPlanes.load(); }
 
 }  // namespace standin

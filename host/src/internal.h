@@ -20,7 +20,7 @@ namespace standin::detail {
 
 struct HostState;
 
-// Where a plane lies in its frame's buffer.
+// Where a plane lies in its buffer.
 struct PlaneLayout {
     size_t offset = 0;  // of the first sample
     int stride = 0;     // bytes from one row to the next
@@ -32,6 +32,16 @@ struct PlaneLayout {
 // The guard zone before and after every plane.
 inline constexpr size_t kGuardBytes = 64;
 
+// One plane's memory: a guard zone, the rows padded up to the stride, and
+// another guard zone. A frame made by copyFrame shares its source's buffers
+// until a write pointer of a plane is asked for; only then is that plane
+// copied.
+struct PlaneBuffer {
+    uint8_t *memory = nullptr;
+    size_t size = 0;
+    std::atomic<int> users{1};  // frames holding it
+};
+
 // A frame's storage, shared by all references to it.
 struct Frame {
     HostState *host = nullptr;
@@ -40,8 +50,8 @@ struct Frame {
     int width = 0;
     int height = 0;
     std::array<PlaneLayout, 3> planes{};
-    uint8_t *buffer = nullptr;
-    size_t bufferSize = 0;
+    std::array<PlaneBuffer *, 3> buffers{};
+    std::mutex planeMutex;  // serialises copy-on-write of its planes
     VSMap *props = nullptr;
     std::atomic<int> refs{0};
     std::atomic<bool> damageReported{false};  // guard damage is reported once per frame
@@ -137,6 +147,7 @@ struct VSFrameContext {
     std::string filterError;
     bool hasFilterError = false;
     std::string failure;  // a fault of the filter that fails this frame
+    bool outOfMemory = false;  // a request could not be stored
 };
 
 namespace standin::detail {
@@ -156,9 +167,6 @@ struct HostState {
     std::map<std::tuple<int, int, int, int, int>, const VSFormat *> formatByDescription;
     int nextFormatId = 0;
 
-    std::mutex strideMutex;
-    std::map<std::tuple<const VSFormat *, int, int>, std::array<int, 3>> strides;
-
     std::mutex pluginMutex;
     std::vector<std::unique_ptr<VSPlugin>> plugins;
 
@@ -173,19 +181,45 @@ struct HostState {
     std::atomic<int64_t> framesCreated{0};
     std::atomic<int64_t> nodesCreated{0};
     std::atomic<int64_t> nextFrameSerial{1};
+    std::atomic<int64_t> copiedPlanes{0};  // shared planes copied for a write pointer
 
     mutable std::mutex faultMutex;
     std::vector<std::string> faults;
 
-    void fault(const std::string &message);
+    void fault(const std::string &message) noexcept;  // kept in the ledger
     LedgerReport ledger();
 };
 
-HostState *hostOf(VSCore *core, const char *caller);
+HostState *hostOf(VSCore *core, const char *caller) noexcept;
 
 // Prints "standin host: <message>" and aborts: the real host treats these
 // misuses as fatal programming errors.
-[[noreturn]] void fatal(const std::string &message);
+[[noreturn]] void fatal(const std::string &message) noexcept;
+
+// The API's functions never throw. Where one's work throws (it ran out of
+// memory, or a filter callback it ran threw), it says so on standard error
+// and gives `failed` instead: a null pointer or an error code. Call from
+// inside a catch block.
+void reportThrown(const char *caller) noexcept;
+
+template <typename R, typename Body>
+R guarded(const char *caller, R failed, Body &&body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        reportThrown(caller);
+        return failed;
+    }
+}
+
+template <typename Body>
+void guarded(const char *caller, Body &&body) noexcept {
+    try {
+        body();
+    } catch (...) {
+        reportThrown(caller);
+    }
+}
 
 // The filter callback running on this thread, for naming who made a frame.
 struct CallScope {
@@ -196,24 +230,29 @@ struct CallScope {
 extern thread_local CallScope *currentCall;
 
 // Maps.
-void clearMapContents(VSMap *map);
+void clearMapContents(VSMap *map) noexcept;
 void copyMapContents(const VSMap *src, VSMap *dst);  // dst's own references
 
 // Frames.
 VSFrameRef *newFrameRef(Frame *frame);
-Frame *frameOf(const VSFrameRef *ref, const char *caller);  // aborts on a foreign or dead reference
-void releaseFrameRef(const VSFrameRef *ref, const char *caller);
-VSFrameRef *createFrame(HostState *host, const VSFormat *format, int width, int height, bool fillJunk);
+Frame *frameOf(const VSFrameRef *ref, const char *caller) noexcept;  // aborts on a foreign or dead reference
+void releaseFrameRef(const VSFrameRef *ref, const char *caller) noexcept;
+// Throws std::bad_alloc, leaving nothing behind, when there is no memory.
+// With `sharing`, the new frame shares that frame's planes (and its layout)
+// instead of having planes of its own.
+VSFrameRef *createFrame(HostState *host, const VSFormat *format, int width, int height, bool fillJunk,
+                        Frame *sharing = nullptr);
 // Empty when the guard zones and row padding of every plane are intact,
 // otherwise where they are not ("plane 1, row padding of row 3").
 std::string findGuardDamage(const Frame *frame);
-void destroyFrameStorage(Frame *frame);
+void destroyFrameStorage(Frame *frame) noexcept;
+void releasePlaneBuffer(PlaneBuffer *buffer) noexcept;  // frees it when its last user goes
 std::string frameDescription(const Frame *frame);  // "frame #12 (YUV420P8 64x48, made by Wipe for frame 3)"
 
 // Nodes.
 VSNodeRef *newNodeRef(VSNode *node);
-VSNode *nodeOf(const VSNodeRef *ref, const char *caller);
-void releaseNodeRef(VSNodeRef *ref, const char *caller);
+VSNode *nodeOf(const VSNodeRef *ref, const char *caller) noexcept;
+void releaseNodeRef(VSNodeRef *ref, const char *caller) noexcept;
 // Frame n of node through both request phases; null with *error on failure.
 const VSFrameRef *fetchFrame(VSNode *node, int n, std::string *error);
 // Calls the free callback of every node still alive, the newest first.

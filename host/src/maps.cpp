@@ -3,6 +3,7 @@
 #include "internal.h"
 
 #include <cstring>
+#include <new>
 
 namespace standin::detail {
 namespace {
@@ -96,89 +97,93 @@ Entry *entryForSet(VSMap *map, const char *key, char type, int append, const cha
     return &map->entries.back();
 }
 
-VSMap *VS_CC createMap() { return new VSMap; }
+VSMap *VS_CC createMap() noexcept { return new (std::nothrow) VSMap; }
 
-void VS_CC freeMap(VSMap *map) {
+void VS_CC freeMap(VSMap *map) noexcept {
     if (!map)
         return;
     clearMapContents(map);
     delete map;
 }
 
-void VS_CC clearMap(VSMap *map) { clearMapContents(checkedMap(map, "clearMap")); }
+void VS_CC clearMap(VSMap *map) noexcept { clearMapContents(checkedMap(map, "clearMap")); }
 
-void VS_CC setError(VSMap *map, const char *message) {
+void VS_CC setError(VSMap *map, const char *message) noexcept {
     checkedMap(map, "setError");
     clearMapContents(map);
-    map->hasError = true;
-    map->error = message ? message : "Error: no error message given";
+    map->hasError = true;  // without its text if that cannot be stored
+    guarded("setError", [&] { map->error = message ? message : "Error: no error message given"; });
 }
 
-const char *VS_CC getError(const VSMap *map) {
+const char *VS_CC getError(const VSMap *map) noexcept {
     checkedMap(map, "getError");
     return map->hasError ? map->error.c_str() : nullptr;
 }
 
-int VS_CC propNumKeys(const VSMap *map) { return static_cast<int>(checkedMap(map, "propNumKeys")->entries.size()); }
+int VS_CC propNumKeys(const VSMap *map) noexcept { return static_cast<int>(checkedMap(map, "propNumKeys")->entries.size()); }
 
-const char *VS_CC propGetKey(const VSMap *map, int index) {
+const char *VS_CC propGetKey(const VSMap *map, int index) noexcept {
     checkedMap(map, "propGetKey");
     if (index < 0 || index >= static_cast<int>(map->entries.size()))
         fatal("propGetKey: index " + std::to_string(index) + " is out of range");
     return map->entries[index].key.c_str();
 }
 
-int VS_CC propNumElements(const VSMap *map, const char *key) {
+int VS_CC propNumElements(const VSMap *map, const char *key) noexcept {
     const Entry *e = findEntry(checkedMap(map, "propNumElements"), checkedKey(key, "propNumElements"));
     return e ? e->size() : -1;
 }
 
-char VS_CC propGetType(const VSMap *map, const char *key) {
+char VS_CC propGetType(const VSMap *map, const char *key) noexcept {
     const Entry *e = findEntry(checkedMap(map, "propGetType"), checkedKey(key, "propGetType"));
     return e ? e->type : static_cast<char>(ptUnset);
 }
 
-int64_t VS_CC propGetInt(const VSMap *map, const char *key, int index, int *error) {
+int64_t VS_CC propGetInt(const VSMap *map, const char *key, int index, int *error) noexcept {
     const Entry *e = lookup(map, key, index, ptInt, error, "propGetInt");
     return e ? e->ints[index] : 0;
 }
 
-double VS_CC propGetFloat(const VSMap *map, const char *key, int index, int *error) {
+double VS_CC propGetFloat(const VSMap *map, const char *key, int index, int *error) noexcept {
     const Entry *e = lookup(map, key, index, ptFloat, error, "propGetFloat");
     return e ? e->floats[index] : 0.0;
 }
 
-const char *VS_CC propGetData(const VSMap *map, const char *key, int index, int *error) {
+const char *VS_CC propGetData(const VSMap *map, const char *key, int index, int *error) noexcept {
     const Entry *e = lookup(map, key, index, ptData, error, "propGetData");
     return e ? e->data[index].c_str() : nullptr;
 }
 
-int VS_CC propGetDataSize(const VSMap *map, const char *key, int index, int *error) {
+int VS_CC propGetDataSize(const VSMap *map, const char *key, int index, int *error) noexcept {
     const Entry *e = lookup(map, key, index, ptData, error, "propGetDataSize");
     return e ? static_cast<int>(e->data[index].size()) : -1;
 }
 
-VSNodeRef *VS_CC propGetNode(const VSMap *map, const char *key, int index, int *error) {
+VSNodeRef *VS_CC propGetNode(const VSMap *map, const char *key, int index, int *error) noexcept {
     const Entry *e = lookup(map, key, index, ptNode, error, "propGetNode");
-    return e ? newNodeRef(nodeOf(e->nodes[index], "propGetNode")) : nullptr;
+    return e ? guarded("propGetNode", static_cast<VSNodeRef *>(nullptr),
+                       [&] { return newNodeRef(nodeOf(e->nodes[index], "propGetNode")); })
+             : nullptr;
 }
 
-const VSFrameRef *VS_CC propGetFrame(const VSMap *map, const char *key, int index, int *error) {
+const VSFrameRef *VS_CC propGetFrame(const VSMap *map, const char *key, int index, int *error) noexcept {
     const Entry *e = lookup(map, key, index, ptFrame, error, "propGetFrame");
-    return e ? newFrameRef(frameOf(e->frames[index], "propGetFrame")) : nullptr;
+    return e ? guarded("propGetFrame", static_cast<const VSFrameRef *>(nullptr),
+                       [&] { return static_cast<const VSFrameRef *>(newFrameRef(frameOf(e->frames[index], "propGetFrame"))); })
+             : nullptr;
 }
 
-const int64_t *VS_CC propGetIntArray(const VSMap *map, const char *key, int *error) {
+const int64_t *VS_CC propGetIntArray(const VSMap *map, const char *key, int *error) noexcept {
     const Entry *e = lookup(map, key, 0, ptInt, error, "propGetIntArray");
     return e ? e->ints.data() : nullptr;
 }
 
-const double *VS_CC propGetFloatArray(const VSMap *map, const char *key, int *error) {
+const double *VS_CC propGetFloatArray(const VSMap *map, const char *key, int *error) noexcept {
     const Entry *e = lookup(map, key, 0, ptFloat, error, "propGetFloatArray");
     return e ? e->floats.data() : nullptr;
 }
 
-int VS_CC propDeleteKey(VSMap *map, const char *key) {
+int VS_CC propDeleteKey(VSMap *map, const char *key) noexcept {
     Entry *e = findEntry(checkedMap(map, "propDeleteKey"), checkedKey(key, "propDeleteKey"));
     if (!e)
         return 0;
@@ -186,82 +191,108 @@ int VS_CC propDeleteKey(VSMap *map, const char *key) {
     return 1;
 }
 
-int VS_CC propSetInt(VSMap *map, const char *key, int64_t value, int append) {
-    Entry *e = entryForSet(map, key, ptInt, append, "propSetInt");
-    if (!e)
-        return 1;
-    if (append != paTouch)
-        e->ints.push_back(value);
-    return 0;
+// The setters give 1 when the mode does not allow the value, and also when
+// there is no memory to store it.
+int VS_CC propSetInt(VSMap *map, const char *key, int64_t value, int append) noexcept {
+    return guarded("propSetInt", 1, [&] {
+        Entry *e = entryForSet(map, key, ptInt, append, "propSetInt");
+        if (!e)
+            return 1;
+        if (append != paTouch)
+            e->ints.push_back(value);
+        return 0;
+    });
 }
 
-int VS_CC propSetFloat(VSMap *map, const char *key, double value, int append) {
-    Entry *e = entryForSet(map, key, ptFloat, append, "propSetFloat");
-    if (!e)
-        return 1;
-    if (append != paTouch)
-        e->floats.push_back(value);
-    return 0;
+int VS_CC propSetFloat(VSMap *map, const char *key, double value, int append) noexcept {
+    return guarded("propSetFloat", 1, [&] {
+        Entry *e = entryForSet(map, key, ptFloat, append, "propSetFloat");
+        if (!e)
+            return 1;
+        if (append != paTouch)
+            e->floats.push_back(value);
+        return 0;
+    });
 }
 
-int VS_CC propSetData(VSMap *map, const char *key, const char *data, int size, int append) {
+int VS_CC propSetData(VSMap *map, const char *key, const char *data, int size, int append) noexcept {
     if (append != paTouch && !data)
         fatal("propSetData: null data");
-    Entry *e = entryForSet(map, key, ptData, append, "propSetData");
-    if (!e)
-        return 1;
-    if (append != paTouch)
-        e->data.emplace_back(data, size < 0 ? std::strlen(data) : static_cast<size_t>(size));
-    return 0;
+    return guarded("propSetData", 1, [&] {
+        Entry *e = entryForSet(map, key, ptData, append, "propSetData");
+        if (!e)
+            return 1;
+        if (append != paTouch)
+            e->data.emplace_back(data, size < 0 ? std::strlen(data) : static_cast<size_t>(size));
+        return 0;
+    });
+}
+
+// Stores a reference of the map's own, already taken: on any failure the
+// reference is released again.
+template <typename Ref, typename Release>
+int storeReference(VSMap *map, const char *key, char type, int append, Ref ref, std::vector<Ref> Entry::*values,
+                   Release release, const char *caller) noexcept {
+    int result = guarded(caller, 1, [&] {
+        Entry *e = entryForSet(map, key, type, append, caller);
+        if (!e)
+            return 1;
+        if (ref)
+            (e->*values).push_back(ref);
+        return 0;
+    });
+    if (result && ref)
+        release(ref, caller);
+    return result;
 }
 
 // The new reference is taken before an old value is released, so replacing
 // a value with another reference to the same node or frame keeps it alive.
-int VS_CC propSetNode(VSMap *map, const char *key, VSNodeRef *node, int append) {
-    VSNodeRef *ref = append == paTouch ? nullptr : newNodeRef(nodeOf(node, "propSetNode"));
-    Entry *e = entryForSet(map, key, ptNode, append, "propSetNode");
-    if (!e) {
-        if (ref)
-            releaseNodeRef(ref, "propSetNode");
-        return 1;
+int VS_CC propSetNode(VSMap *map, const char *key, VSNodeRef *node, int append) noexcept {
+    VSNodeRef *ref = nullptr;
+    if (append != paTouch) {
+        VSNode *target = nodeOf(node, "propSetNode");
+        ref = guarded("propSetNode", static_cast<VSNodeRef *>(nullptr), [&] { return newNodeRef(target); });
+        if (!ref)
+            return 1;
     }
-    if (ref)
-        e->nodes.push_back(ref);
-    return 0;
+    return storeReference(map, key, ptNode, append, ref, &Entry::nodes, releaseNodeRef, "propSetNode");
 }
 
-int VS_CC propSetFrame(VSMap *map, const char *key, const VSFrameRef *frame, int append) {
-    const VSFrameRef *ref = append == paTouch ? nullptr : newFrameRef(frameOf(frame, "propSetFrame"));
-    Entry *e = entryForSet(map, key, ptFrame, append, "propSetFrame");
-    if (!e) {
-        if (ref)
-            releaseFrameRef(ref, "propSetFrame");
-        return 1;
+int VS_CC propSetFrame(VSMap *map, const char *key, const VSFrameRef *frame, int append) noexcept {
+    const VSFrameRef *ref = nullptr;
+    if (append != paTouch) {
+        Frame *target = frameOf(frame, "propSetFrame");
+        ref = guarded("propSetFrame", static_cast<const VSFrameRef *>(nullptr), [&] { return newFrameRef(target); });
+        if (!ref)
+            return 1;
     }
-    if (ref)
-        e->frames.push_back(ref);
-    return 0;
+    return storeReference(map, key, ptFrame, append, ref, &Entry::frames, releaseFrameRef, "propSetFrame");
 }
 
-int VS_CC propSetIntArray(VSMap *map, const char *key, const int64_t *values, int size) {
+int VS_CC propSetIntArray(VSMap *map, const char *key, const int64_t *values, int size) noexcept {
     if (size < 0 || (size > 0 && !values))
         fatal("propSetIntArray: invalid array");
-    Entry *e = entryForSet(map, key, ptInt, paReplace, "propSetIntArray");
-    e->ints.assign(values, values + size);
-    return 0;
+    return guarded("propSetIntArray", 1, [&] {
+        Entry *e = entryForSet(map, key, ptInt, paReplace, "propSetIntArray");
+        e->ints.assign(values, values + size);
+        return 0;
+    });
 }
 
-int VS_CC propSetFloatArray(VSMap *map, const char *key, const double *values, int size) {
+int VS_CC propSetFloatArray(VSMap *map, const char *key, const double *values, int size) noexcept {
     if (size < 0 || (size > 0 && !values))
         fatal("propSetFloatArray: invalid array");
-    Entry *e = entryForSet(map, key, ptFloat, paReplace, "propSetFloatArray");
-    e->floats.assign(values, values + size);
-    return 0;
+    return guarded("propSetFloatArray", 1, [&] {
+        Entry *e = entryForSet(map, key, ptFloat, paReplace, "propSetFloatArray");
+        e->floats.assign(values, values + size);
+        return 0;
+    });
 }
 
 }  // namespace
 
-void clearMapContents(VSMap *map) {
+void clearMapContents(VSMap *map) noexcept {
     for (Entry &e : map->entries)
         releaseEntry(e);
     map->entries.clear();

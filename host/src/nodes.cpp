@@ -22,13 +22,13 @@ bool callNeedsLock(int mode, int reason) {
     return mode == fmParallelRequests && reason != arInitial;
 }
 
-void destroyNode(VSNode *node) {
+void destroyNode(VSNode *node) noexcept {
     if (node->destroyed.exchange(true))
         return;
     if (node->free) {
         CallScope scope{node, -1, currentCall};
         currentCall = &scope;
-        node->free(node->instanceData, &node->host->core, hostApi());
+        guarded("freeNode", [&] { node->free(node->instanceData, &node->host->core, hostApi()); });
         currentCall = scope.outer;
     }
 }
@@ -92,153 +92,195 @@ const VSFrameRef *fail(const VSFrameRef *returned, const std::string &message, s
     return nullptr;
 }
 
-VSNodeRef *VS_CC cloneNodeRef(VSNodeRef *node) { return newNodeRef(nodeOf(node, "cloneNodeRef")); }
+VSNodeRef *VS_CC cloneNodeRef(VSNodeRef *node) noexcept {
+    VSNode *target = nodeOf(node, "cloneNodeRef");
+    return guarded("cloneNodeRef", static_cast<VSNodeRef *>(nullptr), [&] { return newNodeRef(target); });
+}
 
-void VS_CC freeNode(VSNodeRef *node) { releaseNodeRef(node, "freeNode"); }
+void VS_CC freeNode(VSNodeRef *node) noexcept { releaseNodeRef(node, "freeNode"); }
 
-const VSVideoInfo *VS_CC getVideoInfo(VSNodeRef *node) { return &nodeOf(node, "getVideoInfo")->vi; }
+const VSVideoInfo *VS_CC getVideoInfo(VSNodeRef *node) noexcept { return &nodeOf(node, "getVideoInfo")->vi; }
 
-void VS_CC setVideoInfo(const VSVideoInfo *vi, int numOutputs, VSNode *node) {
+void VS_CC setVideoInfo(const VSVideoInfo *vi, int numOutputs, VSNode *node) noexcept {
     if (!node || !vi)
         fatal("setVideoInfo: null video info or node");
     HostState *host = node->host;
     if (!node->initialising) {
-        host->fault("setVideoInfo called by " + node->name + " outside its init");
+        guarded("setVideoInfo", [&] { host->fault("setVideoInfo called by " + node->name + " outside its init"); });
         return;
     }
-    if (numOutputs != 1)
-        host->fault("setVideoInfo: " + node->name + " declared " + std::to_string(numOutputs) +
-                    " outputs; the stand-in host supports one");
     const VSVideoInfo &v = vi[0];
-    std::string problem;
-    if (v.format && !isHostFormat(host, v.format))
-        problem = "the format is not one of this host's formats";
-    else if ((v.width == 0) != (v.height == 0) || v.width < 0 || v.height < 0)
-        problem = "width and height must both be positive or both 0 (variable size)";
-    else if (v.format && v.width && (v.width % (1 << v.format->subSamplingW) || v.height % (1 << v.format->subSamplingH)))
-        problem = "the size is not a multiple of the subsampling";
-    else if (v.numFrames <= 0)
-        problem = "the frame count must be positive";
-    else if (v.fpsNum < 0 || v.fpsDen < 0 || (v.fpsNum == 0) != (v.fpsDen == 0))
-        problem = "the frame rate must be positive or 0/0";
-    if (!problem.empty())
-        host->fault("setVideoInfo of " + node->name + ": " + problem);
+    guarded("setVideoInfo", [&] {
+        if (numOutputs != 1)
+            host->fault("setVideoInfo: " + node->name + " declared " + std::to_string(numOutputs) +
+                        " outputs; the stand-in host supports one");
+        std::string problem;
+        if (v.format && !isHostFormat(host, v.format))
+            problem = "the format is not one of this host's formats";
+        else if ((v.width == 0) != (v.height == 0) || v.width < 0 || v.height < 0)
+            problem = "width and height must both be positive or both 0 (variable size)";
+        else if (v.format && v.width &&
+                 (v.width % (1 << v.format->subSamplingW) || v.height % (1 << v.format->subSamplingH)))
+            problem = "the size is not a multiple of the subsampling";
+        else if (v.numFrames <= 0)
+            problem = "the frame count must be positive";
+        else if (v.fpsNum < 0 || v.fpsDen < 0 || (v.fpsNum == 0) != (v.fpsDen == 0))
+            problem = "the frame rate must be positive or 0/0";
+        if (!problem.empty())
+            host->fault("setVideoInfo of " + node->name + ": " + problem);
+    });
     node->vi = v;
     node->viSet = true;
 }
 
+// Runs init and hands out the new clip. What throws in here (the host out of
+// memory, or an init that lets an exception out) fails the call with an error
+// on `out`; the node is then dropped like one whose init failed.
 void VS_CC createFilter(const VSMap *in, VSMap *out, const char *name, VSFilterInit init, VSFilterGetFrame getFrame,
-                        VSFilterFree free, int filterMode, int flags, void *instanceData, VSCore *core) {
+                        VSFilterFree free, int filterMode, int flags, void *instanceData, VSCore *core) noexcept {
     HostState *host = hostOf(core, "createFilter");
     if (!in || !out || !name || !init || !getFrame)
         fatal("createFilter: null map, name, init or getFrame");
     if (!validMode(filterMode))
         fatal(std::string("createFilter: ") + name + " asked for an unknown filter mode " + std::to_string(filterMode));
-    VSNode *node;
-    {
-        std::lock_guard lock(host->objectMutex);
-        node = &host->nodes.emplace_back();
-        node->serial = static_cast<int64_t>(host->nodes.size());
-    }
-    host->nodesCreated++;
-    node->host = host;
-    node->name = name;
-    node->init = init;
-    node->getFrame = getFrame;
-    node->free = free;
-    node->mode = filterMode;
-    node->flags = flags;
-    node->instanceData = instanceData;
+    VSNode *node = nullptr;
+    bool done = guarded("createFilter", false, [&] {
+        {
+            std::lock_guard lock(host->objectMutex);
+            node = &host->nodes.emplace_back();
+            node->serial = static_cast<int64_t>(host->nodes.size());
+            node->destroyed = true;  // until init has succeeded
+        }
+        host->nodesCreated++;
+        node->host = host;
+        node->name = name;
+        node->init = init;
+        node->getFrame = getFrame;
+        node->free = free;
+        node->mode = filterMode;
+        node->flags = flags;
+        node->instanceData = instanceData;
 
-    node->initialising = true;
-    CallScope scope{node, -1, currentCall};
-    currentCall = &scope;
-    init(const_cast<VSMap *>(in), out, &node->instanceData, node, core, hostApi());
-    currentCall = scope.outer;
-    node->initialising = false;
+        node->initialising = true;
+        CallScope scope{node, -1, currentCall};
+        currentCall = &scope;
+        try {
+            init(const_cast<VSMap *>(in), out, &node->instanceData, node, core, hostApi());
+        } catch (...) {
+            currentCall = scope.outer;
+            node->initialising = false;
+            throw;
+        }
+        currentCall = scope.outer;
+        node->initialising = false;
 
-    // As in the real host, a filter whose init fails is dropped without its
-    // free callback: init cleans up after itself.
-    if (out->hasError) {
-        node->destroyed = true;
-        return;
+        // As in the real host, a filter whose init fails is dropped without its
+        // free callback: init cleans up after itself.
+        if (out->hasError)
+            return true;
+        if (!node->viSet) {
+            hostApi()->setError(out, ("Filter " + node->name + " didn't set videoinfo").c_str());
+            return true;
+        }
+        node->destroyed = false;
+        VSNodeRef *ref = newNodeRef(node);
+        int failed = hostApi()->propSetNode(out, "clip", ref, paAppend);
+        releaseNodeRef(ref, "createFilter");
+        if (failed)
+            hostApi()->setError(out, "createFilter: out of memory");
+        return true;
+    });
+    if (!done) {
+        guarded("createFilter", [&] { host->fault(std::string("createFilter: ") + name + " could not be created"); });
+        hostApi()->setError(out, "createFilter: the filter could not be created");
     }
-    if (!node->viSet) {
-        node->destroyed = true;
-        hostApi()->setError(out, ("Filter " + node->name + " didn't set videoinfo").c_str());
-        return;
-    }
-    VSNodeRef *ref = newNodeRef(node);
-    hostApi()->propSetNode(out, "clip", ref, paAppend);
-    releaseNodeRef(ref, "createFilter");
 }
 
-void VS_CC requestFrameFilter(int n, VSNodeRef *node, VSFrameContext *ctx) {
+void VS_CC requestFrameFilter(int n, VSNodeRef *node, VSFrameContext *ctx) noexcept {
     if (!ctx)
         fatal("requestFrameFilter: null frame context");
     VSNode *target = nodeOf(node, "requestFrameFilter");
     HostState *host = ctx->node->host;
-    if (ctx->phase != arInitial) {
-        host->fault(ctx->node->name + " requested " + frameOfNode(target, n) + " after arInitial (making frame " +
-                    std::to_string(ctx->n) + ")");
-        return;
-    }
-    if (n < 0 || n >= target->vi.numFrames) {
-        host->fault(ctx->node->name + " requested " + frameOfNode(target, n) + ", which has " +
-                    std::to_string(target->vi.numFrames) + " frames (making frame " + std::to_string(ctx->n) + ")");
-        return;
-    }
-    for (const auto &r : ctx->requests)
-        if (r.node == target && r.n == n)
-            return;
-    ctx->requests.push_back({target, n});
+    bool done = guarded("requestFrameFilter", false, [&] {
+        if (ctx->phase != arInitial) {
+            host->fault(ctx->node->name + " requested " + frameOfNode(target, n) + " after arInitial (making frame " +
+                        std::to_string(ctx->n) + ")");
+            return true;
+        }
+        if (n < 0 || n >= target->vi.numFrames) {
+            host->fault(ctx->node->name + " requested " + frameOfNode(target, n) + ", which has " +
+                        std::to_string(target->vi.numFrames) + " frames (making frame " + std::to_string(ctx->n) +
+                        ")");
+            return true;
+        }
+        for (const auto &r : ctx->requests)
+            if (r.node == target && r.n == n)
+                return true;
+        ctx->requests.push_back({target, n});
+        return true;
+    });
+    if (!done)
+        ctx->outOfMemory = true;
 }
 
-const VSFrameRef *VS_CC getFrameFilter(int n, VSNodeRef *node, VSFrameContext *ctx) {
+const VSFrameRef *VS_CC getFrameFilter(int n, VSNodeRef *node, VSFrameContext *ctx) noexcept {
     if (!ctx)
         fatal("getFrameFilter: null frame context");
     VSNode *target = nodeOf(node, "getFrameFilter");
-    if (ctx->phase == arAllFramesReady)
-        for (const auto &entry : ctx->fetched)
-            if (entry.first.node == target && entry.first.n == n)
-                return newFrameRef(entry.second->frame);
-    std::string message = ctx->node->name + " asked getFrameFilter for " + frameOfNode(target, n) +
-                          (ctx->phase == arAllFramesReady ? ", which it had not requested"
-                                                          : " before its frames were ready") +
-                          " (making frame " + std::to_string(ctx->n) + ")";
-    ctx->node->host->fault(message);
-    if (ctx->failure.empty())
-        ctx->failure = message;
-    return nullptr;
+    return guarded("getFrameFilter", static_cast<const VSFrameRef *>(nullptr), [&]() -> const VSFrameRef * {
+        if (ctx->phase == arAllFramesReady)
+            for (const auto &entry : ctx->fetched)
+                if (entry.first.node == target && entry.first.n == n)
+                    return newFrameRef(entry.second->frame);
+        std::string message = ctx->node->name + " asked getFrameFilter for " + frameOfNode(target, n) +
+                              (ctx->phase == arAllFramesReady ? ", which it had not requested"
+                                                              : " before its frames were ready") +
+                              " (making frame " + std::to_string(ctx->n) + ")";
+        ctx->node->host->fault(message);
+        if (ctx->failure.empty())
+            ctx->failure = message;
+        return nullptr;
+    });
 }
 
-void VS_CC setFilterError(const char *message, VSFrameContext *ctx) {
+void VS_CC setFilterError(const char *message, VSFrameContext *ctx) noexcept {
     if (!ctx)
         fatal("setFilterError: null frame context");
     if (!ctx->hasFilterError) {
-        ctx->hasFilterError = true;
-        ctx->filterError = message ? message : "";
+        ctx->hasFilterError = true;  // without its text if that cannot be stored
+        guarded("setFilterError", [&] { ctx->filterError = message ? message : ""; });
     }
 }
 
-int VS_CC getOutputIndex(VSFrameContext *ctx) {
+int VS_CC getOutputIndex(VSFrameContext *ctx) noexcept {
     if (!ctx)
         fatal("getOutputIndex: null frame context");
     return 0;
 }
 
-const VSFrameRef *VS_CC getFrame(int n, VSNodeRef *node, char *errorMsg, int bufSize) {
+void copyMessage(const std::string &message, char *errorMsg, int bufSize) noexcept {
+    if (!errorMsg || bufSize <= 0)
+        return;
+    size_t len = std::min(message.size(), static_cast<size_t>(bufSize - 1));
+    message.copy(errorMsg, len);
+    errorMsg[len] = '\0';
+}
+
+const VSFrameRef *VS_CC getFrame(int n, VSNodeRef *node, char *errorMsg, int bufSize) noexcept {
     VSNode *target = nodeOf(node, "getFrame");
-    if (currentCall && currentCall->n >= 0)  // inside a getFrame callback, not init or free
-        target->host->fault("getFrame called inside a callback of " + currentCall->node->name +
-                            "; filters must use requestFrameFilter and getFrameFilter");
-    std::string error;
-    const VSFrameRef *f = fetchFrame(target, n, &error);
-    if (!f && errorMsg && bufSize > 0) {
-        size_t len = std::min(error.size(), static_cast<size_t>(bufSize - 1));
-        error.copy(errorMsg, len);
-        errorMsg[len] = '\0';
-    }
+    const VSFrameRef *f = nullptr;
+    bool done = guarded("getFrame", false, [&] {
+        if (currentCall && currentCall->n >= 0)  // inside a getFrame callback, not init or free
+            target->host->fault("getFrame called inside a callback of " + currentCall->node->name +
+                                "; filters must use requestFrameFilter and getFrameFilter");
+        std::string error;
+        f = fetchFrame(target, n, &error);
+        if (!f)
+            copyMessage(error, errorMsg, bufSize);
+        return true;
+    });
+    if (!done)
+        copyMessage("getFrame: the frame could not be made", errorMsg, bufSize);
     return f;
 }
 
@@ -260,6 +302,8 @@ const VSFrameRef *fetchFrame(VSNode *node, int n, std::string *error) {
     const VSFrameRef *f = callGetFrame(node, n, arInitial, &frameData, &ctx);
     if (!ctx.failure.empty())
         return fail(f, ctx.failure, error);
+    if (ctx.outOfMemory)
+        return fail(f, "requestFrameFilter: out of memory", error);
     if (ctx.hasFilterError)
         return fail(f, ctx.filterError, error);
     if (f)  // a source makes its frame at once
@@ -292,7 +336,6 @@ const VSFrameRef *fetchFrame(VSNode *node, int n, std::string *error) {
 
 VSNodeRef *newNodeRef(VSNode *node) {
     HostState *host = node->host;
-    node->refs++;
     VSNodeRef *ref;
     {
         std::lock_guard lock(host->objectMutex);
@@ -300,11 +343,12 @@ VSNodeRef *newNodeRef(VSNode *node) {
         ref->host = host;
         ref->node = node;
     }
+    node->refs++;
     host->liveNodeRefs++;
     return ref;
 }
 
-VSNode *nodeOf(const VSNodeRef *ref, const char *caller) {
+VSNode *nodeOf(const VSNodeRef *ref, const char *caller) noexcept {
     if (!ref)
         fatal(std::string(caller) + ": null node reference");
     if (ref->magic != kStandinNodeRefMagic)
@@ -314,14 +358,16 @@ VSNode *nodeOf(const VSNodeRef *ref, const char *caller) {
     return ref->node;
 }
 
-void releaseNodeRef(VSNodeRef *ref, const char *caller) {
+void releaseNodeRef(VSNodeRef *ref, const char *caller) noexcept {
     if (!ref)
         return;
     if (ref->magic != kStandinNodeRefMagic)
         fatal(std::string(caller) + ": not a node reference of the stand-in host");
     if (ref->freed.exchange(true)) {
-        ref->host->fault(std::string(caller) + ": a reference to " + ref->node->name + " was freed twice" +
-                         (currentCall ? " (in " + currentCall->node->name + ")" : ""));
+        guarded(caller, [&] {
+            ref->host->fault(std::string(caller) + ": a reference to " + ref->node->name + " was freed twice" +
+                             (currentCall ? " (in " + currentCall->node->name + ")" : ""));
+        });
         return;
     }
     ref->host->liveNodeRefs--;

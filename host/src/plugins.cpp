@@ -4,7 +4,7 @@
 #include "platform.h"
 
 #include <cctype>
-
+#include <memory>
 #include <stdexcept>
 
 namespace standin {
@@ -129,55 +129,59 @@ std::string checkArguments(const FunctionInfo &f, const VSMap *args) {
 }
 
 void VS_CC configPlugin(const char *identifier, const char *ns, const char *name, int apiVersion, int readOnly,
-                        VSPlugin *plugin) {
+                        VSPlugin *plugin) noexcept {
     if (!plugin || !identifier || !ns || !name)
         fatal("configPlugin: null argument");
     PluginInfo &info = plugin->info;
-    if (++info.configCalls > 1) {
-        plugin->host->fault("configPlugin called more than once by " + info.path);
-        return;
-    }
-    info.identifier = identifier;
-    info.ns = ns;
-    info.displayName = name;
-    info.apiVersion = apiVersion;
-    info.readOnly = readOnly != 0;
+    guarded("configPlugin", [&] {
+        if (++info.configCalls > 1) {
+            plugin->host->fault("configPlugin called more than once by " + info.path);
+            return;
+        }
+        info.identifier = identifier;
+        info.ns = ns;
+        info.displayName = name;
+        info.apiVersion = apiVersion;
+        info.readOnly = readOnly != 0;
+    });
 }
 
 void VS_CC registerFunction(const char *name, const char *args, VSPublicFunction create, void *userData,
-                            VSPlugin *plugin) {
+                            VSPlugin *plugin) noexcept {
     if (!plugin || !name || !args || !create)
         fatal("registerFunction: null argument");
     HostState *host = plugin->host;
     PluginInfo &info = plugin->info;
-    const std::string where = std::string("registerFunction(") + name + ") of " + info.path;
-    if (info.configCalls == 0) {
-        host->fault(where + ": called before configPlugin");
-        return;
-    }
-    if (plugin->initDone && info.readOnly) {
-        host->fault(where + ": the plug-in is read-only and its entry point has returned");
-        return;
-    }
-    if (!validName(name) || info.function(name)) {
-        host->fault(where + ": invalid or repeated function name");
-        return;
-    }
-    FunctionInfo f;
-    f.name = name;
-    f.args = args;
-    try {
-        f.parsedArgs = parseArgString(args);
-    } catch (const std::invalid_argument &e) {
-        host->fault(where + ": " + e.what());
-        return;
-    }
-    f.create = create;
-    f.userData = userData;
-    info.functions.push_back(std::move(f));
+    guarded("registerFunction", [&] {
+        const std::string where = std::string("registerFunction(") + name + ") of " + info.path;
+        if (info.configCalls == 0) {
+            host->fault(where + ": called before configPlugin");
+            return;
+        }
+        if (plugin->initDone && info.readOnly) {
+            host->fault(where + ": the plug-in is read-only and its entry point has returned");
+            return;
+        }
+        if (!validName(name) || info.function(name)) {
+            host->fault(where + ": invalid or repeated function name");
+            return;
+        }
+        FunctionInfo f;
+        f.name = name;
+        f.args = args;
+        try {
+            f.parsedArgs = parseArgString(args);
+        } catch (const std::invalid_argument &e) {
+            host->fault(where + ": " + e.what());
+            return;
+        }
+        f.create = create;
+        f.userData = userData;
+        info.functions.push_back(std::move(f));
+    });
 }
 
-VSPlugin *VS_CC getPluginById(const char *identifier, VSCore *core) {
+VSPlugin *VS_CC getPluginById(const char *identifier, VSCore *core) noexcept {
     HostState *host = hostOf(core, "getPluginById");
     std::lock_guard lock(host->pluginMutex);
     for (auto &p : host->plugins)
@@ -186,7 +190,7 @@ VSPlugin *VS_CC getPluginById(const char *identifier, VSCore *core) {
     return nullptr;
 }
 
-VSPlugin *VS_CC getPluginByNs(const char *ns, VSCore *core) {
+VSPlugin *VS_CC getPluginByNs(const char *ns, VSCore *core) noexcept {
     HostState *host = hostOf(core, "getPluginByNs");
     std::lock_guard lock(host->pluginMutex);
     for (auto &p : host->plugins)
@@ -195,16 +199,18 @@ VSPlugin *VS_CC getPluginByNs(const char *ns, VSCore *core) {
     return nullptr;
 }
 
-const char *VS_CC getPluginPath(const VSPlugin *plugin) {
+const char *VS_CC getPluginPath(const VSPlugin *plugin) noexcept {
     if (!plugin)
         fatal("getPluginPath: null plug-in");
     return plugin->info.path.c_str();
 }
 
-VSMap *VS_CC invoke(VSPlugin *plugin, const char *name, const VSMap *args) {
+// Null when the call runs out of memory before its result map exists; an
+// exception out of the create function becomes an error on the result.
+VSMap *VS_CC invoke(VSPlugin *plugin, const char *name, const VSMap *args) noexcept {
     if (!plugin || !name || !args)
         fatal("invoke: null argument");
-    return invokeFunction(plugin, name, args);
+    return guarded("invoke", static_cast<VSMap *>(nullptr), [&] { return invokeFunction(plugin, name, args); });
 }
 
 int apiMajor(int apiVersion) { return apiVersion >= 0x10000 ? apiVersion >> 16 : apiVersion; }
@@ -212,19 +218,29 @@ int apiMajor(int apiVersion) { return apiVersion >= 0x10000 ? apiVersion >> 16 :
 }  // namespace
 
 VSMap *invokeFunction(VSPlugin *plugin, const std::string &name, const VSMap *args) {
-    VSMap *out = new VSMap;
+    auto out = std::make_unique<VSMap>();
     const FunctionInfo *f = plugin->info.function(name);
     if (!f) {
-        hostApi()->setError(out, ("Function '" + name + "' not found in " + plugin->info.ns).c_str());
-        return out;
+        hostApi()->setError(out.get(), ("Function '" + name + "' not found in " + plugin->info.ns).c_str());
+        return out.release();
     }
     std::string problem = checkArguments(*f, args);
     if (!problem.empty()) {
-        hostApi()->setError(out, problem.c_str());
-        return out;
+        hostApi()->setError(out.get(), problem.c_str());
+        return out.release();
     }
-    f->create(args, out, f->userData, &plugin->host->core, hostApi());
-    return out;
+    VSMap *result = out.get();
+    bool done = guarded(f->name.c_str(), false, [&] {
+        f->create(args, result, f->userData, &plugin->host->core, hostApi());
+        return true;
+    });
+    if (!done) {
+        // Exceptions must not cross the plug-in's C boundary.
+        const std::string message = f->name + ": an exception escaped the create function";
+        plugin->host->fault(message);
+        hostApi()->setError(result, message.c_str());
+    }
+    return out.release();
 }
 
 const PluginInfo &loadPluginInto(HostState *host, const std::string &path) {

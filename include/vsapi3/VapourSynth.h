@@ -36,6 +36,22 @@
 #define VS_EXTERNAL_API(ret) VS_EXTERN_C ret VS_CC
 #endif
 
+/* The host's functions never throw: in C++ each member of the function
+ * table is a noexcept function, which leaves the C layout and calling
+ * convention as they are. */
+#if defined(__cplusplus) && (__cplusplus >= 201103L || (defined(_MSVC_LANG) && _MSVC_LANG >= 201103L))
+#define VS_NOEXCEPT noexcept
+#else
+#define VS_NOEXCEPT
+#endif
+
+/* Members kept only for older plug-ins; C++ compilers warn where one is used. */
+#if defined(__cplusplus) && (__cplusplus >= 201402L || (defined(_MSVC_LANG) && _MSVC_LANG >= 201402L))
+#define VS_DEPRECATE(reason) [[deprecated(reason)]]
+#else
+#define VS_DEPRECATE(reason)
+#endif
+
 /* Opaque handles owned by the host. */
 typedef struct VSFrameRef VSFrameRef;
 typedef struct VSNodeRef VSNodeRef;
@@ -209,106 +225,108 @@ typedef void (VS_CC *VSMessageHandlerFree)(void *userData);
 
 /* The host's function table; members stay in the published order. */
 struct VSAPI {
-    VSCore *(VS_CC *createCore)(int threads);
-    void (VS_CC *freeCore)(VSCore *core);
-    const VSCoreInfo *(VS_CC *getCoreInfo)(VSCore *core);
+    VSCore *(VS_CC *createCore)(int threads) VS_NOEXCEPT;
+    void (VS_CC *freeCore)(VSCore *core) VS_NOEXCEPT;
+    VS_DEPRECATE("getCoreInfo is deprecated since API 3.6; use getCoreInfo2")
+    const VSCoreInfo *(VS_CC *getCoreInfo)(VSCore *core) VS_NOEXCEPT;
 
-    const VSFrameRef *(VS_CC *cloneFrameRef)(const VSFrameRef *f);
-    VSNodeRef *(VS_CC *cloneNodeRef)(VSNodeRef *node);
-    VSFuncRef *(VS_CC *cloneFuncRef)(VSFuncRef *f);
+    const VSFrameRef *(VS_CC *cloneFrameRef)(const VSFrameRef *f) VS_NOEXCEPT;
+    VSNodeRef *(VS_CC *cloneNodeRef)(VSNodeRef *node) VS_NOEXCEPT;
+    VSFuncRef *(VS_CC *cloneFuncRef)(VSFuncRef *f) VS_NOEXCEPT;
 
-    void (VS_CC *freeFrame)(const VSFrameRef *f);
-    void (VS_CC *freeNode)(VSNodeRef *node);
-    void (VS_CC *freeFunc)(VSFuncRef *f);
+    void (VS_CC *freeFrame)(const VSFrameRef *f) VS_NOEXCEPT;
+    void (VS_CC *freeNode)(VSNodeRef *node) VS_NOEXCEPT;
+    void (VS_CC *freeFunc)(VSFuncRef *f) VS_NOEXCEPT;
 
-    VSFrameRef *(VS_CC *newVideoFrame)(const VSFormat *format, int width, int height, const VSFrameRef *propSrc, VSCore *core);
-    VSFrameRef *(VS_CC *copyFrame)(const VSFrameRef *f, VSCore *core);
-    void (VS_CC *copyFrameProps)(const VSFrameRef *src, VSFrameRef *dst, VSCore *core);
+    VSFrameRef *(VS_CC *newVideoFrame)(const VSFormat *format, int width, int height, const VSFrameRef *propSrc, VSCore *core) VS_NOEXCEPT;
+    VSFrameRef *(VS_CC *copyFrame)(const VSFrameRef *f, VSCore *core) VS_NOEXCEPT;
+    void (VS_CC *copyFrameProps)(const VSFrameRef *src, VSFrameRef *dst, VSCore *core) VS_NOEXCEPT;
 
-    void (VS_CC *registerFunction)(const char *name, const char *args, VSPublicFunction argsFunc, void *functionData, VSPlugin *plugin);
-    VSPlugin *(VS_CC *getPluginById)(const char *identifier, VSCore *core);
-    VSPlugin *(VS_CC *getPluginByNs)(const char *ns, VSCore *core);
-    VSMap *(VS_CC *getPlugins)(VSCore *core);
-    VSMap *(VS_CC *getFunctions)(VSPlugin *plugin);
-    void (VS_CC *createFilter)(const VSMap *in, VSMap *out, const char *name, VSFilterInit init, VSFilterGetFrame getFrame, VSFilterFree free, int filterMode, int flags, void *instanceData, VSCore *core);
-    void (VS_CC *setError)(VSMap *map, const char *errorMessage);
-    const char *(VS_CC *getError)(const VSMap *map);
-    void (VS_CC *setFilterError)(const char *errorMessage, VSFrameContext *frameCtx);
+    void (VS_CC *registerFunction)(const char *name, const char *args, VSPublicFunction argsFunc, void *functionData, VSPlugin *plugin) VS_NOEXCEPT;
+    VSPlugin *(VS_CC *getPluginById)(const char *identifier, VSCore *core) VS_NOEXCEPT;
+    VSPlugin *(VS_CC *getPluginByNs)(const char *ns, VSCore *core) VS_NOEXCEPT;
+    VSMap *(VS_CC *getPlugins)(VSCore *core) VS_NOEXCEPT;
+    VSMap *(VS_CC *getFunctions)(VSPlugin *plugin) VS_NOEXCEPT;
+    void (VS_CC *createFilter)(const VSMap *in, VSMap *out, const char *name, VSFilterInit init, VSFilterGetFrame getFrame, VSFilterFree free, int filterMode, int flags, void *instanceData, VSCore *core) VS_NOEXCEPT;
+    void (VS_CC *setError)(VSMap *map, const char *errorMessage) VS_NOEXCEPT;
+    const char *(VS_CC *getError)(const VSMap *map) VS_NOEXCEPT;
+    void (VS_CC *setFilterError)(const char *errorMessage, VSFrameContext *frameCtx) VS_NOEXCEPT;
 
-    VSMap *(VS_CC *invoke)(VSPlugin *plugin, const char *name, const VSMap *args);
+    VSMap *(VS_CC *invoke)(VSPlugin *plugin, const char *name, const VSMap *args) VS_NOEXCEPT;
 
-    const VSFormat *(VS_CC *getFormatPreset)(int id, VSCore *core);
-    const VSFormat *(VS_CC *registerFormat)(int colorFamily, int sampleType, int bitsPerSample, int subSamplingW, int subSamplingH, VSCore *core);
+    const VSFormat *(VS_CC *getFormatPreset)(int id, VSCore *core) VS_NOEXCEPT;
+    const VSFormat *(VS_CC *registerFormat)(int colorFamily, int sampleType, int bitsPerSample, int subSamplingW, int subSamplingH, VSCore *core) VS_NOEXCEPT;
 
-    const VSFrameRef *(VS_CC *getFrame)(int n, VSNodeRef *node, char *errorMsg, int bufSize);
-    void (VS_CC *getFrameAsync)(int n, VSNodeRef *node, VSFrameDoneCallback callback, void *userData);
-    const VSFrameRef *(VS_CC *getFrameFilter)(int n, VSNodeRef *node, VSFrameContext *frameCtx);
-    void (VS_CC *requestFrameFilter)(int n, VSNodeRef *node, VSFrameContext *frameCtx);
-    void (VS_CC *queryCompletedFrame)(VSNodeRef **node, int *n, VSFrameContext *frameCtx);
-    void (VS_CC *releaseFrameEarly)(VSNodeRef *node, int n, VSFrameContext *frameCtx);
+    const VSFrameRef *(VS_CC *getFrame)(int n, VSNodeRef *node, char *errorMsg, int bufSize) VS_NOEXCEPT;
+    void (VS_CC *getFrameAsync)(int n, VSNodeRef *node, VSFrameDoneCallback callback, void *userData) VS_NOEXCEPT;
+    const VSFrameRef *(VS_CC *getFrameFilter)(int n, VSNodeRef *node, VSFrameContext *frameCtx) VS_NOEXCEPT;
+    void (VS_CC *requestFrameFilter)(int n, VSNodeRef *node, VSFrameContext *frameCtx) VS_NOEXCEPT;
+    void (VS_CC *queryCompletedFrame)(VSNodeRef **node, int *n, VSFrameContext *frameCtx) VS_NOEXCEPT;
+    void (VS_CC *releaseFrameEarly)(VSNodeRef *node, int n, VSFrameContext *frameCtx) VS_NOEXCEPT;
 
-    int (VS_CC *getStride)(const VSFrameRef *f, int plane);
-    const uint8_t *(VS_CC *getReadPtr)(const VSFrameRef *f, int plane);
-    uint8_t *(VS_CC *getWritePtr)(VSFrameRef *f, int plane);
+    int (VS_CC *getStride)(const VSFrameRef *f, int plane) VS_NOEXCEPT;
+    const uint8_t *(VS_CC *getReadPtr)(const VSFrameRef *f, int plane) VS_NOEXCEPT;
+    uint8_t *(VS_CC *getWritePtr)(VSFrameRef *f, int plane) VS_NOEXCEPT;
 
-    VSFuncRef *(VS_CC *createFunc)(VSPublicFunction func, void *userData, VSFreeFuncData free, VSCore *core, const VSAPI *vsapi);
-    void (VS_CC *callFunc)(VSFuncRef *func, const VSMap *in, VSMap *out, VSCore *core, const VSAPI *vsapi);
+    VSFuncRef *(VS_CC *createFunc)(VSPublicFunction func, void *userData, VSFreeFuncData free, VSCore *core, const VSAPI *vsapi) VS_NOEXCEPT;
+    void (VS_CC *callFunc)(VSFuncRef *func, const VSMap *in, VSMap *out, VSCore *core, const VSAPI *vsapi) VS_NOEXCEPT;
 
-    VSMap *(VS_CC *createMap)(void);
-    void (VS_CC *freeMap)(VSMap *map);
-    void (VS_CC *clearMap)(VSMap *map);
+    VSMap *(VS_CC *createMap)(void) VS_NOEXCEPT;
+    void (VS_CC *freeMap)(VSMap *map) VS_NOEXCEPT;
+    void (VS_CC *clearMap)(VSMap *map) VS_NOEXCEPT;
 
-    const VSVideoInfo *(VS_CC *getVideoInfo)(VSNodeRef *node);
-    void (VS_CC *setVideoInfo)(const VSVideoInfo *vi, int numOutputs, VSNode *node);
-    const VSFormat *(VS_CC *getFrameFormat)(const VSFrameRef *f);
-    int (VS_CC *getFrameWidth)(const VSFrameRef *f, int plane);
-    int (VS_CC *getFrameHeight)(const VSFrameRef *f, int plane);
-    const VSMap *(VS_CC *getFramePropsRO)(const VSFrameRef *f);
-    VSMap *(VS_CC *getFramePropsRW)(VSFrameRef *f);
+    const VSVideoInfo *(VS_CC *getVideoInfo)(VSNodeRef *node) VS_NOEXCEPT;
+    void (VS_CC *setVideoInfo)(const VSVideoInfo *vi, int numOutputs, VSNode *node) VS_NOEXCEPT;
+    const VSFormat *(VS_CC *getFrameFormat)(const VSFrameRef *f) VS_NOEXCEPT;
+    int (VS_CC *getFrameWidth)(const VSFrameRef *f, int plane) VS_NOEXCEPT;
+    int (VS_CC *getFrameHeight)(const VSFrameRef *f, int plane) VS_NOEXCEPT;
+    const VSMap *(VS_CC *getFramePropsRO)(const VSFrameRef *f) VS_NOEXCEPT;
+    VSMap *(VS_CC *getFramePropsRW)(VSFrameRef *f) VS_NOEXCEPT;
 
-    int (VS_CC *propNumKeys)(const VSMap *map);
-    const char *(VS_CC *propGetKey)(const VSMap *map, int index);
-    int (VS_CC *propNumElements)(const VSMap *map, const char *key);
-    char (VS_CC *propGetType)(const VSMap *map, const char *key);
+    int (VS_CC *propNumKeys)(const VSMap *map) VS_NOEXCEPT;
+    const char *(VS_CC *propGetKey)(const VSMap *map, int index) VS_NOEXCEPT;
+    int (VS_CC *propNumElements)(const VSMap *map, const char *key) VS_NOEXCEPT;
+    char (VS_CC *propGetType)(const VSMap *map, const char *key) VS_NOEXCEPT;
 
-    int64_t (VS_CC *propGetInt)(const VSMap *map, const char *key, int index, int *error);
-    double (VS_CC *propGetFloat)(const VSMap *map, const char *key, int index, int *error);
-    const char *(VS_CC *propGetData)(const VSMap *map, const char *key, int index, int *error);
-    int (VS_CC *propGetDataSize)(const VSMap *map, const char *key, int index, int *error);
-    VSNodeRef *(VS_CC *propGetNode)(const VSMap *map, const char *key, int index, int *error);
-    const VSFrameRef *(VS_CC *propGetFrame)(const VSMap *map, const char *key, int index, int *error);
-    VSFuncRef *(VS_CC *propGetFunc)(const VSMap *map, const char *key, int index, int *error);
+    int64_t (VS_CC *propGetInt)(const VSMap *map, const char *key, int index, int *error) VS_NOEXCEPT;
+    double (VS_CC *propGetFloat)(const VSMap *map, const char *key, int index, int *error) VS_NOEXCEPT;
+    const char *(VS_CC *propGetData)(const VSMap *map, const char *key, int index, int *error) VS_NOEXCEPT;
+    int (VS_CC *propGetDataSize)(const VSMap *map, const char *key, int index, int *error) VS_NOEXCEPT;
+    VSNodeRef *(VS_CC *propGetNode)(const VSMap *map, const char *key, int index, int *error) VS_NOEXCEPT;
+    const VSFrameRef *(VS_CC *propGetFrame)(const VSMap *map, const char *key, int index, int *error) VS_NOEXCEPT;
+    VSFuncRef *(VS_CC *propGetFunc)(const VSMap *map, const char *key, int index, int *error) VS_NOEXCEPT;
 
-    int (VS_CC *propDeleteKey)(VSMap *map, const char *key);
-    int (VS_CC *propSetInt)(VSMap *map, const char *key, int64_t i, int append);
-    int (VS_CC *propSetFloat)(VSMap *map, const char *key, double d, int append);
-    int (VS_CC *propSetData)(VSMap *map, const char *key, const char *data, int size, int append);
-    int (VS_CC *propSetNode)(VSMap *map, const char *key, VSNodeRef *node, int append);
-    int (VS_CC *propSetFrame)(VSMap *map, const char *key, const VSFrameRef *f, int append);
-    int (VS_CC *propSetFunc)(VSMap *map, const char *key, VSFuncRef *func, int append);
+    int (VS_CC *propDeleteKey)(VSMap *map, const char *key) VS_NOEXCEPT;
+    int (VS_CC *propSetInt)(VSMap *map, const char *key, int64_t i, int append) VS_NOEXCEPT;
+    int (VS_CC *propSetFloat)(VSMap *map, const char *key, double d, int append) VS_NOEXCEPT;
+    int (VS_CC *propSetData)(VSMap *map, const char *key, const char *data, int size, int append) VS_NOEXCEPT;
+    int (VS_CC *propSetNode)(VSMap *map, const char *key, VSNodeRef *node, int append) VS_NOEXCEPT;
+    int (VS_CC *propSetFrame)(VSMap *map, const char *key, const VSFrameRef *f, int append) VS_NOEXCEPT;
+    int (VS_CC *propSetFunc)(VSMap *map, const char *key, VSFuncRef *func, int append) VS_NOEXCEPT;
 
-    int64_t (VS_CC *setMaxCacheSize)(int64_t bytes, VSCore *core);
-    int (VS_CC *getOutputIndex)(VSFrameContext *frameCtx);
-    VSFrameRef *(VS_CC *newVideoFrame2)(const VSFormat *format, int width, int height, const VSFrameRef **planeSrc, const int *planes, const VSFrameRef *propSrc, VSCore *core);
-    void (VS_CC *setMessageHandler)(VSMessageHandler handler, void *userData);
-    int (VS_CC *setThreadCount)(int threads, VSCore *core);
+    int64_t (VS_CC *setMaxCacheSize)(int64_t bytes, VSCore *core) VS_NOEXCEPT;
+    int (VS_CC *getOutputIndex)(VSFrameContext *frameCtx) VS_NOEXCEPT;
+    VSFrameRef *(VS_CC *newVideoFrame2)(const VSFormat *format, int width, int height, const VSFrameRef **planeSrc, const int *planes, const VSFrameRef *propSrc, VSCore *core) VS_NOEXCEPT;
+    VS_DEPRECATE("setMessageHandler is deprecated since API 3.6; use addMessageHandler and removeMessageHandler")
+    void (VS_CC *setMessageHandler)(VSMessageHandler handler, void *userData) VS_NOEXCEPT;
+    int (VS_CC *setThreadCount)(int threads, VSCore *core) VS_NOEXCEPT;
 
-    const char *(VS_CC *getPluginPath)(const VSPlugin *plugin);
+    const char *(VS_CC *getPluginPath)(const VSPlugin *plugin) VS_NOEXCEPT;
 
     /* 3.1 */
-    const int64_t *(VS_CC *propGetIntArray)(const VSMap *map, const char *key, int *error);
-    const double *(VS_CC *propGetFloatArray)(const VSMap *map, const char *key, int *error);
+    const int64_t *(VS_CC *propGetIntArray)(const VSMap *map, const char *key, int *error) VS_NOEXCEPT;
+    const double *(VS_CC *propGetFloatArray)(const VSMap *map, const char *key, int *error) VS_NOEXCEPT;
 
-    int (VS_CC *propSetIntArray)(VSMap *map, const char *key, const int64_t *i, int size);
-    int (VS_CC *propSetFloatArray)(VSMap *map, const char *key, const double *d, int size);
+    int (VS_CC *propSetIntArray)(VSMap *map, const char *key, const int64_t *i, int size) VS_NOEXCEPT;
+    int (VS_CC *propSetFloatArray)(VSMap *map, const char *key, const double *d, int size) VS_NOEXCEPT;
 
     /* 3.4 */
-    void (VS_CC *logMessage)(int msgType, const char *msg);
+    void (VS_CC *logMessage)(int msgType, const char *msg) VS_NOEXCEPT;
 
     /* 3.6 */
-    int (VS_CC *addMessageHandler)(VSMessageHandler handler, VSMessageHandlerFree free, void *userData);
-    int (VS_CC *removeMessageHandler)(int id);
-    void (VS_CC *getCoreInfo2)(VSCore *core, VSCoreInfo *info);
+    int (VS_CC *addMessageHandler)(VSMessageHandler handler, VSMessageHandlerFree free, void *userData) VS_NOEXCEPT;
+    int (VS_CC *removeMessageHandler)(int id) VS_NOEXCEPT;
+    void (VS_CC *getCoreInfo2)(VSCore *core, VSCoreInfo *info) VS_NOEXCEPT;
 };
 
 VS_EXTERNAL_API(const VSAPI *) getVapourSynthAPI(int version);

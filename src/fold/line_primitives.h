@@ -166,4 +166,44 @@ void creaseFoldColumns(T *bandStart, int step, int folds, int extent, int length
 template <typename T>
 void pleatFoldColumns(T *bandStart, int step, int folds, int extent, int length, float factor, T dark = T(0));
 
+// Calls fn.template operator()<T>() with the instance that moves samples of
+// bytesPerSample bytes: uint8_t, uint16_t (integers of 9 to 16 bits and half
+// floats alike) or float. Resampling copies samples unchanged, so the width
+// of a sample is all that a transition which only moves them needs.
+template <typename Fn>
+inline decltype(auto) withSampleWidth(int bytesPerSample, Fn &&fn) {
+    switch (bytesPerSample) {
+    case 1:
+        return fn.template operator()<uint8_t>();
+    case 2:
+        return fn.template operator()<uint16_t>();
+    default:
+        return fn.template operator()<float>();
+    }
+}
+
+// Dark wedges along both ends of a band of `count` adjacent lines, as a book
+// seen in perspective has: line i gets `value` over its first n and its last
+// n samples, n = i * depth / count (growing: 0 on the first line, depth *
+// (count - 1) / count on the last) or (count - i) * depth / count
+// (shrinking: depth on the first line, depth / count on the last), never
+// more than the line holds. Nothing is done when count or depth is not
+// positive.
+//
+// fillRowWedges: the lines are rows of `width` samples, row i starting at
+// start + i * step. fillColumnWedges: the lines are the columns start + i,
+// of `height` samples each step apart; the wedges are written row by row.
+template <typename T>
+void fillRowWedges(T *start, ptrdiff_t step, int count, int width, int depth, bool shrinking, T value);
+template <typename T>
+void fillColumnWedges(T *start, ptrdiff_t step, int count, int height, int depth, bool shrinking, T value);
+
+// resampleRow for lines that each have a count and factor of their own, as
+// the lines of a funnel do: the same result. 8-bit lines of at least 32
+// samples work their source offsets out 16 at a time on processors with
+// AVX2 and, where 16 samples come from within 32 source bytes, pick them
+// with byte shuffles.
+template <typename T>
+void resampleSingleRow(int count, const T *srcCentre, T *dstCentre, double factor);
+
 }  // namespace morvane

@@ -18,9 +18,10 @@ namespace {
 enum WipeDirection { North = 1, NorthEast, East, SouthEast, South, SouthWest, West, NorthWest };
 
 // Copies samples [first, first + count) of row y from clip B into the output.
-void copyRowPiece(uint8_t *dst, const uint8_t *src, const BytePlane &plane, int y, int first, int count) {
-    const ptrdiff_t offset = ptrdiff_t(y) * plane.stride + ptrdiff_t(first) * plane.bytesPerSample;
-    std::copy_n(src + offset, size_t(count) * plane.bytesPerSample, dst + offset);
+void copyRowPiece(uint8_t *dst, int dstStride, const uint8_t *src, int srcStride, const BytePlane &plane, int y,
+                  int first, int count) {
+    const ptrdiff_t x = ptrdiff_t(first) * plane.bytesPerSample;
+    std::copy_n(src + ptrdiff_t(y) * srcStride + x, size_t(count) * plane.bytesPerSample, dst + ptrdiff_t(y) * dstStride + x);
 }
 
 // Length of the triangle's horizontal leg `rows` rows away from its tip,
@@ -35,7 +36,8 @@ bool rowInsideTriangleBand(int y, const BytePlane &plane) {
 
 // Draws one plane; false when the plane is degenerate and the whole frame
 // must fall back to clip A.
-bool wipePlane(uint8_t *dst, const uint8_t *src, const BytePlane &plane, int dir, int k, int n) {
+bool wipePlane(uint8_t *dst, int dstStride, const uint8_t *src, int srcStride, const BytePlane &plane, int dir, int k,
+               int n) {
     const int w = plane.width;
     const int h = plane.height;
     const int bps = plane.bytesPerSample;
@@ -53,20 +55,20 @@ bool wipePlane(uint8_t *dst, const uint8_t *src, const BytePlane &plane, int dir
     case South:
         if (b < 1)
             return false;
-        vs_bitblt(dst, plane.stride, src, plane.stride, size_t(w) * bps, size_t(b));
+        vs_bitblt(dst, dstStride, src, srcStride, size_t(w) * bps, size_t(b));
         return true;
     case East:
         if (a < 1)
             return false;
-        vs_bitblt(dst, plane.stride, src, plane.stride, size_t(a) * bps, size_t(h));
+        vs_bitblt(dst, dstStride, src, srcStride, size_t(a) * bps, size_t(h));
         return true;
     case North: {
         // The band ends one row above the bottom edge.
         const int s = h - b - 1;
         if (s < 1)
             return false;
-        const ptrdiff_t offset = ptrdiff_t(s) * plane.stride;
-        vs_bitblt(dst + offset, plane.stride, src + offset, plane.stride, size_t(w) * bps, size_t(b));
+        vs_bitblt(dst + ptrdiff_t(s) * dstStride, dstStride, src + ptrdiff_t(s) * srcStride, srcStride, size_t(w) * bps,
+                  size_t(b));
         return true;
     }
     case West: {
@@ -75,7 +77,7 @@ bool wipePlane(uint8_t *dst, const uint8_t *src, const BytePlane &plane, int dir
         if (s < 1)
             return false;
         const ptrdiff_t offset = ptrdiff_t(s) * bps;
-        vs_bitblt(dst + offset, plane.stride, src + offset, plane.stride, size_t(a) * bps, size_t(h));
+        vs_bitblt(dst + offset, dstStride, src + offset, srcStride, size_t(a) * bps, size_t(h));
         return true;
     }
     case SouthEast:
@@ -85,7 +87,7 @@ bool wipePlane(uint8_t *dst, const uint8_t *src, const BytePlane &plane, int dir
             if (!rowInsideTriangleBand(i, plane))
                 continue;
             const int q = legLength(b - i, plane);
-            copyRowPiece(dst, src, plane, i, dir == SouthEast ? 0 : w - 1 - q, q);
+            copyRowPiece(dst, dstStride, src, srcStride, plane, i, dir == SouthEast ? 0 : w - 1 - q, q);
         }
         return true;
     case NorthEast:
@@ -93,7 +95,7 @@ bool wipePlane(uint8_t *dst, const uint8_t *src, const BytePlane &plane, int dir
         for (int t = 0; t < b; t++) {
             const int y = h - t;
             if (rowInsideTriangleBand(y, plane))
-                copyRowPiece(dst, src, plane, y, 0, legLength(b - t, plane));
+                copyRowPiece(dst, dstStride, src, srcStride, plane, y, 0, legLength(b - t, plane));
         }
         return true;
     case NorthWest:
@@ -112,7 +114,7 @@ bool wipePlane(uint8_t *dst, const uint8_t *src, const BytePlane &plane, int dir
             const int first = std::max(w - q - 2, 0);
             const int last = w - 3;
             if (last >= first)
-                copyRowPiece(dst, src, plane, y, first, last - first + 1);
+                copyRowPiece(dst, dstStride, src, srcStride, plane, y, first, last - first + 1);
         }
         return true;
     }
@@ -138,8 +140,8 @@ struct Wipe {
         VSFrameRef *out = vsapi->copyFrame(call.frameA, call.core);
         for (int p = 0; p < format->numPlanes; p++) {
             const BytePlane plane = bytePlane(call.frameA, format, p, vsapi);
-            if (!wipePlane(vsapi->getWritePtr(out, p), vsapi->getReadPtr(call.frameB, p), plane, o.dir, call.k,
-                           call.d.overlapFrames))
+            if (!wipePlane(vsapi->getWritePtr(out, p), vsapi->getStride(out, p), vsapi->getReadPtr(call.frameB, p),
+                           vsapi->getStride(call.frameB, p), plane, o.dir, call.k, call.d.overlapFrames))
                 return keepSource(out, call.frameA, vsapi);
         }
         return out;

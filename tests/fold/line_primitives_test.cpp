@@ -16,6 +16,8 @@
 namespace {
 
 using morvane::creaseFoldColumns;
+using morvane::fillColumnWedges;
+using morvane::fillRowWedges;
 using morvane::creaseFoldRows;
 using morvane::resampleColumn;
 using morvane::resampleColumns;
@@ -242,6 +244,38 @@ TYPED_TEST(LinePrimitives, RowsTakeEverySampleFromItsOwnOffsetWhateverTheFactor)
                 src[x] = T(11 + x * 7 % 239);
             // Planned, as squeezes of many rows are, though it is one row.
             morvane::RowResampling<T>(count, factor).draw(src.get() + reach, 0, dst.data() + half, 0, 1);
+            const T *s = src.get() + reach;
+            const T *d = dst.data() + half;
+            int wrong = 0;
+            for (int i = 0; i < half; i++) {
+                const int p = int(factor * i);
+                wrong += d[i] != s[p] || d[-i] != s[-p];
+            }
+            EXPECT_EQ(wrong, 0) << "factor " << factor << ", count " << count;
+            EXPECT_EQ(d[half], kUntouched<T>) << "factor " << factor << ", count " << count;
+            EXPECT_EQ(d[-half], kUntouched<T>) << "factor " << factor << ", count " << count;
+        }
+    }
+}
+
+// The same for lines drawn once each with their own factor: the source row
+// exactly as long as the line reads, every destination sample from
+// trunc(factor * i). 8-bit rows go 16 or 8 samples at a time wherever they
+// come from within 32 source bytes (factors up to about 2 and 4) on
+// processors with AVX2, and sample by sample elsewhere.
+TYPED_TEST(LinePrimitives, SingleRowsTakeEverySampleFromItsOwnOffsetWhateverTheFactor) {
+    using T = TypeParam;
+    const double factors[] = {0.0, 0.3, 1.0, 1.5, 1.92, 2.0, 2.07, 2.2, 3.0, 4.4, 4.6, 13.5, 2073600.0 / 306461.5};
+    const int counts[] = {2, 31, 32, 33, 34, 40, 47, 66, 100, 501, 1001, 3407};
+    for (const double factor : factors) {
+        for (const int count : counts) {
+            const int half = count / 2;
+            const int reach = int(factor * (half - 1));
+            const std::unique_ptr<T[]> src(new T[size_t(2 * reach + 1)]);
+            std::vector<T> dst(size_t(2 * half + 1), kUntouched<T>);
+            for (int x = 0; x <= 2 * reach; x++)
+                src[x] = T(11 + x * 7 % 239);
+            morvane::resampleSingleRow<T>(count, src.get() + reach, dst.data() + half, factor);
             const T *s = src.get() + reach;
             const T *d = dst.data() + half;
             int wrong = 0;
@@ -485,6 +519,57 @@ TEST(FloatCreases, WriteTheDarkValuePassed) {
         Band<float> band(lines, 9, 3, 0.5f);
         creaseBand(band, 3, -0.25f);
         EXPECT_TRUE(band.matches("c.....c...", 'c', 0.5f, -0.25f)) << nameOf(lines);
+    }
+}
+
+// ---- wedges -------------------------------------------------------------------
+
+// The depth of each of 5 lines, depth 9: growing 0, 1, 3, 5, 7 (9 * 4 / 5
+// on the last); shrinking 9, 7, 5, 3, 1 (9 / 5 on the last); 9 deep
+// wedges on 6-sample lines fill the whole line.
+struct WedgeCase {
+    const char *what;
+    int length;  // samples per line
+    int depth;
+    bool shrinking;
+    int expected[5];
+};
+
+const WedgeCase kWedgeCases[] = {
+    {"growing", 24, 9, false, {0, 1, 3, 5, 7}},
+    {"shrinking", 24, 9, true, {9, 7, 5, 3, 1}},
+    {"deeper than the line", 6, 9, true, {6, 6, 5, 3, 1}},
+    {"no depth", 24, 0, true, {0, 0, 0, 0, 0}},
+};
+
+template <typename T>
+constexpr T kWedgeDark = T(3);
+
+// Line l of 5 within a band of lines (rows or columns) of a 7-line plane
+// whose first and last lines are outside the band.
+template <typename T>
+::testing::AssertionResult wedgesMatch(const std::vector<T> &plane, bool rows, int length, const WedgeCase &c) {
+    for (int l = 0; l < 7; l++) {
+        for (int s = 0; s < length; s++) {
+            const T got = rows ? plane[size_t(l) * length + s] : plane[size_t(s) * 7 + l];
+            const int n = l >= 1 && l <= 5 ? c.expected[l - 1] : 0;
+            const T want = s < n || s >= length - n ? kWedgeDark<T> : kUntouched<T>;
+            if (got != want)
+                return ::testing::AssertionFailure() << "line " << l << " sample " << s << " is " << double(got);
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TYPED_TEST(LinePrimitives, WedgesGrowOrShrinkAcrossTheBandAndStayInTheirLines) {
+    using T = TypeParam;
+    for (const WedgeCase &c : kWedgeCases) {
+        std::vector<T> rowsPlane(size_t(7) * c.length, kUntouched<T>);
+        fillRowWedges(rowsPlane.data() + c.length, c.length, 5, c.length, c.depth, c.shrinking, kWedgeDark<T>);
+        EXPECT_TRUE(wedgesMatch(rowsPlane, true, c.length, c)) << "rows, " << c.what;
+        std::vector<T> columnsPlane(size_t(7) * c.length, kUntouched<T>);
+        fillColumnWedges(columnsPlane.data() + 1, 7, 5, c.length, c.depth, c.shrinking, kWedgeDark<T>);
+        EXPECT_TRUE(wedgesMatch(columnsPlane, false, c.length, c)) << "columns, " << c.what;
     }
 }
 

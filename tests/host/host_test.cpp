@@ -6,9 +6,20 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <thread>
+#include <utility>
 
 using namespace standin;
 using namespace standin::test;
+
+// Under AddressSanitizer the host poisons guard zones and row padding.
+#if defined(__SANITIZE_ADDRESS__)
+#define STANDIN_TEST_POISONED_GUARDS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define STANDIN_TEST_POISONED_GUARDS 1
+#endif
+#endif
 
 namespace {
 
@@ -51,6 +62,12 @@ protected:
     void TearDown() override {}
 };
 
+// The host's functions never throw, in the declarations the plug-in builds
+// against and in the host that fills the table.
+static_assert(noexcept(std::declval<const VSAPI &>().createMap()));
+static_assert(noexcept(std::declval<const VSAPI &>().getWritePtr(nullptr, 0)));
+static_assert(noexcept(std::declval<const VSAPI &>().getCoreInfo2(nullptr, nullptr)));
+
 TEST_F(HostTest, LoadsThroughTheEntryPoint) {
     const PluginInfo &p = plugin();
     EXPECT_EQ(p.identifier, "org.standin.misbehave");
@@ -64,7 +81,7 @@ TEST_F(HostTest, LoadsThroughTheEntryPoint) {
     for (const FunctionInfo &f : p.functions)
         names.push_back(f.name);
     EXPECT_EQ(names, (std::vector<std::string>{"Pass", "Scribble", "FreeTwice", "Unrequested", "Leak", "Fail", "Probe",
-                                               "Check", "Calls", "NodeTwice", "LateRegister"}));
+                                               "Check", "Calls", "NodeTwice", "LateRegister", "Throw"}));
     const FunctionInfo *check = p.function("Check");
     ASSERT_NE(check, nullptr);
     EXPECT_EQ(check->args, "clip:clip;amount:float:opt;count:int:opt;names:data[]:opt;extra:int[]:opt:empty;");
@@ -270,25 +287,38 @@ TEST_F(HostTest, FormatsHaveOneDescriptionEach) {
         EXPECT_EQ(format(b.cf, b.st, b.bits, b.ssW, b.ssH), nullptr) << b.cf << " " << b.st << " " << b.bits;
 }
 
-TEST_F(HostTest, FramesHavePaddedStridesSharedPerFormatAndSize) {
+// Each new frame draws its own strides, so a filter that reads or writes one
+// frame with another's stride is caught; every stride keeps a host's 32-byte
+// alignment and pads the row by at least one such step.
+TEST_F(HostTest, EveryFrameAndPlaneHasAPaddedAlignedStrideOfItsOwn) {
     forEachFormat(commonFormats(), [&](const VSFormat *f) {
         for (auto [w, h] : {std::pair{64, 48}, std::pair{70, 50}}) {
-            Frame a(api()->newVideoFrame(f, w, h, nullptr, host().core()));
-            Frame b(api()->newVideoFrame(f, w, h, nullptr, host().core()));
-            ASSERT_TRUE(a && b);
-            for (int p = 0; p < f->numPlanes; p++) {
-                const int ssW = p ? f->subSamplingW : 0, ssH = p ? f->subSamplingH : 0;
-                EXPECT_EQ(a.width(p), w >> ssW);
-                EXPECT_EQ(a.height(p), h >> ssH);
-                const int stride = api()->getStride(a, p);
-                EXPECT_GE(stride, (a.width(p) * f->bytesPerSample + 31) / 32 * 32 + 32) << "plane " << p;
-                EXPECT_EQ(stride % 32, 0);
-                EXPECT_EQ(api()->getStride(b, p), stride) << "frames of one format and size share strides";
-                EXPECT_EQ(reinterpret_cast<uintptr_t>(api()->getReadPtr(a, p)) % 32, 0u);
-                // Unwritten samples are junk that no filter would write.
-                const double junk = sampleAt(a, p, w >> ssW >> 1, 0);
-                EXPECT_TRUE(std::isnan(junk) || junk != 0) << "plane " << p;
+            std::vector<std::set<int>> stridesOfPlane(f->numPlanes);
+            for (int i = 0; i < 8; i++) {
+                Frame a(api()->newVideoFrame(f, w, h, nullptr, host().core()));
+                ASSERT_TRUE(a);
+                std::set<int> ofThisFrame;
+                for (int p = 0; p < f->numPlanes; p++) {
+                    const int ssW = p ? f->subSamplingW : 0, ssH = p ? f->subSamplingH : 0;
+                    EXPECT_EQ(a.width(p), w >> ssW);
+                    EXPECT_EQ(a.height(p), h >> ssH);
+                    const int stride = api()->getStride(a, p);
+                    EXPECT_GE(stride, (a.width(p) * f->bytesPerSample + 31) / 32 * 32 + 32) << "plane " << p;
+                    EXPECT_EQ(stride % 32, 0);
+                    EXPECT_EQ(reinterpret_cast<uintptr_t>(api()->getReadPtr(a, p)) % 32, 0u);
+                    stridesOfPlane[p].insert(stride);
+                    ofThisFrame.insert(stride);
+                    // Unwritten samples are junk that no filter would write.
+                    const double junk = sampleAt(a, p, w >> ssW >> 1, 0);
+                    EXPECT_TRUE(std::isnan(junk) || junk != 0) << "plane " << p;
+                }
+                if (f->subSamplingW == 0)
+                    EXPECT_EQ(ofThisFrame.size(), size_t(f->numPlanes)) << "planes of one width take different strides";
+                else
+                    EXPECT_NE(api()->getStride(a, 1), api()->getStride(a, 2));
             }
+            for (int p = 0; p < f->numPlanes; p++)
+                EXPECT_GE(stridesOfPlane[p].size(), 3u) << "8 frames of one format and size, plane " << p;
         }
     });
 }
@@ -299,7 +329,6 @@ TEST_F(HostTest, CopyFrameCopiesSamplesAndEveryProperty) {
     api()->propSetFloat(api()->getFramePropsRW(const_cast<VSFrameRef *>(src.get())), "_Extra", 1.5, paReplace);
     Frame copy(api()->copyFrame(src, host().core()));
     EXPECT_TRUE(sameFrame(copy, src));
-    EXPECT_NE(api()->getReadPtr(copy, 0), api()->getReadPtr(src, 0));
     EXPECT_EQ(sourceOf(copy), "A:4");
     EXPECT_EQ(api()->propGetFloat(api()->getFramePropsRO(copy), "_Extra", 0, nullptr), 1.5);
 
@@ -309,6 +338,68 @@ TEST_F(HostTest, CopyFrameCopiesSamplesAndEveryProperty) {
     EXPECT_EQ(api()->propNumKeys(api()->getFramePropsRO(bare)), 0);
     api()->copyFrameProps(src, const_cast<VSFrameRef *>(bare.get()), host().core());
     EXPECT_EQ(sourceOf(bare), "A:4");
+}
+
+// As in a real host, a copy shares its source's planes until the first write
+// pointer of a plane is asked for, and only that plane is then copied.
+TEST_F(HostTest, CopyFrameSharesEachPlaneUntilItsWritePointerIsAskedFor) {
+    Node clip = makeClip(preset(pfYUV420P8), 64, 48, 10, 25, 1, "A");
+    Frame src = getFrame(clip, 4);
+    const int64_t before = host().copiedPlanes();
+    Frame copy(api()->copyFrame(src, host().core()));
+    auto shared = [&](int p) { return api()->getReadPtr(copy, p) == api()->getReadPtr(src, p); };
+    for (int p = 0; p < 3; p++) {
+        EXPECT_TRUE(shared(p)) << "plane " << p;
+        EXPECT_EQ(api()->getStride(copy, p), api()->getStride(src, p)) << "a shared plane keeps its layout";
+    }
+    EXPECT_EQ(host().copiedPlanes(), before) << "copyFrame itself copies nothing";
+
+    auto *writable = const_cast<VSFrameRef *>(copy.get());
+    uint8_t *plane1 = api()->getWritePtr(writable, 1);
+    EXPECT_EQ(host().copiedPlanes(), before + 1);
+    EXPECT_FALSE(shared(1));
+    EXPECT_TRUE(shared(0) && shared(2)) << "the other planes stay shared";
+    EXPECT_EQ(api()->getStride(copy, 1), api()->getStride(src, 1));
+    EXPECT_TRUE(sameFrame(copy, src)) << "the copied plane holds the source's samples";
+    const int original = int(sampleAt(src, 1, 0, 0));
+    plane1[0] ^= 0xff;
+    EXPECT_EQ(sampleAt(copy, 1, 0, 0), original ^ 0xff);
+    EXPECT_EQ(sampleAt(src, 1, 0, 0), original) << "the source is untouched";
+    EXPECT_EQ(api()->getWritePtr(writable, 1), plane1) << "a plane is copied once";
+    EXPECT_EQ(host().copiedPlanes(), before + 1);
+
+    // Once the source is gone the copy holds plane 0 alone: nothing to copy.
+    const uint8_t *plane0 = api()->getReadPtr(copy, 0);
+    src.reset();
+    EXPECT_EQ(api()->getWritePtr(writable, 0), plane0);
+    EXPECT_EQ(host().copiedPlanes(), before + 1);
+    Frame fresh(api()->newVideoFrame(preset(pfGray8), 64, 48, nullptr, host().core()));
+    api()->getWritePtr(const_cast<VSFrameRef *>(fresh.get()), 0);
+    EXPECT_EQ(host().copiedPlanes(), before + 1) << "a new frame's planes are its own";
+}
+
+// Many threads copy one frame, write their copies and release them at once;
+// the shared planes are counted so that the last user frees them.
+TEST_F(HostTest, SharedPlanesSurviveCopiesFromManyThreads) {
+    Node clip = makeClip(preset(pfYUV444P16), 64, 48, 10, 25, 1, "A");
+    Frame src = getFrame(clip, 2);
+    const int64_t before = host().copiedPlanes();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; t++)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 50; i++) {
+                VSFrameRef *copy = api()->copyFrame(src, host().core());
+                api()->getWritePtr(copy, (t + i) % 3)[0] = 0;
+                const VSFrameRef *second = api()->copyFrame(copy, host().core());
+                api()->freeFrame(copy);
+                api()->freeFrame(second);
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(host().copiedPlanes(), before + 8 * 50);
+    Frame again = getFrame(clip, 2);
+    EXPECT_TRUE(sameFrame(src, again));
 }
 
 TEST_F(HostTest, SourceClipsHoldTheirPatternAndNames) {
@@ -486,7 +577,11 @@ TEST_F(HostTest, RenderOrderedHandsFramesOverInOrder) {
 }
 
 TEST_F(HostTest, CoreInfoNamesTheStandIn) {
+    // Older plug-ins still ask through the deprecated member.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     const VSCoreInfo *info = api()->getCoreInfo(host().core());
+#pragma GCC diagnostic pop
     EXPECT_STREQ(info->versionString, "standin");
     EXPECT_EQ(info->api, 3);
     EXPECT_EQ(info->numThreads, host().threads());
@@ -520,6 +615,14 @@ TEST_F(FaultTest, EachMistakeLandsInTheLedger) {
             Map out(host.invoke("misbehave", c.filter, in));
             Node filter(api()->propGetNode(out, "clip", 0, nullptr));
             std::string error;
+#ifdef STANDIN_TEST_POISONED_GUARDS
+            if (std::string(c.filter) == "Scribble") {
+                // The sanitizer stops the write itself, before any guard check.
+                GTEST_FLAG_SET(death_test_style, "threadsafe");
+                EXPECT_DEATH(host.getFrame(filter, 3, &error), "use-after-poison");
+                continue;
+            }
+#endif
             Frame f(host.getFrame(filter, 3, &error));
             if (std::string(c.filter) == "Unrequested") {
                 EXPECT_TRUE(contains(error, c.fault)) << error;
@@ -533,6 +636,48 @@ TEST_F(FaultTest, EachMistakeLandsInTheLedger) {
         EXPECT_EQ(r.liveNodeRefs, 0) << r.describe();
         EXPECT_TRUE(contains(r.describe(), c.fault));
     }
+}
+
+// Reads outside a plane: one sample past a row's end, before the first
+// sample, past the last row. Only the sanitizer build sees a read.
+TEST_F(HostTest, AReadOutsideAPlaneStopsAtTheRead) {
+#ifndef STANDIN_TEST_POISONED_GUARDS
+    GTEST_SKIP() << "reads are caught in the AddressSanitizer build";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Node clip = makeClip(preset(pfYUV420P16), 42, 26, 2);
+    Frame f = getFrame(clip, 1);
+    auto readByte = [&](int plane, ptrdiff_t offset) {
+        const uint8_t *p = api()->getReadPtr(f, plane) + offset;
+        return *static_cast<const volatile uint8_t *>(p);
+    };
+    for (int p = 0; p < 3; p++) {
+        SCOPED_TRACE("plane " + std::to_string(p));
+        const ptrdiff_t stride = api()->getStride(f, p);
+        const ptrdiff_t rowBytes = 2 * f.width(p);
+        const ptrdiff_t lastRow = stride * (f.height(p) - 1);
+        // The first and last bytes of the first and last rows are readable:
+        // were they poisoned, the test would stop here.
+        for (ptrdiff_t offset : {ptrdiff_t(0), rowBytes - 1, lastRow, lastRow + rowBytes - 1})
+            readByte(p, offset);
+        EXPECT_DEATH(readByte(p, rowBytes), "use-after-poison");
+        EXPECT_DEATH(readByte(p, 3 * stride + rowBytes + 1), "use-after-poison");
+        EXPECT_DEATH(readByte(p, -1), "use-after-poison");
+        EXPECT_DEATH(readByte(p, lastRow + stride), "use-after-poison");
+    }
+#endif
+}
+
+// The host's functions never throw, and an exception a plug-in lets out of a
+// callback stops at the host: the call fails with an error and a fault.
+TEST_F(FaultTest, AnExceptionOutOfACallbackFailsTheCall) {
+    EXPECT_EQ(invokeError("Throw", {{"option", 0}}), "Throw: an exception escaped the create function");
+    EXPECT_EQ(invokeError("Throw", {{"option", 1}}), "createFilter: the filter could not be created");
+    LedgerReport r = host().ledger();
+    ASSERT_EQ(r.faults.size(), 2u) << r.describe();
+    EXPECT_EQ(r.faults[0], "Throw: an exception escaped the create function");
+    EXPECT_EQ(r.faults[1], "createFilter: Throw could not be created");
+    EXPECT_EQ(r.liveNodeRefs, 0) << r.describe();
 }
 
 TEST_F(FaultTest, LeakedFramesAndTwiceFreedNodesShow) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -197,6 +198,19 @@ void VS_CC lateRegisterCreate(const VSMap *, VSMap *, void *, VSCore *, const VS
     savedRegister("Late", "clip:clip;", checkCreate, nullptr, savedPlugin);
 }
 
+// Lets an exception out of a C callback: option 0 out of the create function,
+// 1 out of the filter's init.
+void VS_CC throwingInit(VSMap *, VSMap *, void **, VSNode *, VSCore *, const VSAPI *) {
+    throw std::runtime_error("Throw: init gave up");
+}
+
+void VS_CC throwCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) {
+    int err = 0;
+    if (vsapi->propGetInt(in, "option", 0, &err) == 0)
+        throw std::runtime_error("Throw: create gave up");
+    vsapi->createFilter(in, out, "Throw", throwingInit, passGetFrame, nullptr, fmParallel, 0, nullptr, core);
+}
+
 }  // namespace
 
 VS_EXTERNAL_API(void) VapourSynthPluginInit(VSConfigPlugin configFunc, VSRegisterFunction registerFunc, VSPlugin *plugin) {
@@ -210,4 +224,5 @@ VS_EXTERNAL_API(void) VapourSynthPluginInit(VSConfigPlugin configFunc, VSRegiste
     registerFunc("Calls", "", callsCreate, nullptr, plugin);
     registerFunc("NodeTwice", "clip:clip;", nodeTwiceCreate, nullptr, plugin);
     registerFunc("LateRegister", "", lateRegisterCreate, nullptr, plugin);
+    registerFunc("Throw", "option:int:opt;", throwCreate, nullptr, plugin);
 }

@@ -41,7 +41,8 @@ const std::vector<Row> kFullTable = {
 };
 
 // The transitions built so far; the rest of the table comes with their own work.
-const std::set<std::string> kBuilt = {"Accord", "Bubbles", "Roll", "Push", "Shuffle", "Slide", "Wipe"};
+const std::set<std::string> kBuilt = {"Accord", "Bubbles", "Disco",  "FlipPage", "Funnel", "Roll",
+                                      "Push",   "Shuffle", "Slide", "Sprite",   "Swing",  "Wipe"};
 const std::set<std::string> kThirteenFilterBuild = {"Accord", "Bubbles", "Central", "Crumple", "Disco",
                                                     "Door",   "FlipPage", "Funnel", "Paint",   "Push",
                                                     "Ripple", "Scratch"};  // and its own four-way Roll

@@ -4,6 +4,14 @@
 // request phases on several threads, and keeps a ledger of every node and
 // frame reference so a test can tell that each one was released exactly once
 // and that no filter wrote outside a plane.
+//
+// Frames are laid out so that mistakes show: every new frame draws strides of
+// its own (32-byte aligned, padded by one to seven 32-byte steps, different
+// for each plane), so a filter that uses one frame's stride for another reads
+// or writes the wrong samples; copyFrame shares the source's planes until a
+// plane's write pointer is asked for, as a real host does; and in a build with
+// AddressSanitizer the guard zones and row padding are poisoned, so a read
+// outside a plane stops at the read.
 #pragma once
 
 #include <VapourSynth.h>
@@ -166,6 +174,12 @@ public:
                               const std::function<void(int n, const VSFrameRef *frame)> &sink);
 
     LedgerReport ledger() const;
+
+    // copyFrame shares the source's planes, as a real host does; a plane is
+    // copied only when its write pointer is asked for while another frame
+    // still holds it. This counts those copies since the host started, so a
+    // test can tell that a filter asked for no write pointer it did not need.
+    int64_t copiedPlanes() const;
 
 private:
     struct Impl;

@@ -1,0 +1,119 @@
+// Disco: a regular grid of discs whose content turns about their centres.
+// With emerge set, discs of clip B grow over clip A; cleared, discs of clip A
+// shrink away over clip B. The disc content turns by nturns full turns over
+// the transition, the later disc of a row winning where neighbours overlap.
+#include "pattern/disc_primitives.h"
+#include "plugin/filters.h"
+#include "plugin/samples.h"
+#include "plugin/transition.h"
+#include "rotate/rotation_primitives.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+namespace morvane {
+
+namespace {
+
+struct Disco {
+    static constexpr const char *name = "Disco";
+    struct Options {
+        bool emerge;
+        int nturns;
+        int rad;  // the full disc radius in first-plane samples; also the grid's first centre
+    };
+
+    static const char *readOptions(const OptionReader &in, const TransitionData &d, Options &o) {
+        o.emerge = in.flag("emerge", true);
+        const int w = d.viA.width, h = d.viA.height;
+        // The default is not held to the width and height tests: on a wide
+        // frame it may give more than 16 discs a row.
+        const bool radGiven = in.vsapi->propNumElements(in.in, "rad") > 0;
+        o.rad = in.integer("rad", std::max(std::min(w, h) / 16, 8));
+        if (radGiven && (o.rad < w / 16 || o.rad < h / 16 || o.rad < 8))
+            return "Disco: too many discs. No more than 16 discs per dimension and each disc radius atleast 8 pixels ";
+        o.nturns = in.integer("nturns", 0);
+        if (std::abs(int64_t(o.nturns)) > d.overlapFrames / 8)
+            return "Disco: too many nturns. Ensure atleast 8 frames per turn ";
+        return nullptr;
+    }
+
+    // ((k + 1) * nturns * 360 / (N + 1)) mod 360, the remainder keeping the
+    // sign; the product of two frame counts and a turn count passes 64 bits
+    // for the longest overlaps.
+    static int angleOf(int k, int n, int nturns) {
+        const __int128 turned = __int128(k + 1) * nturns * 360 / (int64_t(n) + 1);
+        return int(turned % 360);
+    }
+
+    static const VSFrameRef *render(const RenderCall &call, const Options &o) {
+        const VSAPI *vsapi = call.vsapi;
+        const int n = call.d.overlapFrames;
+        const int grown = int(int64_t(call.k + 1) * o.rad / (int64_t(n) + 2));
+        if (grown <= 2)
+            return call.frameA;
+        const VSFrameRef *background = o.emerge ? call.frameA : call.frameB;
+        const VSFrameRef *discs = o.emerge ? call.frameB : call.frameA;
+        // No disc fits a frame no higher than the radius.
+        if (o.rad >= vsapi->getFrameHeight(call.frameA, 0))
+            return vsapi->copyFrame(background, call.core);
+        VSFrameRef *out = newOutputFrame(call, background);
+        drawGrid(call, background, discs, out, o.emerge ? grown : o.rad - grown, angleOf(call.k, n, o.nturns), o);
+        return out;
+    }
+
+    // Rows of the frame drawn at a time: the background and every disc's
+    // part of them, while they are in the cache.
+    static constexpr int kBandRows = 64;
+
+    // Discs row by row, left to right, every one reading the untouched disc
+    // frame; centres at rad, rad + step, ... with step 1.6 radii. The frame
+    // is drawn band by band, each band's discs in the same order.
+    static void drawGrid(const RenderCall &call, const VSFrameRef *background, const VSFrameRef *discs,
+                         VSFrameRef *out, int radius, int angle, const Options &o) {
+        const VSAPI *vsapi = call.vsapi;
+        const VSFormat *format = call.d.viA.format;
+        const int w = vsapi->getFrameWidth(call.frameA, 0);
+        const int h = vsapi->getFrameHeight(call.frameA, 0);
+        const int64_t step = int64_t(double(o.rad) * 1.6);
+        const int planes = format->numPlanes;
+        const int shiftW = chromaShiftW(format, 1);
+        const int shiftH = chromaShiftH(format, 1);
+        // The rows a grid row of discs can reach, from its aligned centre and radius.
+        const int64_t reach = radius & ~3;
+        withDiscSampleType(format->bytesPerSample, [&]<typename T>() {
+            TurnPlanes<const T> back{}, src{};
+            TurnPlanes<T> dst{};
+            for (int p = 0; p < planes; p++) {
+                back[p] = readPlane<T>(background, p, vsapi);
+                src[p] = readPlane<T>(discs, p, vsapi);
+                dst[p] = writePlane<T>(out, p, vsapi);
+            }
+            for (int first = 0; first < h; first += kBandRows) {
+                const int end = std::min(h, first + kBandRows);
+                copyRowsOfPlanes<T>(back, dst, planes, shiftH, first, end);
+                for (int64_t y = o.rad; y < h; y += step) {
+                    const int64_t centre = y & ~int64_t(3);
+                    if (centre + reach <= first || centre - reach >= end)
+                        continue;
+                    for (int64_t x = o.rad; x < w; x += step) {
+                        const DiscTurn turn{w, h, int(x), int(y), radius, angle, first, end};
+                        if (planes == 1)
+                            rotateDiscOnePlane<T>(src[0], dst[0], turn);
+                        else
+                            rotateDiscThreePlanes<T>(src, dst, shiftW, shiftH, turn);
+                    }
+                }
+            }
+        });
+    }
+};
+
+}  // namespace
+
+void VS_CC discoCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
+    createTransition<Disco>(in, out, core, vsapi);
+}
+
+}  // namespace morvane

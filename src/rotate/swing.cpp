@@ -1,0 +1,191 @@
+// Swing: the picture is cut into one, two or four doors that turn flat in
+// the picture plane about a hinge at one of their corners, each clipped to
+// its own rectangle. Opening, the doors carry clip A and swing away over clip
+// B; closing, doors of clip B swing shut over clip A.
+#include "pattern/disc_primitives.h"
+#include "plugin/filters.h"
+#include "plugin/samples.h"
+#include "plugin/transition.h"
+#include "rotate/rotation_primitives.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+namespace morvane {
+
+namespace {
+
+// Where a hinge sits in its door, per door: columns 0 (left edge), 1 (the
+// right edge, dw - 1) and 2 (one beyond it, dw); rows 0 (top) and 1 (the
+// bottom, dh - 1). Rows of the table: one, two and four doors; columns:
+// corners 1 to 4.
+struct HingeCode {
+    int8_t x;
+    int8_t y;
+};
+
+constexpr HingeCode kHinges[3][4][4] = {
+    // one door: the frame corner, clockwise from the top-left
+    {{{0, 0}}, {{1, 0}}, {{1, 1}}, {{0, 1}}},
+    // two doors: outer top corners, top middle, bottom middle, outer bottom corners
+    {{{0, 0}, {1, 0}}, {{1, 0}, {0, 0}}, {{1, 1}, {0, 1}}, {{0, 1}, {1, 1}}},
+    // four doors (top-left, top-right, bottom-right, bottom-left): the frame
+    // corners, top and bottom middles, the centre, left and right middles.
+    // With corner 2 the left-hand doors hinge one column beyond their right
+    // edge, on the frame column W / 2 where the right-hand doors hinge too.
+    {{{0, 0}, {1, 0}, {1, 1}, {0, 1}},
+     {{2, 0}, {0, 0}, {0, 1}, {2, 1}},
+     {{1, 1}, {0, 1}, {0, 0}, {1, 0}},
+     {{0, 1}, {1, 1}, {1, 0}, {0, 0}}},
+};
+
+int doorTableRow(int ndoors) {
+    return ndoors == 1 ? 0 : ndoors == 2 ? 1 : 2;
+}
+
+struct Swing {
+    static constexpr const char *name = "Swing";
+    struct Options {
+        bool dir;
+        bool open;
+        int ndoors;
+        int corner;
+        // The door table, filled by init; the first ndoors slots are used.
+        std::array<int, 4> hingeX;  // relative to the door's own origin
+        std::array<int, 4> hingeY;
+        std::array<int, 4> doorX;  // the door's top-left sample in the frame
+        std::array<int, 4> doorY;
+        std::array<int, 4> turnSign;
+        int doorWidth;
+        int doorHeight;
+    };
+
+    static const char *readOptions(const OptionReader &in, const TransitionData &, Options &o) {
+        bool valid = true;
+        o.dir = in.strictFlag("dir", true, &valid);
+        if (!valid)
+            return "Swing: dir valid value is 0 or 1 for clockwise, anticlockwise rotation";
+        o.open = in.strictFlag("open", true, &valid);
+        if (!valid)
+            return "Swing: open valid value is 0 or 1 for transition by opening or closing doors";
+        o.ndoors = in.integer("ndoors", 1);
+        if (o.ndoors != 1 && o.ndoors != 2 && o.ndoors != 4)
+            return "Swing: ndoors valid values are 1 or 2 or 4 only";
+        o.corner = in.integer("corner", 1);
+        if (o.corner < 1 || o.corner > 4)
+            return "Swing: corner valid values are 1 or 2 or 3 or 4 only";
+        return nullptr;
+    }
+
+    static void init(const TransitionData &d, Options &o) {
+        const int w = d.viA.width, h = d.viA.height;
+        const int s = o.dir ? 1 : -1;
+        o.doorWidth = o.ndoors == 1 ? w : w / 2;
+        o.doorHeight = o.ndoors == 4 ? h / 2 : h;
+        const int dw = o.doorWidth, dh = o.doorHeight;
+        const std::array<int, 4> originX{0, w / 2, w / 2, 0};
+        const std::array<int, 4> originY{0, 0, h / 2, h / 2};
+        // Two doors turn in opposite senses, the first one by s for hinges at
+        // the top and the other way for hinges at the bottom.
+        const int t = o.corner <= 2 ? s : -s;
+        for (int i = 0; i < 4; i++) {
+            const HingeCode code = kHinges[doorTableRow(o.ndoors)][o.corner - 1][i];
+            o.hingeX[i] = code.x == 0 ? 0 : code.x == 1 ? dw - 1 : dw;
+            o.hingeY[i] = code.y == 0 ? 0 : dh - 1;
+            o.doorX[i] = o.ndoors == 1 ? 0 : originX[i];
+            o.doorY[i] = o.ndoors == 4 ? originY[i] : 0;
+            o.turnSign[i] = o.ndoors == 2 ? (i == 0 ? t : -t) : (i % 2 == 0 ? s : -s);
+        }
+        // RGB pictures are mirrored top to bottom: so are the hinges, and the
+        // sense of turning with them.
+        if (d.viA.format->colorFamily == cmRGB)
+            for (int i = 0; i < o.ndoors; i++) {
+                o.hingeY[i] = dh - 1 - o.hingeY[i];
+                o.turnSign[i] = -o.turnSign[i];
+            }
+    }
+
+    // A radius that reaches every sample of a door from any of its corners.
+    static int doorRadius(const Options &o) {
+        const int64_t dw = o.doorWidth, dh = o.doorHeight;
+        return int(float(std::sqrt(double(dw * dw + dh * dh))));
+    }
+
+    static const VSFrameRef *render(const RenderCall &call, const Options &o) {
+        const VSFrameRef *doors = o.open ? call.frameA : call.frameB;
+        const VSFrameRef *base = o.open ? call.frameB : call.frameA;
+        VSFrameRef *out = newOutputFrame(call, base);
+        int angle = travelled(call.k, call.d.overlapFrames, 90);
+        if (!o.open)
+            angle = 90 - angle;
+        drawDoors(call, base, doors, out, angle, o);
+        return out;
+    }
+
+    template <typename T>
+    static PlaneView<T> doorView(const PlaneView<T> &plane, int x, int y, int width, int height) {
+        return {plane.row(y) + x, plane.stride, width, height};
+    }
+
+    // The part of a chroma plane from a door's chroma origin to the plane's end.
+    template <typename T>
+    static PlaneView<T> restOfPlane(const PlaneView<T> &plane, int x, int y) {
+        return {plane.row(y) + x, plane.stride, plane.width - x, plane.height - y};
+    }
+
+    // Rows of the frame drawn at a time: the base copy and every door's part
+    // of them, while they are in the cache.
+    static constexpr int kBandRows = 64;
+
+    static void drawDoors(const RenderCall &call, const VSFrameRef *base, const VSFrameRef *doors, VSFrameRef *out,
+                          int angle, const Options &o) {
+        const VSAPI *vsapi = call.vsapi;
+        const VSFormat *format = call.d.viA.format;
+        const int h = vsapi->getFrameHeight(out, 0);
+        const int planes = format->numPlanes;
+        const int shiftW = chromaShiftW(format, 1);
+        const int shiftH = chromaShiftH(format, 1);
+        const int radius = doorRadius(o);
+        withDiscSampleType(format->bytesPerSample, [&]<typename T>() {
+            TurnPlanes<const T> back{}, src{};
+            TurnPlanes<T> dst{};
+            for (int p = 0; p < planes; p++) {
+                back[p] = readPlane<T>(base, p, vsapi);
+                src[p] = readPlane<T>(doors, p, vsapi);
+                dst[p] = writePlane<T>(out, p, vsapi);
+            }
+            for (int first = 0; first < h; first += kBandRows) {
+                const int end = std::min(h, first + kBandRows);
+                copyRowsOfPlanes<T>(back, dst, planes, shiftH, first, end);
+                for (int i = 0; i < o.ndoors; i++) {
+                    const int x = o.doorX[i], y = o.doorY[i];
+                    if (y >= end || y + o.doorHeight <= first)
+                        continue;
+                    const DiscTurn turn{o.doorWidth, o.doorHeight, o.hingeX[i], o.hingeY[i], radius,
+                                        o.turnSign[i] * angle, first - y, end - y};
+                    if (planes == 1) {
+                        rotateDiscOnePlane<T>(doorView(src[0], x, y, o.doorWidth, o.doorHeight),
+                                              doorView(dst[0], x, y, o.doorWidth, o.doorHeight), turn);
+                        continue;
+                    }
+                    const int cx = x >> shiftW, cy = y >> shiftH;
+                    const TurnPlanes<const T> doorSrc{doorView(src[0], x, y, o.doorWidth, o.doorHeight),
+                                                      restOfPlane(src[1], cx, cy), restOfPlane(src[2], cx, cy)};
+                    const TurnPlanes<T> doorDst{doorView(dst[0], x, y, o.doorWidth, o.doorHeight),
+                                                restOfPlane(dst[1], cx, cy), restOfPlane(dst[2], cx, cy)};
+                    rotateDiscThreePlanes<T>(doorSrc, doorDst, shiftW, shiftH, turn);
+                }
+            }
+        });
+    }
+};
+
+}  // namespace
+
+void VS_CC swingCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
+    createTransition<Swing>(in, out, core, vsapi);
+}
+
+}  // namespace morvane
