@@ -36,7 +36,10 @@ cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_6
 if [ $tests = ON ]; then
   # Listing the tests runs each test program as it is built: Wine must run
   # programs here, or the suite cannot be checked at all.
-  if ! answer=$("$build/wine-run.sh" cmd /c echo wine-runs 2>&1) || [[ $answer != *wine-runs* ]]; then
+  # The build's own Wine runner, or the emulator given to CMake.
+  given=$(sed -n 's/^CMAKE_CROSSCOMPILING_EMULATOR:[A-Z]*=//p' "$build/CMakeCache.txt")
+  IFS=';' read -ra emulator <<<"${given:-$build/wine-run.sh}"
+  if ! answer=$("${emulator[@]}" cmd /c echo wine-runs 2>&1) || [[ $answer != *wine-runs* ]]; then
     echo "build-windows: Wine cannot run Windows programs on this machine:" >&2
     echo "$answer" >&2
     exit 1
@@ -45,40 +48,11 @@ fi
 
 cmake --build "$build" -j"$jobs"
 
-# check_dll FILE: one export, VapourSynthPluginInit undecorated, and imports
-# of Windows' own DLLs and the C runtime only.
-allowed_import='^(kernel32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\.dll$'
-check_dll() {
-  local dll=$1 dump exports imports bad=0
-  dump=$("$objdump" -p "$dll")
-  exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[ *[0-9]*\] //p' <<<"$dump")
-  imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump")
-  echo "${dll#"$build"/}: exports $(echo $exports); imports $(echo $imports)"
-  if [ "$exports" != VapourSynthPluginInit ]; then
-    echo "build-windows: $dll must export VapourSynthPluginInit alone" >&2
-    bad=1
-  fi
-  local dll_name
-  for dll_name in $imports; do
-    if ! grep -qiE "$allowed_import" <<<"$dll_name"; then
-      echo "build-windows: $dll imports $dll_name, which a Windows host does not have" >&2
-      bad=1
-    fi
-  done
-  return $bad
-}
-
-failed=0
+dlls=()
 for profile in full 13 2; do
-  dll=$build/plugins/$profile/morvane.dll
-  if [ ! -f "$dll" ]; then
-    echo "build-windows: $dll was not built" >&2
-    failed=1
-    continue
-  fi
-  check_dll "$dll" || failed=1
+  dlls+=("$build/plugins/$profile/morvane.dll")
 done
-[ $failed = 0 ] || exit 1
+"$root/tests/build/dll_check.sh" "$objdump" "${dlls[@]}"
 
 if [ $tests = ON ]; then
   ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 600

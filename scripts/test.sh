@@ -15,10 +15,15 @@
 # STAGES="debug asan" runs only those.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh" --tests
-
 jobs=${JOBS:-$(nproc)}
 stages=${STAGES:-debug asan release tsan kernels plugins windows}
+
+# MinGW-w64 and Wine only when the windows stage runs.
+deps=(--tests)
+for stage in $stages; do
+  [ "$stage" != windows ] || deps+=(--windows)
+done
+"$root/scripts/install-deps.sh" "${deps[@]}"
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 failed=0
