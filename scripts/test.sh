@@ -7,8 +7,9 @@
 #   release    the whole suite on the optimised build users get, compiled
 #              against an installed-looking VapourSynth SDK found by pkg-config
 #   tsan       the every-filter suite under ThreadSanitizer
-#   kernels    the vector kernels' tests and every filter with the kernels
-#              capped at plain (and at SSSE3 where the processor has AVX2)
+#   kernels    the vector kernels' tests, Roll's mirrored runs and every
+#              filter with the kernels capped at plain (and at SSSE3 where the
+#              processor has AVX2)
 #   plugins    the plug-ins alone, as a packager builds them (no host, no tests)
 #   windows    the plug-ins cross-compiled for Windows, their exports and
 #              imports checked, and the suite run under Wine
@@ -100,8 +101,9 @@ stage_kernels() {
     local build=$root/build-cpu-$level
     configure "$build" -DMORVANE_CPU_CAP="$level" -DMORVANE_BUILD_BENCHMARKS=OFF -DMORVANE_BUILD_TOOLS=OFF \
       -DMORVANE_USE_SYSTEM_SDK=OFF
-    cmake --build "$build" -j"$jobs" --target line_primitives_test line_kernels_test accord_test every_filter_test
-    run_ctest "$build" -R 'LinePrimitives|LineKernel|Shading|Creases|Accord|EveryFilter'
+    cmake --build "$build" -j"$jobs" --target line_primitives_test line_kernels_test accord_test roll_test \
+      every_filter_test
+    run_ctest "$build" -R 'LinePrimitives|LineKernel|Shading|Creases|Accord|MirrorRun|RollPlain|EveryFilter'
   done
 }
 

@@ -1,5 +1,6 @@
 // Rectangular block copies between frames, shared by the sliding transitions
-// that build a picture from a few moved blocks of the two sources.
+// that build a picture from a few moved blocks of the two sources. Each frame
+// is read or written through its own stride.
 #pragma once
 
 #include "plugin/samples.h"
@@ -12,6 +13,21 @@
 #include <cstring>
 
 namespace morvane {
+
+// Rows put together from pieces of two pictures ask for the pieces this many
+// rows ahead: the jump from one picture to the other at each piece is what
+// the processor's own prefetching does not foresee, and each piece would
+// start with a wait for memory.
+constexpr int kPieceRowsAhead = 2;
+
+// Asks for the first and the last cache line of a piece that a later row
+// copies (memcpy reads both ends first).
+inline void prefetchPiece(const uint8_t *from, size_t count) {
+    if (count == 0)
+        return;
+    __builtin_prefetch(from);
+    __builtin_prefetch(from + count - 1);
+}
 
 // A block of cols x rows samples of one plane, from (srcX, srcY) of a source
 // frame to (dstX, dstY) of the output.
@@ -55,12 +71,77 @@ inline void copyBlockPair(VSFrameRef *out, int plane, int bytesPerSample, const 
     const size_t bytesA = size_t(a.cols) * bytesPerSample;
     const size_t bytesB = size_t(b.cols) * bytesPerSample;
     for (int r = 0; r < a.rows; r++) {
+        if (r + kPieceRowsAhead < a.rows) {
+            prefetchPiece(fromA + kPieceRowsAhead * srcStrideA, bytesA);
+            prefetchPiece(fromB + kPieceRowsAhead * srcStrideB, bytesB);
+        }
         memcpy(to + toA, fromA, bytesA);
         memcpy(to + toB, fromB, bytesB);
         fromA += srcStrideA;
         fromB += srcStrideB;
         to += dstStride;
     }
+}
+
+// Output row `to` of rowBytes bytes: the still picture's row in place, with
+// `count` bytes of the moving picture from `piece` on over bytes [first,
+// first + count). Each byte is written once, by at most three copies.
+inline void pasteRow(uint8_t *to, const uint8_t *still, const uint8_t *piece, size_t rowBytes, size_t first,
+                     size_t count) {
+    memcpy(to, still, first);
+    memcpy(to + first, piece, count);
+    memcpy(to + first + count, still + first + count, rowBytes - first - count);
+}
+
+// One plane of the output made of the still picture in place with block b of
+// the moving picture over it; every sample is written once. Rows above and
+// below the block, and whole-width blocks, go as one vs_bitblt each; the
+// block's rows otherwise go row by row, the still picture's pieces beside
+// the moving one. An empty block leaves the still picture whole.
+inline void pasteBlock(VSFrameRef *out, const VSFrameRef *still, const VSFrameRef *moving, int plane,
+                       int bytesPerSample, const Block &b, const VSAPI *vsapi) {
+    const int w = vsapi->getFrameWidth(out, plane);
+    const int h = vsapi->getFrameHeight(out, plane);
+    const ptrdiff_t outStride = vsapi->getStride(out, plane);
+    const ptrdiff_t stillStride = vsapi->getStride(still, plane);
+    const ptrdiff_t movingStride = vsapi->getStride(moving, plane);
+    uint8_t *to = vsapi->getWritePtr(out, plane);
+    const uint8_t *from = vsapi->getReadPtr(still, plane);
+    const size_t rowBytes = size_t(w) * bytesPerSample;
+    const auto stillRows = [&](int first, int count) {
+        if (count > 0)
+            vs_bitblt(to + first * outStride, int(outStride), from + first * stillStride, int(stillStride), rowBytes,
+                      size_t(count));
+    };
+    if (b.cols <= 0 || b.rows <= 0) {
+        stillRows(0, h);
+        return;
+    }
+    stillRows(0, b.dstY);
+    const uint8_t *piece =
+        vsapi->getReadPtr(moving, plane) + b.srcY * movingStride + ptrdiff_t(b.srcX) * bytesPerSample;
+    uint8_t *dst = to + b.dstY * outStride;
+    if (b.cols == w) {
+        vs_bitblt(dst, int(outStride), piece, int(movingStride), rowBytes, size_t(b.rows));
+    } else {
+        const uint8_t *src = from + b.dstY * stillStride;
+        const size_t first = size_t(b.dstX) * bytesPerSample;
+        const size_t count = size_t(b.cols) * bytesPerSample;
+        const ptrdiff_t stillAhead = kPieceRowsAhead * stillStride;
+        const ptrdiff_t movingAhead = kPieceRowsAhead * movingStride;
+        for (int r = 0; r < b.rows; r++) {
+            if (r + kPieceRowsAhead < b.rows) {
+                prefetchPiece(src + stillAhead, first);
+                prefetchPiece(piece + movingAhead, count);
+                prefetchPiece(src + stillAhead + first + count, rowBytes - first - count);
+            }
+            pasteRow(dst, src, piece, rowBytes, first, count);
+            dst += outStride;
+            src += stillStride;
+            piece += movingStride;
+        }
+    }
+    stillRows(b.dstY + b.rows, h - b.dstY - b.rows);
 }
 
 // Rows (vertical) or columns [srcFirst, srcFirst + length) across the whole

@@ -5,6 +5,7 @@
 #include "plugin/filters.h"
 #include "plugin/samples.h"
 #include "plugin/transition.h"
+#include "slide/blocks.h"
 #include "slide/mirror_run.h"
 
 #include <VSHelper.h>
@@ -23,6 +24,14 @@ enum class Band { Down, Up, Right, Left };
 // The four diagonal shapes, named after the corner holding the triangle's
 // right angle.
 enum class Corner { TopLeft, TopRight, BottomLeft, BottomRight };
+
+// Float samples below 0 in the band and curl are written as 0 where a
+// plane's values start at 0 (luma, every plane of RGB); the colour-difference
+// planes of YUV and YCoCg hold -0.5 to 0.5 and are copied unchanged.
+BelowZero belowZeroOf(const VSFormat *format, int plane) {
+    const bool colourDifference = plane > 0 && (format->colorFamily == cmYUV || format->colorFamily == cmYCoCg);
+    return colourDifference ? BelowZero::Keep : BelowZero::Clamp;
+}
 
 bool isDiagonal(int dir) {
     return dir % 2 == 0;
@@ -62,46 +71,125 @@ void copyRows(const PlaneView<T> &dst, const PlaneView<const T> &src, int first,
                   size_t(dst.width) * sizeof(T), size_t(count));
 }
 
-// Row by row: columns [first, first + count) of src in place, then the
-// band. The band lies beside the copied columns, so doing both while the row
-// is at hand reads and writes each row once.
+// What a run of positions along a line (rows down a plane, or samples along
+// a row) shows: the output's base picture, the moving picture in place, or
+// the moving picture turned back to front by mirrorRun.
+enum class Source { Base, InPlace, Mirrored };
+
+struct Run {
+    Source source;
+    int first;
+    int end;
+};
+
+// Positions 0 to extent - 1 of a line cut into at most five runs, in order:
+// the mirrored run's cover wins over the in-place span [inPlaceFirst,
+// inPlaceEnd), and the base picture shows everywhere else. Each position
+// lies in exactly one run, so each output sample is written once.
+struct LineRuns {
+    Run runs[7];
+    int count = 0;
+};
+
+// Appends a run unless it is empty; a run of the same source as the last
+// one extends it.
+void addRun(LineRuns &line, Source source, int first, int end) {
+    if (first >= end)
+        return;
+    if (line.count > 0 && line.runs[line.count - 1].source == source && line.runs[line.count - 1].end == first)
+        line.runs[line.count - 1].end = end;
+    else
+        line.runs[line.count++] = {source, first, end};
+}
+
+// Positions [first, end) outside the mirrored run: the in-place span where
+// it reaches, the base picture around it.
+void addUnmirrored(LineRuns &line, int first, int end, int inPlaceFirst, int inPlaceEnd) {
+    const int from = std::clamp(inPlaceFirst, first, end);
+    const int to = std::clamp(inPlaceEnd, from, end);
+    addRun(line, Source::Base, first, from);
+    addRun(line, Source::InPlace, from, to);
+    addRun(line, Source::Base, to, end);
+}
+
+LineRuns lineRuns(int extent, int inPlaceFirst, int inPlaceEnd, RunCover mirrored) {
+    LineRuns line;
+    const int first = std::clamp(mirrored.first, 0, extent);
+    const int end = std::clamp(mirrored.end, first, extent);
+    addUnmirrored(line, 0, first, inPlaceFirst, inPlaceEnd);
+    addRun(line, Source::Mirrored, first, end);
+    addUnmirrored(line, end, extent, inPlaceFirst, inPlaceEnd);
+    return line;
+}
+
+// One row of the output from its runs; the mirrored run is drawn by
+// mirrorRun over the span whose cover it is.
 template <typename T>
-void copyColumnsAndBand(const PlaneView<T> &dst, const PlaneView<const T> &src, int first, int count,
-                        const MirrorRunSpan &band) {
-    for (int y = 0; y < dst.height; y++) {
-        if (count > 0)
-            std::copy_n(src.row(y) + first, count, dst.row(y) + first);
-        mirrorRun(src.row(y), 1, dst.row(y), 1, band);
+void drawRow(T *dst, const T *base, const T *moving, const LineRuns &line, const MirrorRunSpan &span,
+             BelowZero belowZero) {
+    for (int i = 0; i < line.count; i++) {
+        const Run &run = line.runs[i];
+        if (run.source == Source::Mirrored)
+            mirrorRunAlongRow(moving, dst, span, belowZero);
+        else
+            std::copy_n((run.source == Source::Base ? base : moving) + run.first, run.end - run.first,
+                        dst + run.first);
     }
 }
 
-// One plane of a straight roll: the moving picture in place beyond the roll,
-// then the band, mirrored from the rows (columns) the roll has passed over.
-// pos is the plane's travel y (or x), band the plane's roll size rv (or rh).
-// The band can reach up to three rows (columns) past the far edge in the
-// last frames, and its source can lie before the first row on pictures less
-// than twice rollSize high or with clip B unrolling; mirrorRun leaves those
-// positions alone.
+// Asks for the runs of a row a few rows down (the same runs, or nearly) from
+// its two pictures.
 template <typename T>
-void rollBandPlane(const PlaneView<T> &dst, const PlaneView<const T> &src, Band shape, int pos, int band) {
+void prefetchRuns(const T *base, const T *moving, const LineRuns &line) {
+    for (int i = 0; i < line.count; i++) {
+        const Run &run = line.runs[i];
+        const T *from = (run.source == Source::Base ? base : moving) + run.first;
+        if (run.source == Source::Mirrored)
+            continue;  // short, and read from next to the in-place span
+        prefetchPiece(reinterpret_cast<const uint8_t *>(from), size_t(run.end - run.first) * sizeof(T));
+    }
+}
+
+// One plane of a straight roll, every sample written once: the moving
+// picture in place beyond the roll, the band mirrored from the rows
+// (columns) the roll has passed over, and the base picture elsewhere. pos is
+// the plane's travel y (or x), band the plane's roll size rv (or rh). The
+// band can reach up to three rows (columns) past the far edge in the last
+// frames, and its source can lie before the first row on pictures less than
+// twice rollSize high or with clip B unrolling; mirrorRun leaves those
+// positions alone, and they show the base picture.
+template <typename T>
+void rollBandPlane(const PlaneView<T> &dst, const PlaneView<const T> &base, const PlaneView<const T> &src,
+                   Band shape, int pos, int band, BelowZero belowZero) {
     const int w = dst.width;
     const int h = dst.height;
-    switch (shape) {
-    case Band::Down:
-        copyRows(dst, src, pos + band, h - pos - band);
-        mirrorRun(src.data, src.stride, dst.data, dst.stride, {pos - band, pos + band / 2, band, h}, w);
+    const bool vertical = shape == Band::Down || shape == Band::Up;
+    const int extent = vertical ? h : w;
+    // The in-place part lies beyond the roll: after it for Down and Right,
+    // before it for Up and Left.
+    const bool towardsEnd = shape == Band::Down || shape == Band::Right;
+    const int inPlaceFirst = towardsEnd ? pos + band : 0;
+    const int inPlaceEnd = towardsEnd ? extent : extent - pos - band;
+    const MirrorRunSpan span = towardsEnd
+                                   ? MirrorRunSpan{pos - band, pos + band / 2, band, extent}
+                                   : MirrorRunSpan{extent - 1 - pos + band, extent - 1 - pos - band / 2, band, extent};
+    const LineRuns line = lineRuns(extent, inPlaceFirst, inPlaceEnd, mirrorRunCover(span));
+    if (!vertical) {
+        // The band lies beside the copied columns, so each row is read and
+        // written once while it is at hand.
+        for (int y = 0; y < h; y++) {
+            if (y + kPieceRowsAhead < h)
+                prefetchRuns(base.row(y + kPieceRowsAhead), src.row(y + kPieceRowsAhead), line);
+            drawRow(dst.row(y), base.row(y), src.row(y), line, span, belowZero);
+        }
         return;
-    case Band::Up:
-        copyRows(dst, src, 0, h - pos - band);
-        mirrorRun(src.data, src.stride, dst.data, dst.stride, {h - 1 - pos + band, h - 1 - pos - band / 2, band, h},
-                  w);
-        return;
-    case Band::Right:
-        copyColumnsAndBand(dst, src, pos + band, w - pos - band, {pos - band, pos + band / 2, band, w});
-        return;
-    case Band::Left:
-        copyColumnsAndBand(dst, src, 0, w - pos - band, {w - 1 - pos + band, w - 1 - pos - band / 2, band, w});
-        return;
+    }
+    for (int i = 0; i < line.count; i++) {
+        const Run &run = line.runs[i];
+        if (run.source == Source::Mirrored)
+            mirrorRun(src.data, src.stride, dst.data, dst.stride, span, w, belowZero);
+        else
+            copyRows(dst, run.source == Source::Base ? base : src, run.first, run.end - run.first);
     }
 }
 
@@ -136,32 +224,54 @@ CurlRow curlRow(Corner shape, int t, int b, int w, int h) {
     }
 }
 
-// One plane of a diagonal roll: b rows of the triangle, each a span of the
-// moving picture in place and a curl mirrored across the span's inner end.
-// Rows 0, 1 and h - 1 keep the output's picture. On planes narrower than
-// twice rollSize a curl can reach past either end of its row; mirrorRun
-// leaves those positions alone.
+// The step t of the triangle that draws row y, or -1 when the triangle
+// does not reach the row.
+int stepOfRow(Corner shape, int y, int b, int h) {
+    switch (shape) {
+    case Corner::TopLeft:
+    case Corner::TopRight:
+        return y < b ? y : -1;
+    case Corner::BottomLeft:
+        return h - y < b ? h - y : -1;
+    default:
+        return y >= h - b ? y - (h - b) : -1;
+    }
+}
+
+// One plane of a diagonal roll, row by row and every sample once: on each of
+// the triangle's rows a span of the moving picture in place and a curl
+// mirrored across the span's inner end, the base picture elsewhere. Rows 0,
+// 1 and h - 1 show the base picture. On planes narrower than twice rollSize
+// a curl can reach past either end of its row; mirrorRun leaves those
+// positions alone, and they show what the span or the base picture puts
+// there.
 template <typename T>
-void rollCornerPlane(const PlaneView<T> &dst, const PlaneView<const T> &src, Corner shape, int b, int rollSize,
-                     int shiftW) {
+void rollCornerPlane(const PlaneView<T> &dst, const PlaneView<const T> &base, const PlaneView<const T> &src,
+                     Corner shape, int b, int rollSize, int shiftW, BelowZero belowZero) {
     const int w = dst.width;
     const int h = dst.height;
-    for (int t = 0; t < b; t++) {
-        const CurlRow row = curlRow(shape, t, b, w, h);
-        if (row.y < 2 || row.y > h - 2)
+    for (int y = 0; y < h; y++) {
+        const int t = stepOfRow(shape, y, b, h);
+        if (t < 0 || y < 2 || y > h - 2) {
+            std::copy_n(base.row(y), w, dst.row(y));
             continue;
-        std::copy_n(src.row(row.y) + row.first, row.q, dst.row(row.y) + row.first);
+        }
+        const CurlRow row = curlRow(shape, t, b, w, h);
         // The curl shrinks near both ends of the row; rollSize is not scaled
         // for chroma planes, only the smallest curl drawn is.
         const int z = row.q < rollSize ? row.q : row.q > w - rollSize ? w - row.q : rollSize;
-        if (z > (8 >> shiftW))
-            mirrorRun(src.row(row.y), 1, dst.row(row.y), 1, {row.centre, row.centre, z / 2, w});
+        const MirrorRunSpan curl{row.centre, row.centre, z / 2, w};
+        const RunCover cover = z > (8 >> shiftW) ? mirrorRunCover(curl) : RunCover{0, 0};
+        const LineRuns line = lineRuns(w, row.first, row.first + row.q, cover);
+        if (y + kPieceRowsAhead < h)
+            prefetchRuns(base.row(y + kPieceRowsAhead), src.row(y + kPieceRowsAhead), line);
+        drawRow(dst.row(y), base.row(y), src.row(y), line, curl, belowZero);
     }
 }
 
 struct Roll {
     static constexpr const char *name = "Roll";
-    // The float instance clamps negative samples in the band.
+    // The float instance clamps negative samples in the band (in luma and RGB).
     static constexpr bool computesSamples = true;
     struct Options {
         int rollSize;
@@ -207,8 +317,12 @@ struct Roll {
             return kept;
         const VSAPI *vsapi = call.vsapi;
         const VSFormat *format = call.d.viA.format;
+        // Straight rolls show clip B behind clip A rolling up, or clip A
+        // behind clip B unrolling; the frame carries the base picture's
+        // properties.
         const VSFrameRef *moving = o.rollin ? call.frameA : call.frameB;
-        VSFrameRef *out = vsapi->copyFrame(o.rollin ? call.frameB : call.frameA, call.core);
+        const VSFrameRef *base = o.rollin ? call.frameB : call.frameA;
+        VSFrameRef *out = newOutputFrame(call, base);
         const Band shape = bandShape(o.dir, o.rollin);
         const bool vertical = shape == Band::Down || shape == Band::Up;
         withSampleType(sampleKindOf(format), [&]<typename T>() {
@@ -219,7 +333,8 @@ struct Roll {
                 if (!o.rollin)
                     pos = extent - pos;
                 const int band = vertical ? r >> chromaShiftH(format, p) : r >> chromaShiftW(format, p);
-                rollBandPlane(dst, readPlane<T>(moving, p, vsapi), shape, pos, band);
+                rollBandPlane(dst, readPlane<T>(base, p, vsapi), readPlane<T>(moving, p, vsapi), shape, pos, band,
+                              belowZeroOf(format, p));
             }
         });
         return out;
@@ -236,8 +351,11 @@ struct Roll {
             if (travelled(call.k, n, int64_t(geo.width) * 2) < 2 || travelled(call.k, n, int64_t(geo.height) * 2) < 2)
                 return call.frameA;
         }
+        // A triangle of clip B grows over clip A, or one of clip A shrinks
+        // over clip B; the frame carries the base picture's properties.
         const VSFrameRef *moving = o.rollin ? call.frameB : call.frameA;
-        VSFrameRef *out = vsapi->copyFrame(o.rollin ? call.frameA : call.frameB, call.core);
+        const VSFrameRef *base = o.rollin ? call.frameA : call.frameB;
+        VSFrameRef *out = newOutputFrame(call, base);
         const Corner shape = cornerShape(o.dir, o.rollin);
         withSampleType(sampleKindOf(format), [&]<typename T>() {
             for (int p = 0; p < format->numPlanes; p++) {
@@ -245,7 +363,8 @@ struct Roll {
                 int b = travelled(call.k, n, int64_t(dst.height) * 2);
                 if (!o.rollin)
                     b = 2 * dst.height - b;
-                rollCornerPlane(dst, readPlane<T>(moving, p, vsapi), shape, b, o.rollSize, chromaShiftW(format, p));
+                rollCornerPlane(dst, readPlane<T>(base, p, vsapi), readPlane<T>(moving, p, vsapi), shape, b,
+                                o.rollSize, chromaShiftW(format, p), belowZeroOf(format, p));
             }
         });
         return out;

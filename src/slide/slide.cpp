@@ -7,8 +7,6 @@
 #include "plugin/transition.h"
 #include "slide/blocks.h"
 
-#include <VSHelper.h>
-
 namespace morvane {
 
 namespace {
@@ -86,12 +84,14 @@ struct Slide {
                 return call.frameA;
         }
 
+        // The frame carries the still picture's properties; each sample is
+        // written once, from the still picture or from the block.
         const VSFrameRef *still = o.slidein ? call.frameA : call.frameB;
         const VSFrameRef *moving = o.slidein ? call.frameB : call.frameA;
-        VSFrameRef *out = vsapi->copyFrame(still, call.core);
+        VSFrameRef *out = newOutputFrame(call, still);
         for (int p = 0; p < format->numPlanes; p++) {
             const BytePlane geo = bytePlane(call.frameA, format, p, vsapi);
-            copyBlock(out, moving, p, geo.bytesPerSample, planeBlock(geo, o, call.k, n), vsapi);
+            pasteBlock(out, still, moving, p, geo.bytesPerSample, planeBlock(geo, o, call.k, n), vsapi);
         }
         return out;
     }

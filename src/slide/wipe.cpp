@@ -1,12 +1,12 @@
 // Wipe: clip B is uncovered over a still clip A behind a straight edge. The
 // straight directions grow a band from one side; the diagonal ones grow a
 // right triangle from a corner whose hypotenuse sweeps the whole picture.
-// Every sample keeps its position, so the renderer only copies row pieces.
+// Every sample keeps its position, so the renderer only copies rows and row
+// pieces, each output sample once.
 #include "plugin/filters.h"
 #include "plugin/samples.h"
 #include "plugin/transition.h"
-
-#include <VSHelper.h>
+#include "slide/blocks.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -17,11 +17,52 @@ namespace {
 
 enum WipeDirection { North = 1, NorthEast, East, SouthEast, South, SouthWest, West, NorthWest };
 
-// Copies samples [first, first + count) of row y from clip B into the output.
-void copyRowPiece(uint8_t *dst, int dstStride, const uint8_t *src, int srcStride, const BytePlane &plane, int y,
-                  int first, int count) {
-    const ptrdiff_t x = ptrdiff_t(first) * plane.bytesPerSample;
-    std::copy_n(src + ptrdiff_t(y) * srcStride + x, size_t(count) * plane.bytesPerSample, dst + ptrdiff_t(y) * dstStride + x);
+// How far the edge has come in one plane: a columns and b rows, doubled in
+// the diagonal directions so that the triangle's edge crosses the picture.
+struct Travel {
+    int a;
+    int b;
+};
+
+Travel travelOf(const BytePlane &plane, int dir, int k, int n) {
+    const int a = travelled(k, n, int64_t(plane.width) * 2);
+    const int b = travelled(k, n, int64_t(plane.height) * 2);
+    return dir % 2 == 0 ? Travel{a, b} : Travel{a / 2, b / 2};
+}
+
+// False when the plane has nothing to uncover, which leaves the whole frame
+// clip A's.
+bool planeIsDrawn(const BytePlane &plane, int dir, Travel t) {
+    switch (dir) {
+    case South:
+        return t.b >= 1;
+    case East:
+        return t.a >= 1;
+    case North:
+        // The band ends one row above the bottom edge.
+        return plane.height - t.b - 1 >= 1;
+    case West:
+        // The band ends one column before the right edge.
+        return plane.width - t.a - 1 >= 1;
+    default:
+        return t.a >= 2 && t.b >= 2;
+    }
+}
+
+// Clip B's band of a straight direction, in place.
+Block bandOf(const BytePlane &plane, int dir, Travel t) {
+    const int w = plane.width;
+    const int h = plane.height;
+    switch (dir) {
+    case South:
+        return {0, 0, 0, 0, w, t.b};
+    case North:
+        return {0, h - t.b - 1, 0, h - t.b - 1, w, t.b};
+    case East:
+        return {0, 0, 0, 0, t.a, h};
+    default:
+        return {w - t.a - 1, 0, w - t.a - 1, 0, t.a, h};
+    }
 }
 
 // Length of the triangle's horizontal leg `rows` rows away from its tip,
@@ -30,95 +71,77 @@ int legLength(int64_t rows, const BytePlane &plane) {
     return int(std::min<int64_t>(rows * plane.width / plane.height, plane.width - 1));
 }
 
-bool rowInsideTriangleBand(int y, const BytePlane &plane) {
-    return y >= 2 && y <= plane.height - 2;
-}
+// Clip B's piece of row y of a diagonal direction: columns [first, first +
+// count), count 0 where the row keeps clip A. The triangle runs b rows from
+// its right angle, and only rows 2 to h - 2 are drawn.
+struct RowPiece {
+    int first;
+    int count;
+};
 
-// Draws one plane; false when the plane is degenerate and the whole frame
-// must fall back to clip A.
-bool wipePlane(uint8_t *dst, int dstStride, const uint8_t *src, int srcStride, const BytePlane &plane, int dir, int k,
-               int n) {
+RowPiece trianglePiece(const BytePlane &plane, int dir, Travel t, int y) {
     const int w = plane.width;
     const int h = plane.height;
-    const int bps = plane.bytesPerSample;
-    int a = travelled(k, n, int64_t(w) * 2);
-    int b = travelled(k, n, int64_t(h) * 2);
-    const bool diagonal = dir % 2 == 0;
-    if (!diagonal) {
-        a /= 2;
-        b /= 2;
-    } else if (a < 2 || b < 2) {
-        return false;
-    }
-
+    if (y < 2 || y > h - 2)
+        return {0, 0};
     switch (dir) {
-    case South:
-        if (b < 1)
-            return false;
-        vs_bitblt(dst, dstStride, src, srcStride, size_t(w) * bps, size_t(b));
-        return true;
-    case East:
-        if (a < 1)
-            return false;
-        vs_bitblt(dst, dstStride, src, srcStride, size_t(a) * bps, size_t(h));
-        return true;
-    case North: {
-        // The band ends one row above the bottom edge.
-        const int s = h - b - 1;
-        if (s < 1)
-            return false;
-        vs_bitblt(dst + ptrdiff_t(s) * dstStride, dstStride, src + ptrdiff_t(s) * srcStride, srcStride, size_t(w) * bps,
-                  size_t(b));
-        return true;
-    }
-    case West: {
-        // The band ends one column before the right edge.
-        const int s = w - a - 1;
-        if (s < 1)
-            return false;
-        const ptrdiff_t offset = ptrdiff_t(s) * bps;
-        vs_bitblt(dst + offset, dstStride, src + offset, srcStride, size_t(a) * bps, size_t(h));
-        return true;
-    }
     case SouthEast:
-    case SouthWest:
-        // Right angle in a top corner: row i has a leg of (b - i) rows' worth.
-        for (int i = 0; i < b; i++) {
-            if (!rowInsideTriangleBand(i, plane))
-                continue;
-            const int q = legLength(b - i, plane);
-            copyRowPiece(dst, dstStride, src, srcStride, plane, i, dir == SouthEast ? 0 : w - 1 - q, q);
-        }
-        return true;
-    case NorthEast:
+    case SouthWest: {
+        // Right angle in a top corner: row y has a leg of (b - y) rows' worth.
+        if (y >= t.b)
+            return {0, 0};
+        const int q = legLength(t.b - y, plane);
+        return {dir == SouthEast ? 0 : w - 1 - q, q};
+    }
+    case NorthEast: {
         // Right angle in the bottom-left corner, counted up from row h.
-        for (int t = 0; t < b; t++) {
-            const int y = h - t;
-            if (rowInsideTriangleBand(y, plane))
-                copyRowPiece(dst, dstStride, src, srcStride, plane, y, 0, legLength(b - t, plane));
-        }
-        return true;
-    case NorthWest:
+        const int steps = h - y;
+        return steps < t.b ? RowPiece{0, legLength(t.b - steps, plane)} : RowPiece{0, 0};
+    }
+    default: {
         // Right angle in the bottom-right corner; the piece ends two columns
         // before the right edge and is at least two samples long, which on
         // planes narrower than four samples is cut back to the row.
-        for (int t = 0; t < b; t++) {
-            const int y = h - b + t;
-            if (!rowInsideTriangleBand(y, plane))
-                continue;
-            int q = int(int64_t(t) * a / b);
-            if (q > w - 2)
-                q = w - 2;
-            else if (q < 2)
-                q = 2;
-            const int first = std::max(w - q - 2, 0);
-            const int last = w - 3;
-            if (last >= first)
-                copyRowPiece(dst, dstStride, src, srcStride, plane, y, first, last - first + 1);
-        }
-        return true;
+        const int steps = y - (h - t.b);
+        if (steps < 0)
+            return {0, 0};
+        int q = int(int64_t(steps) * t.a / t.b);
+        if (q > w - 2)
+            q = w - 2;
+        else if (q < 2)
+            q = 2;
+        const int first = std::max(w - q - 2, 0);
+        return {first, std::max(w - 3 - first + 1, 0)};
     }
-    return true;
+    }
+}
+
+// One plane of a diagonal direction, row by row: clip A's row with clip B's
+// piece in place.
+void wipeTriangle(VSFrameRef *out, const VSFrameRef *frameA, const VSFrameRef *frameB, int p, const BytePlane &plane,
+                  int dir, Travel t, const VSAPI *vsapi) {
+    const ptrdiff_t outStride = vsapi->getStride(out, p);
+    const ptrdiff_t strideA = vsapi->getStride(frameA, p);
+    const ptrdiff_t strideB = vsapi->getStride(frameB, p);
+    uint8_t *to = vsapi->getWritePtr(out, p);
+    const uint8_t *fromA = vsapi->getReadPtr(frameA, p);
+    const uint8_t *fromB = vsapi->getReadPtr(frameB, p);
+    const int bps = plane.bytesPerSample;
+    const size_t rowBytes = size_t(plane.width) * bps;
+    for (int y = 0; y < plane.height; y++) {
+        const RowPiece piece = trianglePiece(plane, dir, t, y);
+        const size_t first = size_t(piece.first) * bps;
+        if (y + kPieceRowsAhead < plane.height) {
+            // The piece a few rows down lies about where this one does.
+            const int ahead = y + kPieceRowsAhead;
+            prefetchPiece(fromA + ahead * strideA, first);
+            prefetchPiece(fromB + ahead * strideB + first, size_t(piece.count) * bps);
+            prefetchPiece(fromA + ahead * strideA + first + size_t(piece.count) * bps,
+                          rowBytes - first - size_t(piece.count) * bps);
+        }
+        pasteRow(to + y * outStride, fromA + y * strideA, fromB + y * strideB + first, rowBytes, first,
+                 size_t(piece.count) * bps);
+    }
 }
 
 struct Wipe {
@@ -137,12 +160,21 @@ struct Wipe {
     static const VSFrameRef *render(const RenderCall &call, const Options &o) {
         const VSAPI *vsapi = call.vsapi;
         const VSFormat *format = call.d.viA.format;
-        VSFrameRef *out = vsapi->copyFrame(call.frameA, call.core);
+        const int n = call.d.overlapFrames;
         for (int p = 0; p < format->numPlanes; p++) {
             const BytePlane plane = bytePlane(call.frameA, format, p, vsapi);
-            if (!wipePlane(vsapi->getWritePtr(out, p), vsapi->getStride(out, p), vsapi->getReadPtr(call.frameB, p),
-                           vsapi->getStride(call.frameB, p), plane, o.dir, call.k, call.d.overlapFrames))
-                return keepSource(out, call.frameA, vsapi);
+            if (!planeIsDrawn(plane, o.dir, travelOf(plane, o.dir, call.k, n)))
+                return call.frameA;
+        }
+        // Every sample is written once, from clip A or from clip B.
+        VSFrameRef *out = newOutputFrame(call, call.frameA);
+        for (int p = 0; p < format->numPlanes; p++) {
+            const BytePlane plane = bytePlane(call.frameA, format, p, vsapi);
+            const Travel t = travelOf(plane, o.dir, call.k, n);
+            if (o.dir % 2 == 0)
+                wipeTriangle(out, call.frameA, call.frameB, p, plane, o.dir, t, vsapi);
+            else
+                pasteBlock(out, call.frameA, call.frameB, p, plane.bytesPerSample, bandOf(plane, o.dir, t), vsapi);
         }
         return out;
     }

@@ -74,4 +74,27 @@ TEST_F(EveryFilter, ParallelFramesEqualSerialFramesInEveryFormat) {
     }
 }
 
+// Every output frame is built from its sources: no filter writes into a copy
+// of a source frame, which would first copy the planes it shares (the host
+// counts those copies), so no sample is written twice.
+TEST_F(EveryFilter, NoFrameIsACopyOfASourceFrameWrittenOver) {
+    const std::vector<const VSFormat *> formats = {preset(pfYUV420P8), preset(pfYUV420P16), preset(pfRGBS),
+                                                   format(cmYUV, stFloat, 32, 1, 1)};
+    for (const auto &f : plugin().functions) {
+        forEachFormat(formats, [&](const VSFormat *format) {
+            SCOPED_TRACE(f.name);
+            Node a = makeClip(format, kWidth, kHeight, kFramesA, 25, 1, "A");
+            Node b = makeClip(format, kWidth, kHeight, kFramesB, 25, 1, "B");
+            FilterResult r = callFilter(f.name, {{"clip", a}, {"clipb", b}, {"overlap", kOverlap}});
+            ASSERT_TRUE(r.ok()) << r.error;
+            for (int n = kFramesA - kOverlapFrames; n < kFramesA; n++) {
+                const int64_t before = host().copiedPlanes();
+                Frame out = getFrame(r.clip, n);
+                ASSERT_TRUE(out.get()) << n;
+                EXPECT_EQ(host().copiedPlanes(), before) << "frame " << n;
+            }
+        });
+    }
+}
+
 }  // namespace

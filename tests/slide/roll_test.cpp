@@ -2,15 +2,18 @@
 // (diagonal directions) shows the moving picture mirrored. The rows below
 // are worked by hand; the small pictures are the frames where the band or
 // curl reaches past a plane edge, whose positions are left alone.
+#include "plain_frames.h"
 #include "slide_cases.h"
 #include "slide/mirror_run.h"
 
+#include <algorithm>
 #include <limits>
 #include <type_traits>
 
 using namespace slidetest;
 using morvane::mirrorRun;
 using morvane::MirrorRunSpan;
+using morvane::mirrorRunCover;
 
 namespace {
 
@@ -194,6 +197,92 @@ TEST_F(RollOptionsTest, EveryTransitionFrameStaysInsideItsPlanes) {
     renderAll("Roll", {preset(pfYUV444P8), preset(pfGrayS)}, 17, 13, 30, sets);
 }
 
+// ---- float samples below 0 in the band and curl ----------------------------
+
+class RollBelowZeroTest : public SlideTest {
+protected:
+    // A clip of one flat colour, overlap + 1 frames at overlap fps.
+    Node flatClip(const VSFormat *f, int width, int height, int overlap, const char *name, const float (&colour)[3]) {
+        standin::ClipSpec spec;
+        spec.format = f;
+        spec.width = width;
+        spec.height = height;
+        spec.numFrames = overlap + 1;
+        spec.fpsNum = overlap;
+        spec.name = name;
+        const float c0 = colour[0], c1 = colour[1], c2 = colour[2];
+        spec.fill = [c0, c1, c2](int, VSFrameRef *frame, const VSAPI *api) {
+            const float values[3] = {c0, c1, c2};
+            for (int p = 0; p < api->getFrameFormat(frame)->numPlanes; p++)
+                for (int y = 0; y < api->getFrameHeight(frame, p); y++) {
+                    float *row = reinterpret_cast<float *>(api->getWritePtr(frame, p) + y * api->getStride(frame, p));
+                    std::fill_n(row, api->getFrameWidth(frame, p), values[p]);
+                }
+        };
+        return makeClip(spec);
+    }
+
+    // Every transition frame of every direction, both ways: each sample of
+    // plane p is clip A's or clip B's colour, or 0 where the plane clamps and
+    // the band or curl turned a negative value into it; frames that are drawn
+    // show some 0 in the planes that clamp a negative colour of the moving
+    // picture, and none elsewhere.
+    void expectColours(const VSFormat *f, int width, int height, const float (&a)[3], const float (&b)[3],
+                       const bool (&clamps)[3]) {
+        const int overlap = 10;
+        Node clipA = flatClip(f, width, height, overlap, "A", a);
+        Node clipB = flatClip(f, width, height, overlap, "B", b);
+        for (int dir = 1; dir <= 8; dir++) {
+            for (int rollin = 0; rollin <= 1; rollin++) {
+                SCOPED_TRACE(std::string(f->name) + " dir " + std::to_string(dir) + " rollin " +
+                             std::to_string(rollin));
+                FilterResult r =
+                    callFilter("Roll", {{"clip", clipA.get()}, {"clipb", clipB.get()}, {"dir", dir}, {"rollin", rollin}});
+                ASSERT_TRUE(r.ok()) << r.error;
+                const bool diagonal = dir % 2 == 0;
+                const float *moving = diagonal == (rollin != 0) ? b : a;
+                for (int k = 0; k < overlap; k++) {
+                    Frame out = getFrame(r.clip, k + 1);
+                    ASSERT_TRUE(out.get());
+                    const std::string source = sourceOf(out);
+                    const bool drawn = source != "A:" + std::to_string(k + 1) && source != "B:" + std::to_string(k);
+                    for (int p = 0; p < f->numPlanes; p++) {
+                        int zeros = 0;
+                        for (int y = 0; y < out.height(p); y++)
+                            for (int x = 0; x < out.width(p); x++) {
+                                const float v = float(sampleAt(out, p, x, y));
+                                ASSERT_TRUE(v == a[p] || v == b[p] || (clamps[p] && v == 0))
+                                    << "k = " << k << " plane " << p << " (" << x << ", " << y << ") is " << v;
+                                zeros += v == 0;
+                            }
+                        if (drawn) {
+                            EXPECT_EQ(zeros > 0, clamps[p] && moving[p] < 0) << "k = " << k << " plane " << p;
+                        }
+                    }
+                }
+            }
+        }
+    }
+};
+
+// Negative chroma of a YUV float clip, (0.5, -0.2, 0.3), shows in the band
+// and curl as it is; luma keeps its clamp.
+TEST_F(RollBelowZeroTest, YuvFloatChromaKeepsItsNegativeValues) {
+    const float a[3] = {0.5f, -0.2f, 0.3f};
+    const float b[3] = {0.25f, 0.1f, -0.4f};
+    for (const VSFormat *f : {preset(pfYUV444PS), format(cmYUV, stFloat, 32, 1, 1)})
+        expectColours(f, 64, 48, a, b, {false, false, false});
+    const float darkA[3] = {-0.1f, -0.2f, 0.3f};
+    expectColours(preset(pfYUV444PS), 64, 48, darkA, b, {true, false, false});
+}
+
+// In RGB every plane starts at 0, and a negative value in the band becomes 0.
+TEST_F(RollBelowZeroTest, RgbFloatKeepsTheClampInEveryPlane) {
+    const float a[3] = {-0.1f, 0.6f, -0.3f};
+    const float b[3] = {-0.5f, 0.2f, 0.9f};
+    expectColours(preset(pfRGBS), 64, 48, a, b, {true, true, true});
+}
+
 // ---- mirrorRun, directly ---------------------------------------------------
 
 // (destination position, source position) pairs a run must write.
@@ -271,6 +360,226 @@ TYPED_TEST(MirrorRunTest, WritesExactlyThePairsOnTheLine) {
                     want[(to + kMargin) * step + lane] = TestFixture::written(from);
             EXPECT_EQ(dst, want) << lanes << " lanes, step " << step;
         }
+    }
+}
+
+// With Keep, every instance copies its samples unchanged, negative floats
+// included; the pairs written are the same.
+TYPED_TEST(MirrorRunTest, KeepCopiesNegativeFloatsUnchanged) {
+    using T = TypeParam;
+    constexpr int kLine = TestFixture::kLine;
+    constexpr int kMargin = TestFixture::kMargin;
+    for (const RunCase &c : kRunCases) {
+        SCOPED_TRACE(c.label);
+        std::vector<T> src(kLine + 2 * kMargin), dst(kLine + 2 * kMargin, TestFixture::kUntouched);
+        for (int pos = -kMargin; pos < kLine + kMargin; pos++)
+            src[pos + kMargin] = TestFixture::source(pos);
+        mirrorRun<T>(src.data() + kMargin, 1, dst.data() + kMargin, 1, c.span, 1, morvane::BelowZero::Keep);
+        std::vector<T> want(kLine + 2 * kMargin, TestFixture::kUntouched);
+        for (const auto &[to, from] : c.writes)
+            want[to + kMargin] = TestFixture::source(from);
+        EXPECT_EQ(dst, want);
+    }
+}
+
+// Along a row, the one-pass run writes what mirrorRun writes, on the short
+// lines above and on longer ones whose runs take the vector path.
+TYPED_TEST(MirrorRunTest, AlongARowMatchesTheRun) {
+    using T = TypeParam;
+    std::vector<MirrorRunSpan> spans;
+    for (const RunCase &c : kRunCases)
+        spans.push_back(c.span);
+    for (const MirrorRunSpan &s : {MirrorRunSpan{20, 40, 50, 64}, MirrorRunSpan{60, 3, 40, 64},
+                                   MirrorRunSpan{30, 30, 64, 64}, MirrorRunSpan{10, 50, 37, 64},
+                                   MirrorRunSpan{-5, 70, 90, 64}})
+        spans.push_back(s);
+    constexpr int kMargin = TestFixture::kMargin;
+    for (const MirrorRunSpan &span : spans) {
+        for (morvane::BelowZero belowZero : {morvane::BelowZero::Clamp, morvane::BelowZero::Keep}) {
+            const int size = span.extent + 2 * kMargin;
+            std::vector<T> src(size), run(size, TestFixture::kUntouched), row(size, TestFixture::kUntouched);
+            for (int pos = -kMargin; pos < span.extent + kMargin; pos++)
+                src[pos + kMargin] = TestFixture::source(pos);
+            mirrorRun<T>(src.data() + kMargin, 1, run.data() + kMargin, 1, span, 1, belowZero);
+            morvane::mirrorRunAlongRow<T>(src.data() + kMargin, row.data() + kMargin, span, belowZero);
+            EXPECT_EQ(row, run) << span.srcCentre << " " << span.dstCentre << " " << span.length << " "
+                                << span.extent;
+        }
+    }
+}
+
+// ---- every frame against the plain copy-then-overwrite ---------------------
+
+// Whether the plain roll writes a float sample below 0 as 0 in plane p: in
+// luma and RGB planes, not in the colour-difference planes.
+bool plainClamps(const VSFormat *f, int p) {
+    return f->sampleType == stFloat && !(p > 0 && (f->colorFamily == cmYUV || f->colorFamily == cmYCoCg));
+}
+
+// Sample `to` of a line of the plain frame takes sample `from` of the moving
+// picture's line; off the line nothing happens. A line is a column x
+// (vertical) or a row y.
+struct PlainLine {
+    const VSAPI *api;
+    PlainFrame &frame;
+    const VSFrameRef *moving;
+    int p;
+    bool vertical;
+    int at;  // the column or row
+    int extent;
+    bool clamp;
+
+    void put(int to, int from) const {
+        if (to < 0 || to >= extent || from < 0 || from >= extent)
+            return;
+        const int x = vertical ? at : to, y = vertical ? to : at;
+        putSample(api, frame, p, x, y, moving, vertical ? at : from, vertical ? from : at);
+        if (clamp) {
+            float v;
+            std::memcpy(&v, frame.at(p, x, y), 4);
+            if (v < 0) {
+                v = 0;
+                std::memcpy(frame.at(p, x, y), &v, 4);
+            }
+        }
+    }
+    // The run around dstCentre takes the run around srcCentre back to front.
+    void mirror(int srcCentre, int dstCentre, int length) const {
+        for (int i = 0; i < length / 2; i++) {
+            put(dstCentre + i, srcCentre - i);
+            put(dstCentre - i, srcCentre + i);
+        }
+    }
+};
+
+Expected plainRoll(const VSAPI *api, const VSFrameRef *a, const VSFrameRef *b, int k, int n, int dir, bool rollin) {
+    const VSFormat *f = api->getFrameFormat(a);
+    const int R = 128;
+    const bool diagonal = dir % 2 == 0;
+    const bool vertical = dir == 1 || dir == 5;
+    int r = 0;
+    if (!diagonal) {
+        const int extent = vertical ? api->getFrameHeight(a, 0) : api->getFrameWidth(a, 0);
+        const int v = int(int64_t(k + 1) * extent / (n + 1)) & ~7;
+        if (v < 8)
+            return {'A', {}};
+        r = v / 2;
+        if (v > R)
+            r = R / 2;
+        if (extent - v < R)
+            r = (extent - v) / 2;
+        if (r < 4)
+            return {'B', {}};
+    }
+    // Straight rolls with rollin and diagonals without start from clip B.
+    const bool fromB = diagonal != rollin;
+    const VSFrameRef *moving = fromB ? a : b;
+    Expected want;
+    want.frame = plainCopy(api, fromB ? b : a);
+    for (int p = 0; p < f->numPlanes; p++) {
+        const int w = api->getFrameWidth(a, p);
+        const int h = api->getFrameHeight(a, p);
+        const int ssW = p > 0 ? f->subSamplingW : 0;
+        const int ssH = p > 0 ? f->subSamplingH : 0;
+        const bool clamp = plainClamps(f, p);
+        const auto inPlace = [&](int x, int y) { putSample(api, want.frame, p, x, y, moving, x, y); };
+        const auto column = [&](int x) { return PlainLine{api, want.frame, moving, p, true, x, h, clamp}; };
+        const auto row = [&](int y) { return PlainLine{api, want.frame, moving, p, false, y, w, clamp}; };
+        if (!diagonal) {
+            int x = int(int64_t(k + 1) * w / (n + 1));
+            int y = int(int64_t(k + 1) * h / (n + 1));
+            if (!rollin) {
+                x = w - x;
+                y = h - y;
+            }
+            const int rv = r >> ssH, rh = r >> ssW;
+            // Down, up, right or left, after the side the roll travels towards.
+            const int shape = (dir == 5) == rollin && vertical    ? 0
+                              : vertical                          ? 1
+                              : (dir == 3) == rollin              ? 2
+                                                                  : 3;
+            for (int j = 0; j < h; j++)
+                for (int i = 0; i < w; i++)
+                    if ((shape == 0 && j >= y + rv) || (shape == 1 && j < h - y - rv) ||
+                        (shape == 2 && i >= x + rh) || (shape == 3 && i < w - x - rh))
+                        inPlace(i, j);
+            for (int i = 0; i < (vertical ? w : h); i++) {
+                if (shape == 0)
+                    column(i).mirror(y - rv, y + rv / 2, rv);
+                else if (shape == 1)
+                    column(i).mirror(h - 1 - y + rv, h - 1 - y - rv / 2, rv);
+                else if (shape == 2)
+                    row(i).mirror(x - rh, x + rh / 2, rh);
+                else
+                    row(i).mirror(w - 1 - x + rh, w - 1 - x - rh / 2, rh);
+            }
+            continue;
+        }
+        const int ta = int(int64_t(k + 1) * w * 2 / (n + 1));
+        int tb = int(int64_t(k + 1) * h * 2 / (n + 1));
+        if (ta < 2 || tb < 2)
+            return {'A', {}};
+        if (!rollin)
+            tb = 2 * h - tb;
+        // The corner of the right angle: top-left, top-right, bottom-left, bottom-right.
+        const int corner = (dir == 4) == rollin && (dir == 4 || dir == 8)   ? 0
+                           : (dir == 6) == rollin && (dir == 6 || dir == 2) ? 1
+                           : dir == 2 || dir == 6                           ? 2
+                                                                            : 3;
+        for (int t = 0; t < tb; t++) {
+            const int y = corner < 2 ? t : corner == 2 ? h - t : h - tb + t;
+            const int64_t legRows = corner == 3 ? t : tb - t;
+            const int q = int(std::clamp<int64_t>(legRows * w / h, 0, w - 1));
+            const int first = corner == 0 || corner == 2 ? 0 : w - 1 - q;
+            const int centre = corner == 0 || corner == 2 ? q : w - 1 - q;
+            if (y < 2 || y > h - 2)
+                continue;
+            for (int i = first; i < first + q; i++)
+                inPlace(i, y);
+            const int z = q < R ? q : q > w - R ? w - q : R;
+            if (z > (8 >> ssW))
+                row(y).mirror(centre, centre, z / 2);
+        }
+    }
+    return want;
+}
+
+using RollPlainTest = PlainFrameTest;
+
+// Every frame of every direction, rolling in and out, on small and odd
+// planes and on pictures wide and high enough for the full roll size,
+// equals the plain copy with the flat part and the band or curl copied over
+// it, properties included.
+TEST_F(RollPlainTest, EveryFrameEqualsThePlainCopyThenOverwrite) {
+    std::vector<Config> configs;
+    for (int dir = 1; dir <= 8; dir++) {
+        for (int rollin = 0; rollin <= 1; rollin++) {
+            const Options o = {{"dir", dir}, {"rollin", rollin}};
+            configs.push_back({Family::Yuv420, 64, 48, 8, o});
+            configs.push_back({Family::Yuv420, 34, 26, 10, o});   // chroma 17 x 13
+            configs.push_back({Family::Yuv420, 32, 24, 40, o});   // degenerate frames
+            configs.push_back({Family::Yuv420, 320, 280, 8, o});  // bands of 64, curls of 128
+            configs.push_back({Family::Rgb, 33, 25, 8, o});
+            configs.push_back({Family::Rgb, 301, 271, 9, o});
+        }
+    }
+    compareEveryFrame("Roll", configs, [&](const VSFrameRef *a, const VSFrameRef *b, int k, int n, const Options &o) {
+        return plainRoll(api(), a, b, k, n, option(o, "dir", 1), option(o, "rollin", 1) != 0);
+    });
+}
+
+// The cover of a run is the interval of the destinations it writes.
+TEST(MirrorRunCover, IsTheIntervalOfTheWrittenPositions) {
+    for (const RunCase &c : kRunCases) {
+        const morvane::RunCover cover = mirrorRunCover(c.span);
+        int first = 0, end = 0;
+        if (!c.writes.empty()) {
+            first = c.writes.front().first;
+            end = c.writes.back().first + 1;
+        }
+        EXPECT_EQ(cover.first, first) << c.label;
+        EXPECT_EQ(cover.end, end) << c.label;
+        EXPECT_EQ(size_t(end - first), c.writes.size()) << c.label;
     }
 }
 

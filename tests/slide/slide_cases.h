@@ -24,7 +24,9 @@ using Options = std::vector<std::pair<std::string, int64_t>>;
 
 enum class Planes { Luma, Chroma, All };
 // How the region's rows (or columns) run in the source: in the same order,
-// or turned back to front (a mirrored band; float samples below 0 become 0).
+// or turned back to front (a mirrored band; float samples below 0 become 0
+// in luma and RGB planes, and stay as they are in YUV chroma planes, which
+// hold -0.5 to 0.5).
 enum class Flip { None, Rows, Columns };
 // The three formats a case runs in.
 enum class Family { Yuv420, Rgb };
@@ -126,7 +128,9 @@ protected:
                            bool wholePlanes) {
         const int w = out.width(p);
         const int h = out.height(p);
-        const bool isFloat = out.format()->sampleType == stFloat;
+        const VSFormat *f = out.format();
+        const bool colourDifference = p > 0 && (f->colorFamily == cmYUV || f->colorFamily == cmYCoCg);
+        const bool clampsBelowZero = f->sampleType == stFloat && !colourDifference;
         std::vector<int> hits(size_t(w) * h, 0);
         for (const Region &r : regions) {
             if (!appliesTo(r.planes, p))
@@ -139,7 +143,7 @@ protected:
                     const int sx = r.flip == Flip::Columns ? r.sx - i : r.sx + i;
                     const int sy = r.flip == Flip::Rows ? r.sy - j : r.sy + j;
                     double want = sampleAt(src, p, sx, sy);
-                    if (r.flip != Flip::None && isFloat)
+                    if (r.flip != Flip::None && clampsBelowZero)
                         want = std::max(want, 0.0);
                     const double got = sampleAt(out, p, r.x + i, r.y + j);
                     if (got != want) {

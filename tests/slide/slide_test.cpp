@@ -2,6 +2,7 @@
 // frame is the still picture in place with one block of the moving one. The
 // rows below are worked by hand from x = (k + 1) * w / (N + 1) and
 // y = (k + 1) * h / (N + 1) of each plane's own size.
+#include "plain_frames.h"
 #include "slide_cases.h"
 
 using namespace slidetest;
@@ -94,6 +95,66 @@ TEST_F(SlideOptionsTest, EveryTransitionFrameStaysInsideItsPlanes) {
     renderAll("Slide", {preset(pfYUV420P8), preset(pfYUV420P16), format(cmYUV, stFloat, 32, 1, 1)}, 34, 26, 30,
               sets);
     renderAll("Slide", {preset(pfYUV444P16), format(cmYUV, stFloat, 16, 0, 0)}, 17, 13, 40, sets);
+}
+
+// The plain slide: a copy of the still picture with the moving picture's
+// block copied over it sample by sample, each plane from its own x and y.
+Expected plainSlide(const VSAPI *api, const VSFrameRef *a, const VSFrameRef *b, int k, int n, int dir, bool slidein) {
+    const VSFormat *f = api->getFrameFormat(a);
+    const VSFrameRef *moving = slidein ? b : a;
+    Expected want;
+    want.frame = plainCopy(api, slidein ? a : b);
+    for (int p = 0; p < f->numPlanes; p++) {
+        const int w = api->getFrameWidth(a, p);
+        const int h = api->getFrameHeight(a, p);
+        int x = int(int64_t(k + 1) * w / (n + 1));
+        int y = int(int64_t(k + 1) * h / (n + 1));
+        if (!slidein) {
+            x = w - x;
+            y = h - y;
+        }
+        // Block width, height, source corner and destination corner.
+        int bw = x, bh = y, sx = 0, sy = 0, dx = 0, dy = 0;
+        switch (slidein ? dir : (dir == 0 ? 0 : (dir + 3) % 8 + 1)) {
+        case 1: bw = w, dy = h - y; break;
+        case 5: bw = w, sy = h - y; break;
+        case 3: bh = h, sx = w - x; break;
+        case 7: bh = h, dx = w - x; break;
+        case 2: sx = w - x, dy = h - y; break;
+        case 4: sx = w - x, sy = h - y; break;
+        case 8: dx = w - x, dy = h - y; break;
+        case 6: sy = h - y, dx = w - x; break;
+        default: sx = dx = (w - x) / 2, sy = dy = (h - y) / 2; break;
+        }
+        if (bw == 0 || bh == 0)
+            return {'A', {}};
+        for (int j = 0; j < bh; j++)
+            for (int i = 0; i < bw; i++)
+                putSample(api, want.frame, p, dx + i, dy + j, moving, sx + i, sy + j);
+    }
+    return want;
+}
+
+using SlidePlainTest = PlainFrameTest;
+
+// Every frame of every direction, both ways, on small and odd planes, equals
+// the plain copy of the still picture with the block copied over it,
+// properties included.
+TEST_F(SlidePlainTest, EveryFrameEqualsThePlainCopyThenOverwrite) {
+    std::vector<Config> configs;
+    for (int dir = 0; dir <= 8; dir++) {
+        for (int slidein = 0; slidein <= 1; slidein++) {
+            const Options o = {{"dir", dir}, {"slidein", slidein}};
+            configs.push_back({Family::Yuv420, 64, 48, 8, o});
+            configs.push_back({Family::Yuv420, 34, 26, 10, o});  // chroma 17 x 13
+            configs.push_back({Family::Yuv420, 16, 40, 20, o});  // chroma x = 0 early on
+            configs.push_back({Family::Rgb, 33, 25, 8, o});
+            configs.push_back({Family::Rgb, 5, 19, 9, o});
+        }
+    }
+    compareEveryFrame("Slide", configs, [&](const VSFrameRef *a, const VSFrameRef *b, int k, int n, const Options &o) {
+        return plainSlide(api(), a, b, k, n, option(o, "dir", 1), option(o, "slidein", 1) != 0);
+    });
 }
 
 }  // namespace

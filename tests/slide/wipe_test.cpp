@@ -1,9 +1,12 @@
 // Wipe through the plug-in: the hand-worked band and triangle rows of a
 // 1920x1080 4:2:0 clip with 8 overlap frames in each sample kind, the shape
 // in the other colour families, the degenerate frames and the option check.
+#include "plain_frames.h"
+
 #include <held_clip.h>
 #include <plugin_test.h>
 
+#include <algorithm>
 #include <string>
 
 using namespace standin::test;
@@ -159,6 +162,103 @@ TEST_F(Wipe, NorthWestOnPlanesNarrowerThanFourSamplesStaysInTheRow) {
             EXPECT_TRUE(rowShowsB(out, fromA, fromB, p, y, 0, inside ? 1 : 0)) << "plane " << p << " row " << y;
         }
     }
+}
+
+// The plain wipe: a copy of clip A with clip B's band or triangle copied over
+// it sample by sample, each plane from its own a and b.
+slidetest::Expected plainWipe(const VSAPI *api, const VSFrameRef *a, const VSFrameRef *b, int k, int n, int dir) {
+    const VSFormat *f = api->getFrameFormat(a);
+    slidetest::Expected want;
+    want.frame = slidetest::plainCopy(api, a);
+    for (int p = 0; p < f->numPlanes; p++) {
+        const int w = api->getFrameWidth(a, p);
+        const int h = api->getFrameHeight(a, p);
+        int64_t ta = int64_t(k + 1) * w * 2 / (n + 1);
+        int64_t tb = int64_t(k + 1) * h * 2 / (n + 1);
+        const auto fromB = [&](int x, int y) { slidetest::putSample(api, want.frame, p, x, y, b, x, y); };
+        const auto rowFromB = [&](int y, int first, int count) {
+            if (y >= 2 && y <= h - 2)
+                for (int x = std::max(first, 0); x < first + count; x++)
+                    fromB(x, y);
+        };
+        if (dir % 2 == 1) {
+            ta /= 2;
+            tb /= 2;
+        } else if (ta < 2 || tb < 2) {
+            return {'A', {}};
+        }
+        switch (dir) {
+        case 5:
+            if (tb < 1)
+                return {'A', {}};
+            for (int y = 0; y < tb; y++)
+                for (int x = 0; x < w; x++)
+                    fromB(x, y);
+            break;
+        case 3:
+            if (ta < 1)
+                return {'A', {}};
+            for (int y = 0; y < h; y++)
+                for (int x = 0; x < ta; x++)
+                    fromB(x, y);
+            break;
+        case 1:
+            if (h - tb - 1 < 1)
+                return {'A', {}};
+            for (int y = int(h - tb - 1); y <= h - 2; y++)
+                for (int x = 0; x < w; x++)
+                    fromB(x, y);
+            break;
+        case 7:
+            if (w - ta - 1 < 1)
+                return {'A', {}};
+            for (int y = 0; y < h; y++)
+                for (int x = int(w - ta - 1); x <= w - 2; x++)
+                    fromB(x, y);
+            break;
+        case 4:
+        case 6:
+            for (int i = 0; i < tb; i++) {
+                const int q = int(std::min<int64_t>((tb - i) * w / h, w - 1));
+                rowFromB(i, dir == 4 ? 0 : w - 1 - q, q);
+            }
+            break;
+        case 2:
+            for (int t = 0; t < tb; t++)
+                rowFromB(h - t, 0, int(std::min<int64_t>((tb - t) * w / h, w - 1)));
+            break;
+        case 8:
+            for (int t = 0; t < tb; t++) {
+                int64_t q = t * ta / tb;
+                q = q > w - 2 ? w - 2 : q < 2 ? 2 : q;
+                rowFromB(int(h - tb + t), int(w - q - 2), int(q));
+            }
+            break;
+        }
+    }
+    return want;
+}
+
+class WipePlain : public slidetest::PlainFrameTest {};
+
+// Every frame of every direction, on small and odd planes, equals the plain
+// copy of clip A with clip B's part copied over it, properties included.
+TEST_F(WipePlain, EveryFrameEqualsThePlainCopyThenOverwrite) {
+    using slidetest::Family;
+    std::vector<slidetest::Config> configs;
+    for (int dir = 1; dir <= 8; dir++) {
+        const slidetest::Options o = {{"dir", dir}};
+        configs.push_back({Family::Yuv420, 64, 48, 8, o});
+        configs.push_back({Family::Yuv420, 34, 26, 10, o});  // chroma 17 x 13
+        configs.push_back({Family::Yuv420, 6, 48, 8, o});    // chroma rows of 3 samples
+        configs.push_back({Family::Yuv420, 42, 26, 30, o});  // degenerate early frames
+        configs.push_back({Family::Rgb, 33, 25, 8, o});
+        configs.push_back({Family::Rgb, 3, 20, 9, o});
+    }
+    compareEveryFrame("Wipe", configs,
+                      [&](const VSFrameRef *a, const VSFrameRef *b, int k, int n, const slidetest::Options &o) {
+                          return plainWipe(api(), a, b, k, n, option(o, "dir", 1));
+                      });
 }
 
 TEST_F(Wipe, DirDefaultsToNorthAndTakesOneToEight) {
