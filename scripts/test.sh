@@ -125,7 +125,7 @@ stage_plugins() {
 # only) and the suite under Wine, in a Wine prefix of the build tree. A
 # machine where Wine cannot run programs fails the stage.
 stage_windows() {
-  BUILD_DIR=$root/build-windows-test JOBS=$jobs "$root/scripts/build-windows.sh" --tests
+  BUILD_DIR=${WINDOWS_BUILD_DIR:-$root/build-windows-test} JOBS=$jobs "$root/scripts/build-windows.sh" --tests
 }
 
 for stage in $stages; do
