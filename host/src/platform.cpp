@@ -76,11 +76,17 @@ void *findSymbol(LibraryHandle library, const char *name) {
     return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
-void closeLibrary(LibraryHandle library) { FreeLibrary(static_cast<HMODULE>(library)); }
+void closeLibrary(LibraryHandle library) {
+    FreeLibrary(static_cast<HMODULE>(library));
+}
 
-void *alignedAlloc(std::size_t alignment, std::size_t size) { return _aligned_malloc(size, alignment); }
+void *alignedAlloc(std::size_t alignment, std::size_t size) {
+    return _aligned_malloc(size, alignment);
+}
 
-void alignedFree(void *memory) { _aligned_free(memory); }
+void alignedFree(void *memory) {
+    _aligned_free(memory);
+}
 
 #else
 
@@ -93,13 +99,21 @@ LibraryHandle openLibrary(const std::string &path, std::string &error) {
     return handle;
 }
 
-void *findSymbol(LibraryHandle library, const char *name) { return dlsym(library, name); }
+void *findSymbol(LibraryHandle library, const char *name) {
+    return dlsym(library, name);
+}
 
-void closeLibrary(LibraryHandle library) { dlclose(library); }
+void closeLibrary(LibraryHandle library) {
+    dlclose(library);
+}
 
-void *alignedAlloc(std::size_t alignment, std::size_t size) { return std::aligned_alloc(alignment, size); }
+void *alignedAlloc(std::size_t alignment, std::size_t size) {
+    return std::aligned_alloc(alignment, size);
+}
 
-void alignedFree(void *memory) { std::free(memory); }
+void alignedFree(void *memory) {
+    std::free(memory);
+}
 
 #endif
 
