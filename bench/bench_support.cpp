@@ -115,7 +115,7 @@ void timeTransition(benchmark::State &state, const TransitionCase &c) {
     // copying clip A's would bring A's frame (the same for every n) into the
     // cache for the transition, and leave B's as the only one to come from
     // memory. So every frame is touched once per round.
-    const int n = c.overlapFrames / 2;
+    const int n = c.frame >= 0 ? c.frame : c.overlapFrames / 2;
     VSNodeRef *clipC = b.heldClip(format, c.width, c.height, 1, "C", 3);
     const VSFrameRef *source = b.host->getFrame(clipC, 0);
     api->freeNode(clipC);

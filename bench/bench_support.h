@@ -25,15 +25,16 @@ struct TransitionCase {
     int width = 1920;
     int height = 1080;
     int overlapFrames = 24; // at 24 fps, overlap = 1.0
+    int frame = -1;         // the transition frame k timed; -1 for overlapFrames / 2
 };
 
 // Registers "<label>/copy", one plain copy of a frame of the case's format
 // and size (the host's copyFrame and every plane's write pointer, which
-// copies every plane), and then
-// "<label>/transition", one transition frame at k = overlapFrames / 2 fetched
-// through the host as a script would, from sources whose frames are made up
-// front. The transition run times a plain copy before every transition frame
-// and reports the ratio of the two sums as "x_copy", so that the ratio holds
+// copies every plane), and then "<label>/transition", one transition frame
+// at k = overlapFrames / 2 (or at the case's frame) fetched through the host
+// as a script would, from sources whose frames are made up front. The
+// transition run times a plain copy before every transition frame and
+// reports the ratio of the two sums as "x_copy", so that the ratio holds
 // on a shared machine whose speed drifts from one moment to the next.
 void registerAgainstCopy(const std::string &label, const TransitionCase &c);
 

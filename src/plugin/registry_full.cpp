@@ -12,13 +12,18 @@ constexpr FilterRegistration kFullBuild[] = {
     {"Disco", "clip:clip;clipb:clip;overlap:float:opt;emerge:int:opt;rad:int:opt;nturns:int:opt;", discoCreate},
     {"FlipPage", "clip:clip;clipb:clip;overlap:float:opt;left:int:opt;", flipPageCreate},
     {"Funnel", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;", funnelCreate},
+    {"Paint", "clip:clip;clipb:clip;overlap:float:opt;style:int:opt;", paintCreate},
     {"Roll", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;rollin:int:opt;", rollCreate},
     {"Push", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;", pushCreate},
+    {"Scratch", "clip:clip;clipb:clip;overlap:float:opt;style:int:opt;", scratchCreate},
     {"Shuffle", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;", shuffleCreate},
     {"Slide", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;slidein:int:opt;", slideCreate},
     {"Sprite", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;", spriteCreate},
     {"Swing", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;open:int:opt;ndoors:int:opt;corner:int:opt;",
      swingCreate},
+    {"VenitianBlinds", "clip:clip;clipb:clip;overlap:float:opt;style:int:opt;slatwidth:int:opt;open:int:opt;",
+     venitianBlindsCreate},
+    {"Weave", "clip:clip;clipb:clip;overlap:float:opt;style:int:opt;slatwidth:int:opt;", weaveCreate},
     {"Wipe", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;", wipeCreate},
 };
 

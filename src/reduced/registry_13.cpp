@@ -14,7 +14,9 @@ constexpr FilterRegistration kThirteenFilterBuild[] = {
     {"Disco", "clip:clip;clipb:clip;overlap:float:opt;emerge:int:opt;rad:int:opt;nturns:int:opt;", discoCreate},
     {"FlipPage", "clip:clip;clipb:clip;overlap:float:opt;left:int:opt;", flipPageCreate},
     {"Funnel", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;", funnelCreate},
+    {"Paint", "clip:clip;clipb:clip;overlap:float:opt;style:int:opt;", paintCreate},
     {"Push", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;", pushCreate},
+    {"Scratch", "clip:clip;clipb:clip;overlap:float:opt;style:int:opt;", scratchCreate},
 };
 
 }  // namespace

@@ -32,9 +32,18 @@ TEST_F(EveryFilter, ParallelFramesEqualSerialFramesInEveryFormat) {
     for (const auto &f : plugin().functions) {
         forEachFormat(formats, [&](const VSFormat *format) {
             SCOPED_TRACE(f.name);
-            Node a = makeClip(format, kWidth, kHeight, kFramesA, 25, 1, "A");
-            Node b = makeClip(format, kWidth, kHeight, kFramesB, 25, 1, "B");
-            FilterResult r = callFilter(f.name, {{"clip", a}, {"clipb", b}, {"overlap", kOverlap}});
+            // The slat filters refuse frames under 40 x 40 and slats under 8
+            // or over 1/8 of the smaller side: 66 x 66 (33 x 33 chroma planes)
+            // with slats of 8.
+            const bool slats = f.name == "VenitianBlinds" || f.name == "Weave";
+            const int width = slats ? 66 : kWidth;
+            const int height = slats ? 66 : kHeight;
+            Node a = makeClip(format, width, height, kFramesA, 25, 1, "A");
+            Node b = makeClip(format, width, height, kFramesB, 25, 1, "B");
+            std::vector<Arg> args{{"clip", a}, {"clipb", b}, {"overlap", kOverlap}};
+            if (slats)
+                args.push_back({"slatwidth", 8});
+            FilterResult r = callFilter(f.name, args);
             if (format->sampleType == stFloat && format->bitsPerSample == 16 && !r.ok()) {
                 // Filters that compute samples turn half floats away, by name.
                 EXPECT_EQ(r.error.rfind(f.name + ": ", 0), 0u) << r.error;
@@ -58,8 +67,8 @@ TEST_F(EveryFilter, ParallelFramesEqualSerialFramesInEveryFormat) {
                 const Frame &out = serial[n];
                 ASSERT_TRUE(out.get()) << n;
                 EXPECT_EQ(out.format(), format);
-                EXPECT_EQ(out.width(), kWidth);
-                EXPECT_EQ(out.height(), kHeight);
+                EXPECT_EQ(out.width(), width);
+                EXPECT_EQ(out.height(), height);
                 if (n < startFrame) {
                     Frame own = getFrame(a, n);
                     EXPECT_EQ(sourceOf(out), "A:" + std::to_string(n));

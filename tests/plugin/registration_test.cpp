@@ -41,8 +41,9 @@ const std::vector<Row> kFullTable = {
 };
 
 // The transitions built so far; the rest of the table comes with their own work.
-const std::set<std::string> kBuilt = {"Accord", "Bubbles", "Disco",  "FlipPage", "Funnel", "Roll",
-                                      "Push",   "Shuffle", "Slide", "Sprite",   "Swing",  "Wipe"};
+const std::set<std::string> kBuilt = {"Accord", "Bubbles",        "Disco",   "FlipPage", "Funnel", "Paint",
+                                      "Roll",   "Push",           "Scratch", "Shuffle",  "Slide",  "Sprite",
+                                      "Swing",  "VenitianBlinds", "Weave",   "Wipe"};
 const std::set<std::string> kThirteenFilterBuild = {"Accord", "Bubbles", "Central", "Crumple", "Disco",
                                                     "Door",   "FlipPage", "Funnel", "Paint",   "Push",
                                                     "Ripple", "Scratch"};  // and its own four-way Roll
@@ -130,8 +131,10 @@ TEST_F(TwoFilterBuild, OffersOnlyAccordAndBubbles) {
 
 // Every further argument is optional: the two clips alone make a transition.
 TEST_F(FullBuild, EveryFilterTakesJustTheTwoClips) {
-    Node a = makeClip(preset(pfYUV420P8), 64, 48, 30, 25, 1, "A");
-    Node b = makeClip(preset(pfYUV420P8), 64, 48, 30, 25, 1, "B");
+    // Large enough for the slat filters' default slat width (1/16 of the
+    // smaller side, at least 8).
+    Node a = makeClip(preset(pfYUV420P8), 128, 128, 30, 25, 1, "A");
+    Node b = makeClip(preset(pfYUV420P8), 128, 128, 30, 25, 1, "B");
     for (const auto &f : plugin().functions) {
         FilterResult r = callFilter(f.name, {{"clip", a}, {"clipb", b}});
         ASSERT_TRUE(r.ok()) << f.name << ": " << r.error;

@@ -139,9 +139,10 @@ TEST_F(TransitionFrame, OverlapIsSinglePrecisionAndTruncated) {
 TEST_F(TransitionFrame, TheMinimumOverlapAndClipsAsLongAsItAreAccepted) {
     for (const auto &f : plugin().functions) {
         const int minimum = minimumOverlap(f.name);
-        // One frame per second: overlap in seconds is overlap in frames.
-        Node a = makeClip(preset(pfYUV420P8), 32, 24, minimum, 1, 1, "A");
-        Node b = makeClip(preset(pfYUV420P8), 32, 24, minimum, 1, 1, "B");
+        // One frame per second: overlap in seconds is overlap in frames. The
+        // size suits the slat filters' default slat width too.
+        Node a = makeClip(preset(pfYUV420P8), 128, 128, minimum, 1, 1, "A");
+        Node b = makeClip(preset(pfYUV420P8), 128, 128, minimum, 1, 1, "B");
         std::string error;
         EXPECT_EQ(joinedLength(f.name, a, b, minimum, &error), minimum) << f.name << ": " << error;
         EXPECT_EQ(joinedLength(f.name, a, b, minimum - 1, &error), -1) << f.name;

@@ -339,7 +339,8 @@ std::vector<standin::FunctionInfo> registeredFunctions() {
 
 TEST(RenderTool, GalleryHasASheetOfEveryFilterAndAnIndexNamingEach) {
     ScratchDir dir;
-    const RunResult run = runTool({"--gallery", "gallery", "--size", "160x96", "--length", "10", "--fps", "10"}, dir);
+    // The slat filters' default slat width, 1/16 of the smaller side, must be 8 or more.
+    const RunResult run = runTool({"--gallery", "gallery", "--size", "160x128", "--length", "10", "--fps", "10"}, dir);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<standin::FunctionInfo> functions = registeredFunctions();
     ASSERT_FALSE(functions.empty());
@@ -393,7 +394,8 @@ TEST(RenderTool, GalleryTakesTheOptionsEveryFilterHas) {
     ScratchDir dir;
     // Clips of 10 frames at 10 fps: only a shorter overlap than the default
     // second leaves them frames of their own.
-    const std::vector<std::string> clips = {"--size", "64x48", "--length", "10", "--fps", "10"};
+    // (The slat filters' default slat width needs a side of 128.)
+    const std::vector<std::string> clips = {"--size", "128x128", "--length", "10", "--fps", "10"};
     auto gallery = [&](std::vector<std::string> more) {
         std::vector<std::string> args = {"--gallery", "g"};
         args.insert(args.end(), clips.begin(), clips.end());

@@ -1,0 +1,541 @@
+// Paint: clip B is painted over clip A in one of four patterns: a fence of two
+// rails and slanted pickets put up one by one, brush strokes, rings that
+// accumulate, or a wall of bricks rising from the bottom. Every painted sample
+// comes from the same place of clip B's frame.
+#include "pattern/row_pieces.h"
+#include "plugin/filters.h"
+#include "plugin/samples.h"
+#include "plugin/transition.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace morvane {
+
+namespace {
+
+enum PaintStyle { Fence = 1, Strokes, Rings, Bricks };
+
+// A remainder by a modulus of the first plane carried over to a plane with
+// shift sW, such as 3 >> sW. Shifts of 2 or more make some of them 0; those
+// terms are taken as 0, which is what a modulus of 1 gives.
+int planeModulus(int modulus, int shiftW) {
+    return std::max(modulus >> shiftW, 1);
+}
+
+// The plane of the output being painted and the same plane of clip B, as
+// samples of type T (a type of the sample's width).
+template <typename T>
+struct PaintPlanes {
+    PlaneView<const T> src;   // clip B
+    PlaneView<const T> base;  // clip A, for a picture not started as its copy
+    PlaneView<T> dst;
+    int shiftW;
+    int shiftH;
+
+    // Copies (row, column) from clip B, nothing outside the plane.
+    void copy(int row, int col) const {
+        if (row >= 0 && row < dst.height && col >= 0 && col < dst.width)
+            dst.row(row)[col] = src.row(row)[col];
+    }
+    // Copies columns [first, end) of a row.
+    void copyRun(int row, int first, int end) const {
+        first = std::max(first, 0);
+        end = std::min(end, dst.width);
+        if (row < 0 || row >= dst.height || first >= end)
+            return;
+        std::memcpy(dst.row(row) + first, src.row(row) + first, size_t(end - first) * sizeof(T));
+    }
+};
+
+// Calls fn.template operator()<T>() with the unsigned integer type as wide
+// as a sample: the painting loops only move samples, and select between two
+// of them with bit masks.
+template <typename Fn>
+void withSampleWidth(int bytesPerSample, Fn &&fn) {
+    switch (bytesPerSample) {
+    case 1:
+        return fn.template operator()<uint8_t>();
+    case 2:
+        return fn.template operator()<uint16_t>();
+    default:
+        return fn.template operator()<uint32_t>();
+    }
+}
+
+// The sample-width instances of the painting loops, chosen once per frame.
+template <typename Fn>
+void forEachPlane(const RenderCall &call, VSFrameRef *out, Fn &&fn) {
+    const VSFormat *format = call.d.viA.format;
+    withSampleWidth(format->bytesPerSample, [&]<typename T>() {
+        for (int p = 0; p < format->numPlanes; p++) {
+            const PaintPlanes<T> planes{readPlane<T>(call.frameB, p, call.vsapi),
+                                        readPlane<T>(call.frameA, p, call.vsapi), writePlane<T>(out, p, call.vsapi),
+                                        chromaShiftW(format, p), chromaShiftH(format, p)};
+            fn(planes);
+        }
+    });
+}
+
+struct FrameSize {
+    int width;
+    int height;
+    int n;  // overlap frames
+};
+
+// One picket: row t of it puts column j at (r0 + t + j mod m10, left[t] + j)
+// for j < columns. The last row and column of the plane are never painted,
+// nor columns left of the plane.
+struct Picket {
+    int r0;
+    std::vector<int> left;  // per row of the picket
+};
+
+// Where clip B shows on the output row being put together: all bits set in
+// a sample's entry, else none. T is the unsigned type of a sample's width.
+template <typename T>
+struct RowMask {
+    std::vector<T> on;
+    std::vector<T> comb;  // from a picket's left edge: set except at multiples of m10
+    bool any = false;
+
+    void clear() {
+        if (any)
+            std::fill(on.begin(), on.end(), T(0));
+        any = false;
+    }
+    void set(int c) {
+        on[size_t(c)] = T(~T(0));
+        any = true;
+    }
+    void setRun(int first, int end) {
+        if (first < end) {
+            std::fill(on.begin() + first, on.begin() + end, T(~T(0)));
+            any = true;
+        }
+    }
+    // The row from clip B where marked and from clip A elsewhere: the marks
+    // are whole samples of set bits, so the row blends byte by byte.
+    void blend(T *to, const T *fromA, const T *fromB) const {
+        blendRow(reinterpret_cast<uint8_t *>(to), reinterpret_cast<const uint8_t *>(fromA),
+                 reinterpret_cast<const uint8_t *>(fromB), reinterpret_cast<const uint8_t *>(on.data()),
+                 on.size() * sizeof(T));
+    }
+};
+
+// Marks output row R of a picket. It takes the picket's rows t = R - r0 - d
+// for d = 0 .. m10 - 1, each with the columns j = d (mod m10): where those
+// m10 rows all start at the same column, together they are one run; where
+// the left edge steps one column right among them, a run with a gap at every
+// m10-th column from the edge (see below); otherwise column by column.
+template <typename T>
+void markPicketRow(RowMask<T> &mask, const Picket &picket, int R, int columns, int m10, int pw) {
+    const int height = int(picket.left.size());
+    const int r0 = picket.r0;
+    if (R < r0 || R >= r0 + height + m10 - 1)
+        return;
+    auto firstColumn = [&](int s) { return std::max(0, -s); };
+    auto endColumn = [&](int s) { return std::min(columns, pw - 1 - s); };
+    const int tLo = std::max(0, R - r0 - (m10 - 1));
+    const int tHi = std::min(height - 1, R - r0);
+    const int a = picket.left[size_t(tLo)];
+    // Left edges only move one way down a picket, so equal ends mean equal
+    // all through.
+    if (tHi - tLo == m10 - 1 && picket.left[size_t(tHi)] == a) {
+        mask.setRun(a + firstColumn(a), a + endColumn(a));
+        return;
+    }
+    if (tHi - tLo == m10 - 1 && picket.left[size_t(tHi)] == a + 1) {
+        // Rows t < tS start at column a, the others at a + 1. Counted from a,
+        // the first rows give the columns e = d (mod m10) for their d from
+        // dS = R - r0 - tS + 1 to m10 - 1, the others e = d + 1 for d from 0
+        // to dS - 1: where both reach, every column but the multiples of m10.
+        int tS = tLo + 1;
+        while (picket.left[size_t(tS)] == a)
+            tS++;
+        const int dS = R - r0 - tS + 1;  // 1 .. m10 - 1
+        const int firstA = firstColumn(a), endA = endColumn(a);
+        const int firstB = firstColumn(a + 1) + 1, endB = endColumn(a + 1) + 1;
+        auto covered = [&](int e) {
+            const int r = e % m10;
+            return (e >= firstA && e < endA && r >= dS) || (e >= firstB && e < endB && r >= 1 && r <= dS);
+        };
+        const int lo = std::min(firstA, firstB), hi = std::max(endA, endB);
+        const int midLo = std::max(firstA, firstB), midHi = std::min(endA, endB);
+        for (int e = lo; e < std::min(midLo, hi); e++)
+            if (covered(e))
+                mask.set(a + e);
+        if (midLo < midHi) {
+            T *on = mask.on.data() + a;
+            const T *comb = mask.comb.data();
+            for (int e = midLo; e < midHi; e++)
+                on[e] |= comb[e];
+            mask.any = true;
+        }
+        for (int e = std::max(midHi, midLo); e < hi; e++)
+            if (covered(e))
+                mask.set(a + e);
+        return;
+    }
+    for (int t = tLo; t <= tHi; t++) {
+        const int s = picket.left[size_t(t)];
+        const int d = R - r0 - t;
+        const int first = firstColumn(s);
+        const int start = first > d ? d + (first - d + m10 - 1) / m10 * m10 : d;
+        const int end = endColumn(s);
+        for (int j = start; j < end; j += m10)
+            mask.set(s + j);
+    }
+}
+
+// Two rails across the picture, ragged at both edges, then one picket a
+// frame: parallelograms stepP wide and 8/9 of the plane high whose left edge
+// drifts right by `slant` over their height, with ragged tops and bottoms.
+// Each row is put together once: where the rails and pickets show clip B is
+// marked, and the row taken from clip B there and from clip A elsewhere.
+template <typename T>
+void paintFence(const PaintPlanes<T> &pl, const FrameSize &f, const std::vector<int> &order, int k) {
+    const int pw = pl.dst.width;
+    const int ph = pl.dst.height;
+    const int base = std::max(f.height / 16, 8) >> pl.shiftH;
+    const float step = std::max(float(f.width) / float(f.n), 4.0f);
+    const float stepP = step / float(1 << pl.shiftW);
+    const float slant = (float(pw) - stepP) / float(f.n);
+    const int height = (8 * ph) / 9;
+    const int m4 = planeModulus(4, pl.shiftW);
+    const int m3 = planeModulus(3, pl.shiftW);
+    const int m2 = planeModulus(2, pl.shiftW);
+    const int m10 = planeModulus(10, pl.shiftW);
+    const int columns = int(std::ceil(stepP));  // j = 0, 1, ... while j < stepP
+
+    std::vector<Picket> pickets(static_cast<size_t>(k));
+    for (int q = 0; q < k; q++) {
+        const int x = int(stepP * float(order[size_t(q)]));
+        pickets[size_t(q)].r0 = order[size_t(q) + 1] % 10;
+        pickets[size_t(q)].left.resize(size_t(std::max(height, 0)));
+        for (int t = 0; t < height; t++)
+            pickets[size_t(q)].left[size_t(t)] = int(float(x) + float(t) * slant / float(height));
+    }
+    RowMask<T> mask;
+    mask.on.assign(size_t(pw), T(0));
+    mask.comb.resize(size_t(std::max(columns, 0)) + size_t(m10) + 1);
+    for (size_t e = 0; e < mask.comb.size(); e++)
+        mask.comb[e] = e % size_t(m10) == 0 ? T(0) : T(~T(0));
+
+    // The rails: column c covers rows top + c mod mTop to that plus base +
+    // c mod m4, rows past the plane left out. True where the rows every
+    // column covers take the whole row.
+    auto railRow = [&](int y, int top, int mTop) {
+        if (y < top || y >= top + mTop - 1 + base + m4 - 1)
+            return false;
+        if (y >= top + mTop - 1 && y < top + base)
+            return true;
+        int cTop = 0, cLen = 0;  // c mod mTop, c mod m4
+        for (int c = 0; c < pw; c++) {
+            const int from = top + cTop;
+            if (y >= from && y < from + base + cLen)
+                mask.set(c);
+            cTop = cTop + 1 == mTop ? 0 : cTop + 1;
+            cLen = cLen + 1 == m4 ? 0 : cLen + 1;
+        }
+        return false;
+    };
+
+    const size_t rowBytes = size_t(pw) * sizeof(T);
+    for (int y = 0; y < ph; y++) {
+        T *dst = pl.dst.row(y);
+        const T *fromA = pl.base.row(y);
+        const T *fromB = pl.src.row(y);
+        mask.clear();
+        if (railRow(y, ph / 4, m3) || railRow(y, (3 * ph) / 4, m2)) {
+            std::memcpy(dst, fromB, rowBytes);
+            continue;
+        }
+        if (y < ph - 1)
+            for (const Picket &picket : pickets)
+                markPicketRow(mask, picket, y, columns, m10, pw);
+        if (!mask.any) {
+            std::memcpy(dst, fromA, rowBytes);
+            continue;
+        }
+        mask.blend(dst, fromA, fromB);
+    }
+}
+
+// k + 1 brush strokes, each a band hs rows thick descending by 2 * hs rows
+// every len0 columns, with a ragged right end, mirrored about the vertical
+// centre line. Drawn column by column: column x of a stroke takes the rows
+// trunc(y0 + hs * 2x / len0) + t for the t < hs whose ragged end reaches
+// past x, x < x0 + len0 + (t mod m4) * amp.
+template <typename T>
+void paintStrokes(const PaintPlanes<T> &pl, const FrameSize &f, const std::vector<int> &order, int k) {
+    const int pw = pl.dst.width;
+    const int ph = pl.dst.height;
+    const float hs = float(ph) / float(f.n);
+    const int len0 = (pw / 16) & ~1;
+    const int amp = pw / 10;
+    const int m4 = 4 >> pl.shiftW;  // 0: the ragged term is 0
+    if (len0 == 0)                  // the slope of a stroke has no value on such a plane
+        return;
+    int thickness = 0;  // the t with t < hs
+    while (float(thickness) < hs)
+        thickness++;
+    const int reach = m4 > 0 ? std::min(m4 - 1, thickness - 1) : 0;  // the largest t mod m4
+    const ptrdiff_t ds = pl.dst.stride, ss = pl.src.stride;
+    for (int i = 0; i <= k; i++) {
+        const int x0 = int(int64_t(order[size_t(i)]) * pw / (10 * int64_t(f.n))) & ~1;
+        const int y0 = int(hs * float(order[size_t(i) + 1]));
+        const int xEnd = int(std::min<int64_t>(int64_t(x0) + len0 + int64_t(reach) * amp, pw));
+        for (int x = x0; x < xEnd; x++) {
+            const int r0 = int(float(y0) + hs * 2.0f * float(x) / float(len0));
+            // The t whose end reaches past x: all below x0 + len0, else those
+            // with t mod m4 of at least `need`.
+            const int past = x - x0 - len0;
+            const int need = past < 0 ? 0 : amp > 0 ? past / amp + 1 : m4 + 1;
+            if (need > 0 && need >= m4)
+                continue;
+            const int tLo = std::max(0, 1 - r0), tHi = std::min(thickness, ph - r0);
+            if (tLo >= tHi)
+                continue;
+            const int mirror = pw - x;  // inside the plane for x > 0
+            T *d = pl.dst.row(r0 + tLo);
+            const T *sp = pl.src.row(r0 + tLo);
+            int phase = need > 0 ? tLo % m4 : 0;
+            for (int t = tLo; t < tHi; t++, d += ds, sp += ss) {
+                if (phase >= need) {
+                    d[x] = sp[x];
+                    if (x > 0)
+                        d[mirror] = sp[mirror];
+                }
+                if (need > 0 && ++phase == m4)
+                    phase = 0;
+            }
+        }
+    }
+}
+
+// One ring in first-plane samples: the samples whose squared distance d2
+// from the centre lies between innerRadius^2 and radius^2, as the disc
+// primitives copy them in place: never on the first or last row or column,
+// nor on column cx + radius or row cy + radius.
+struct Ring {
+    int cx, cy, radius;
+    int xs, xe, ys, ye;  // the columns xs <= x < xe and rows ys <= y < ye it may reach
+    // For a row |i| rows from the centre, |i| <= radius: the columns with
+    // outer[|i|] >= |j| >= hole[|i|] (the inside, |j| < hole, is left).
+    const int *outer;
+    const int *hole;
+};
+
+// False for a ring that draws nothing (wider than its radius, or off the
+// frame). Otherwise fills its tables, radius + 1 entries each from `tables`,
+// row by row without a square root.
+bool ringOf(int radius, int cx, int cy, int ringWidth, int w0, int h0, int *tables, Ring &ring) {
+    if (ringWidth > radius || cx + radius < 0 || cx - radius >= w0 || cy + radius < 0 || cy - radius >= h0)
+        return false;
+    ring = {cx, cy, radius, std::max(cx - radius, 1), std::min(cx + radius, w0 - 1), std::max(cy - radius, 1),
+            std::min(cy + radius, h0 - 1), tables, tables + radius + 1};
+    if (ring.xs >= ring.xe || ring.ys >= ring.ye)
+        return false;
+    const int64_t r2 = int64_t(radius) * radius;
+    const int64_t innerRadius = ringWidth > 0 ? radius - ringWidth : 0;
+    const int64_t inner2 = innerRadius * innerRadius;
+    int64_t o = radius, h = innerRadius;
+    for (int64_t i = 0; i <= radius; i++) {
+        while (o * o + i * i > r2)
+            o--;
+        while (h > 0 && (h - 1) * (h - 1) + i * i >= inner2)
+            h--;
+        tables[i] = int(o);
+        tables[radius + 1 + i] = int(h);
+    }
+    return true;
+}
+
+// The runs [begin, end) of first-plane row y a ring covers: one, two (left
+// and right of its inside) or none.
+int ringRuns(const Ring &r, int y, int runs[4]) {
+    if (y < r.ys || y >= r.ye)
+        return 0;
+    const int i = std::abs(y - r.cy);
+    const int outer = r.outer[i], hole = r.hole[i];
+    auto clipped = [&](int b, int e, int *run) {
+        run[0] = std::max(b, r.xs);
+        run[1] = std::min(e, r.xe);
+        return run[0] < run[1] ? 2 : 0;
+    };
+    if (hole == 0)
+        return clipped(r.cx - outer, r.cx + outer + 1, runs);
+    if (hole > outer)
+        return 0;
+    const int n = clipped(r.cx - outer, r.cx - hole + 1, runs);
+    return n + clipped(r.cx + hole, r.cx + outer + 1, runs + n);
+}
+
+// k + 1 rings of width 2 W0 / N. They copy from the same place of clip B, so
+// each output row is put together once: clip A's row with clip B where one
+// of the rings' runs is marked. A sample of the second and third planes is copied
+// when the first-plane position on its subsampling grid is.
+void paintRings(const RenderCall &call, VSFrameRef *out, const FrameSize &f, const std::vector<int> &order) {
+    const VSAPI *vsapi = call.vsapi;
+    const VSFormat *format = call.d.viA.format;
+    const int ringWidth = int(2.0 * f.width / f.n);
+    struct Placed {
+        int cx, cy, radius;
+    };
+    std::vector<Placed> placed;
+    size_t tableSize = 0;
+    for (int i = 0; i <= call.k; i++) {
+        const int cx = int(int64_t(order[size_t(i) + 1]) * f.width / f.n);
+        const int cy = int(int64_t(order[size_t(i) + 2]) * f.height / f.n);
+        const int radius = int(int64_t(order[size_t(i)]) * f.height / (4 * int64_t(f.n))) + 2 * ringWidth;
+        placed.push_back({cx, cy, radius});
+        tableSize += 2 * (size_t(std::max(radius, 0)) + 1);
+    }
+    std::vector<int> tables(tableSize);
+    std::vector<Ring> rings;
+    size_t at = 0;
+    for (const Placed &pl : placed) {
+        Ring ring;
+        if (ringOf(pl.radius, pl.cx, pl.cy, ringWidth, f.width, f.height, tables.data() + at, ring))
+            rings.push_back(ring);
+        at += 2 * (size_t(std::max(pl.radius, 0)) + 1);
+    }
+    withSampleWidth(format->bytesPerSample, [&]<typename T>() {
+        RowMask<T> mask;
+        const int planes = format->numPlanes == 1 ? 1 : 3;
+        for (int p = 0; p < planes; p++) {
+            const PlaneView<const T> a = readPlane<T>(call.frameA, p, vsapi);
+            const PlaneView<const T> b = readPlane<T>(call.frameB, p, vsapi);
+            const PlaneView<T> dst = writePlane<T>(out, p, vsapi);
+            const int sW = p == 0 ? 0 : chromaShiftW(format, 1), sH = p == 0 ? 0 : chromaShiftH(format, 1);
+            const int maskW = (1 << sW) - 1;
+            mask.on.assign(size_t(dst.width), T(0));
+            mask.any = false;
+            for (int y = 0; y < dst.height; y++) {
+                mask.clear();
+                const int64_t first = int64_t(y) << sH;  // the first-plane row on the grid
+                for (const Ring &ring : rings) {
+                    int runs[4];
+                    const int n = first < f.height ? ringRuns(ring, int(first), runs) : 0;
+                    for (int r = 0; r < n; r += 2) {
+                        // The grid columns of the run: multiples of 2^sW.
+                        const int begin = (runs[r] + maskW) >> sW;
+                        const int end = std::min(((runs[r + 1] - 1) >> sW) + 1, dst.width);
+                        mask.setRun(begin, end);
+                    }
+                }
+                T *to = dst.row(y);
+                const T *fromA = a.row(y);
+                const T *fromB = b.row(y);
+                if (!mask.any) {
+                    std::memcpy(to, fromA, size_t(dst.width) * sizeof(T));
+                    continue;
+                }
+                mask.blend(to, fromA, fromB);
+            }
+        }
+    });
+}
+
+// A wall of k rows of bricks whose top rises by bh rows a frame; lower rows
+// are longer, odd rows shifted by half a brick, and the last column and row
+// of every brick cell (the mortar) stay clip A's, as do the lowest bh rows.
+template <typename T>
+void paintBricks(const PaintPlanes<T> &pl, const FrameSize &f, int k) {
+    const int bw = f.width / f.n + 1;
+    const int bh = f.height / f.n;
+    const int top = f.height - (k + 1) * bh;
+    for (int j = 0; j < k; j++) {
+        const int xs = ((j % 2) * bw) / 2;
+        const int firstRow = top + j * bh;
+        const int lastRow = firstRow + bh - 2;  // first-plane rows of the band
+        if (lastRow < firstRow)
+            continue;
+        const int64_t rowEnd = int64_t(xs) + int64_t(bw) * (k + 1 + j) - 1;
+        for (int y = firstRow >> pl.shiftH; y <= lastRow >> pl.shiftH; y++)
+            for (int64_t x = xs; x < rowEnd && x < f.width; x += bw) {
+                const int last = int(std::min<int64_t>(x + bw - 2, f.width - 1));
+                if (last >= x)
+                    pl.copyRun(y, int(x) >> pl.shiftW, (last >> pl.shiftW) + 1);
+            }
+    }
+}
+
+struct Paint {
+    static constexpr const char *name = "Paint";
+    struct Options {
+        int style;
+        // Styles 1 to 3: a permutation of 0 .. N - 1 followed by copies of
+        // its first three entries. Empty for bricks.
+        std::vector<int> paintOrder;
+    };
+
+    static const char *readOptions(const OptionReader &in, const TransitionData &d, Options &o) {
+        o.style = in.integer("style", Fence);
+        if (o.style < Fence || o.style > Bricks)
+            return "Paint: valid values for style are 1 for fence, 2 for paint, 3 for rings and 4 for bricks ";
+        if (o.style != Bricks)
+            o.paintOrder.resize(size_t(d.overlapFrames) + 3);
+        return nullptr;
+    }
+
+    // The order is drawn with rand(), which the library never seeds: a draw
+    // that repeats an earlier slot is drawn again for the same slot.
+    static void init(const TransitionData &d, Options &o) {
+        if (o.paintOrder.empty())
+            return;
+        const int n = d.overlapFrames;
+        std::vector<char> drawn(size_t(n), 0);
+        for (int i = 0; i < n;) {
+            const int candidate = std::rand() % n;
+            if (drawn[size_t(candidate)])
+                continue;
+            drawn[size_t(candidate)] = 1;
+            o.paintOrder[size_t(i++)] = candidate;
+        }
+        for (int i = 0; i < 3; i++)
+            o.paintOrder[size_t(n + i)] = o.paintOrder[size_t(i)];
+    }
+
+    static const VSFrameRef *render(const RenderCall &call, const Options &o) {
+        const VSAPI *vsapi = call.vsapi;
+        const FrameSize f{vsapi->getFrameWidth(call.frameA, 0), vsapi->getFrameHeight(call.frameA, 0),
+                          call.d.overlapFrames};
+        const int k = call.k;
+        if (o.style == Bricks && k == 0)
+            return call.frameA;  // no brick yet
+        if (o.style == Fence) {
+            VSFrameRef *out = newOutputFrame(call, call.frameA);
+            forEachPlane(call, out, [&](const auto &pl) { paintFence(pl, f, o.paintOrder, k); });
+            return out;
+        }
+        if (o.style == Rings) {
+            VSFrameRef *out = newOutputFrame(call, call.frameA);
+            paintRings(call, out, f, o.paintOrder);
+            return out;
+        }
+        VSFrameRef *out = vsapi->copyFrame(call.frameA, call.core);
+        switch (o.style) {
+        case Strokes:
+            forEachPlane(call, out, [&](const auto &pl) { paintStrokes(pl, f, o.paintOrder, k); });
+            break;
+        default:
+            forEachPlane(call, out, [&](const auto &pl) { paintBricks(pl, f, k); });
+            break;
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
+void VS_CC paintCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
+    createTransition<Paint>(in, out, core, vsapi);
+}
+
+}  // namespace morvane
