@@ -166,6 +166,20 @@ void creaseFoldColumns(T *bandStart, int step, int folds, int extent, int length
 template <typename T>
 void pleatFoldColumns(T *bandStart, int step, int folds, int extent, int length, float factor, T dark = T(0));
 
+// resampleColumn and resampleRow for a line that may reach past the ends of
+// its plane. The destination line is the dstLength samples from dstLine on
+// (index 0, dstStep apart), the source line the srcLength samples from
+// srcLine; the centres are indices on them and may lie off them. Of the
+// samples the plain form would write, each one is written when it and the
+// source sample it takes both lie on their lines, and skipped otherwise, so
+// nothing outside either line is read or written.
+template <typename T>
+void resampleColumnWithin(int count, T *dstLine, int dstStep, int dstCentre, int dstLength, const T *srcLine,
+                          int srcStep, int srcCentre, int srcLength, double factor);
+template <typename T>
+void resampleRowWithin(int count, const T *srcLine, int srcCentre, int srcLength, T *dstLine, int dstCentre,
+                       int dstLength, double factor);
+
 // Calls fn.template operator()<T>() with the instance that moves samples of
 // bytesPerSample bytes: uint8_t, uint16_t (integers of 9 to 16 bits and half
 // floats alike) or float. Resampling copies samples unchanged, so the width

@@ -3,6 +3,7 @@
 // the first eighth of the transition, stand while cells are uncovered, and
 // shrink away in the last eighth.
 #include "pattern/disc_primitives.h"
+#include "pattern/random_draw.h"
 #include "plugin/filters.h"
 #include "plugin/samples.h"
 #include "plugin/transition.h"
@@ -59,7 +60,7 @@ struct CellGrid {
 // entry order[count] repeats the first one.
 void drawRevealOrder(int *order, int count) {
     for (int i = 0; i < count;) {
-        const int candidate = std::rand() % count;
+        const int candidate = randomBelow(count);
         if (std::find(order, order + i, candidate) == order + i)
             order[i++] = candidate;
     }

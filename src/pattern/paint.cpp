@@ -2,6 +2,7 @@
 // rails and slanted pickets put up one by one, brush strokes, rings that
 // accumulate, or a wall of bricks rising from the bottom. Every painted sample
 // comes from the same place of clip B's frame.
+#include "pattern/random_draw.h"
 #include "pattern/row_pieces.h"
 #include "plugin/filters.h"
 #include "plugin/samples.h"
@@ -492,7 +493,7 @@ struct Paint {
         const int n = d.overlapFrames;
         std::vector<char> drawn(size_t(n), 0);
         for (int i = 0; i < n;) {
-            const int candidate = std::rand() % n;
+            const int candidate = randomBelow(n);
             if (drawn[size_t(candidate)])
                 continue;
             drawn[size_t(candidate)] = 1;

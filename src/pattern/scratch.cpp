@@ -3,6 +3,7 @@
 // fountain arcs rising from the bottom centre, or vertical or horizontal
 // lines. The number of scratches grows with k; their places come from two
 // tables drawn when the filter is created.
+#include "pattern/random_draw.h"
 #include "plugin/cpu_level.h"
 #include "plugin/filters.h"
 #include "plugin/samples.h"
@@ -35,7 +36,7 @@ void drawDistinct(std::vector<int> &table, int range) {
         return;
     std::vector<char> taken(size_t(range), 0);
     for (size_t i = 0; i < table.size();) {
-        const int candidate = std::rand() % range;
+        const int candidate = randomBelow(range);
         if (taken[size_t(candidate)])
             continue;
         taken[size_t(candidate)] = 1;

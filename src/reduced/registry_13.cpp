@@ -11,6 +11,8 @@ namespace {
 constexpr FilterRegistration kThirteenFilterBuild[] = {
     {"Accord", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;twin:int:opt;open:int:opt;", accordCreate},
     {"Bubbles", "clip:clip;clipb:clip;overlap:float:opt;static:int:opt;", bubblesCreate},
+    {"Central", "clip:clip;clipb:clip;overlap:float:opt;nturns:int:opt;emerge:int:opt;resize:int:opt;", centralCreate},
+    {"Crumple", "clip:clip;clipb:clip;overlap:float:opt;crumple:int:opt;emerge:int:opt;", crumpleCreate},
     {"Disco", "clip:clip;clipb:clip;overlap:float:opt;emerge:int:opt;rad:int:opt;nturns:int:opt;", discoCreate},
     {"FlipPage", "clip:clip;clipb:clip;overlap:float:opt;left:int:opt;", flipPageCreate},
     {"Funnel", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;", funnelCreate},

@@ -22,6 +22,27 @@ constexpr int kFramesB = 12;
 constexpr double kOverlap = 0.4;  // 10 frames at 25 fps
 constexpr int kOverlapFrames = 10;
 
+struct ClipSize {
+    int width, height;
+};
+
+// The slat filters refuse frames under 40 x 40 and slats under 8 or over 1/8
+// of the smaller side: 66 x 66 (33 x 33 chroma planes) with slats of 8.
+bool takesSlats(const std::string &name) {
+    return name == "VenitianBlinds" || name == "Weave";
+}
+
+ClipSize clipSizeFor(const std::string &name) {
+    return takesSlats(name) ? ClipSize{66, 66} : ClipSize{kWidth, kHeight};
+}
+
+std::vector<Arg> argsFor(const std::string &name, const Node &a, const Node &b) {
+    std::vector<Arg> args{{"clip", a}, {"clipb", b}, {"overlap", kOverlap}};
+    if (takesSlats(name))
+        args.push_back({"slatwidth", 8});
+    return args;
+}
+
 TEST_F(EveryFilter, ParallelFramesEqualSerialFramesInEveryFormat) {
     std::vector<const VSFormat *> formats = commonFormats();
     for (const VSFormat *half : halfFormats())
@@ -32,18 +53,10 @@ TEST_F(EveryFilter, ParallelFramesEqualSerialFramesInEveryFormat) {
     for (const auto &f : plugin().functions) {
         forEachFormat(formats, [&](const VSFormat *format) {
             SCOPED_TRACE(f.name);
-            // The slat filters refuse frames under 40 x 40 and slats under 8
-            // or over 1/8 of the smaller side: 66 x 66 (33 x 33 chroma planes)
-            // with slats of 8.
-            const bool slats = f.name == "VenitianBlinds" || f.name == "Weave";
-            const int width = slats ? 66 : kWidth;
-            const int height = slats ? 66 : kHeight;
-            Node a = makeClip(format, width, height, kFramesA, 25, 1, "A");
-            Node b = makeClip(format, width, height, kFramesB, 25, 1, "B");
-            std::vector<Arg> args{{"clip", a}, {"clipb", b}, {"overlap", kOverlap}};
-            if (slats)
-                args.push_back({"slatwidth", 8});
-            FilterResult r = callFilter(f.name, args);
+            const ClipSize size = clipSizeFor(f.name);
+            Node a = makeClip(format, size.width, size.height, kFramesA, 25, 1, "A");
+            Node b = makeClip(format, size.width, size.height, kFramesB, 25, 1, "B");
+            FilterResult r = callFilter(f.name, argsFor(f.name, a, b));
             if (format->sampleType == stFloat && format->bitsPerSample == 16 && !r.ok()) {
                 // Filters that compute samples turn half floats away, by name.
                 EXPECT_EQ(r.error.rfind(f.name + ": ", 0), 0u) << r.error;
@@ -67,8 +80,8 @@ TEST_F(EveryFilter, ParallelFramesEqualSerialFramesInEveryFormat) {
                 const Frame &out = serial[n];
                 ASSERT_TRUE(out.get()) << n;
                 EXPECT_EQ(out.format(), format);
-                EXPECT_EQ(out.width(), width);
-                EXPECT_EQ(out.height(), height);
+                EXPECT_EQ(out.width(), size.width);
+                EXPECT_EQ(out.height(), size.height);
                 if (n < startFrame) {
                     Frame own = getFrame(a, n);
                     EXPECT_EQ(sourceOf(out), "A:" + std::to_string(n));
@@ -92,9 +105,10 @@ TEST_F(EveryFilter, NoFrameIsACopyOfASourceFrameWrittenOver) {
     for (const auto &f : plugin().functions) {
         forEachFormat(formats, [&](const VSFormat *format) {
             SCOPED_TRACE(f.name);
-            Node a = makeClip(format, kWidth, kHeight, kFramesA, 25, 1, "A");
-            Node b = makeClip(format, kWidth, kHeight, kFramesB, 25, 1, "B");
-            FilterResult r = callFilter(f.name, {{"clip", a}, {"clipb", b}, {"overlap", kOverlap}});
+            const ClipSize size = clipSizeFor(f.name);
+            Node a = makeClip(format, size.width, size.height, kFramesA, 25, 1, "A");
+            Node b = makeClip(format, size.width, size.height, kFramesB, 25, 1, "B");
+            FilterResult r = callFilter(f.name, argsFor(f.name, a, b));
             ASSERT_TRUE(r.ok()) << r.error;
             for (int n = kFramesA - kOverlapFrames; n < kFramesA; n++) {
                 const int64_t before = host().copiedPlanes();

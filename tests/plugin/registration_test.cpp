@@ -41,11 +41,11 @@ const std::vector<Row> kFullTable = {
 };
 
 // The transitions built so far; the rest of the table comes with their own work.
-const std::set<std::string> kBuilt = {"Accord", "Bubbles",        "Disco",   "FlipPage", "Funnel", "Paint",
-                                      "Roll",   "Push",           "Scratch", "Shuffle",  "Slide",  "Sprite",
-                                      "Swing",  "VenitianBlinds", "Weave",   "Wipe"};
-const std::set<std::string> kThirteenFilterBuild = {"Accord", "Bubbles", "Central", "Crumple", "Disco",
-                                                    "Door",   "FlipPage", "Funnel", "Paint",   "Push",
+const std::set<std::string> kBuilt = {"Accord", "Bubbles", "Central", "Crumple",        "Disco",   "FlipPage",
+                                      "Funnel", "Paint",   "Roll",    "Push",           "Scratch", "Shuffle",
+                                      "Slide",  "Sprite",  "Swing",   "VenitianBlinds", "Weave",   "Wipe"};
+const std::set<std::string> kThirteenFilterBuild = {"Accord", "Bubbles",  "Central", "Crumple", "Disco",
+                                                    "Door",   "FlipPage", "Funnel",  "Paint",   "Push",
                                                     "Ripple", "Scratch"};  // and its own four-way Roll
 const std::set<std::string> kTwoFilterBuild = {"Accord", "Bubbles"};
 

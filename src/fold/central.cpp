@@ -1,0 +1,148 @@
+// Central: one clip shows inside a centred rectangle of the other. Clip B's
+// rectangle grows out of the centre over clip A, or clip A's shrinks into it
+// over clip B. The picture inside may turn a number of full turns over the
+// transition and be scaled with the rectangle; with neither, the rectangle is
+// a plain window onto the clip.
+#include "fold/line_primitives.h"
+#include "fold/rotate_scale.h"
+#include "plugin/filters.h"
+#include "plugin/samples.h"
+#include "plugin/transition.h"
+
+#include <VSHelper.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace morvane {
+
+namespace {
+
+struct Rect {
+    int x, y, width, height;
+};
+
+// Copies the drawn frame's rectangle into the same place and the background
+// everywhere else, each output row once.
+void drawWindow(VSFrameRef *out, const VSFrameRef *background, const VSFrameRef *drawn, const VSFormat *format,
+                const Rect &rect, const VSAPI *vsapi) {
+    const int bps = format->bytesPerSample;
+    for (int p = 0; p < format->numPlanes; p++) {
+        const int sw = chromaShiftW(format, p);
+        const int sh = chromaShiftH(format, p);
+        const int x0 = rect.x >> sw;
+        const int y0 = rect.y >> sh;
+        const int w = rect.width >> sw;
+        const int h = rect.height >> sh;
+        const int width = vsapi->getFrameWidth(out, p);
+        const int height = vsapi->getFrameHeight(out, p);
+        const int outStride = vsapi->getStride(out, p);
+        const int backStride = vsapi->getStride(background, p);
+        const int drawnStride = vsapi->getStride(drawn, p);
+        uint8_t *to = vsapi->getWritePtr(out, p);
+        const uint8_t *back = vsapi->getReadPtr(background, p);
+        const uint8_t *from = vsapi->getReadPtr(drawn, p);
+        for (int y = 0; y < height; y++) {
+            uint8_t *row = to + ptrdiff_t(y) * outStride;
+            const uint8_t *backRow = back + ptrdiff_t(y) * backStride;
+            if (y < y0 || y >= y0 + h || w <= 0) {
+                std::memcpy(row, backRow, size_t(width) * bps);
+                continue;
+            }
+            const uint8_t *drawnRow = from + ptrdiff_t(y) * drawnStride;
+            std::memcpy(row, backRow, size_t(x0) * bps);
+            std::memcpy(row + ptrdiff_t(x0) * bps, drawnRow + ptrdiff_t(x0) * bps, size_t(w) * bps);
+            std::memcpy(row + ptrdiff_t(x0 + w) * bps, backRow + ptrdiff_t(x0 + w) * bps, size_t(width - x0 - w) * bps);
+        }
+    }
+}
+
+template <typename T>
+void drawTurning(VSFrameRef *out, const VSFrameRef *background, const VSFrameRef *drawn, const VSFormat *format,
+                 const RotateScale &g, const VSAPI *vsapi) {
+    if (format->numPlanes == 1) {
+        rotateScaleOnePlane(writePlane<T>(out, 0, vsapi), readPlane<T>(background, 0, vsapi),
+                            readPlane<T>(drawn, 0, vsapi), g);
+        return;
+    }
+    PlaneView<T> dst[3];
+    PlaneView<const T> back[3];
+    PlaneView<const T> src[3];
+    for (int p = 0; p < 3; p++) {
+        dst[p] = writePlane<T>(out, p, vsapi);
+        back[p] = readPlane<T>(background, p, vsapi);
+        src[p] = readPlane<T>(drawn, p, vsapi);
+    }
+    rotateScaleThreePlanes(dst, back, src, chromaShiftW(format, 1), chromaShiftH(format, 1), g);
+}
+
+struct Central {
+    static constexpr const char *name = "Central";
+    struct Options {
+        bool emerge;
+        bool resize;
+        int nturns;
+    };
+
+    static const char *readOptions(const OptionReader &in, const TransitionData &d, Options &o) {
+        o.nturns = in.integer("nturns", 0);
+        const int most = d.overlapFrames / 8;
+        if (o.nturns < -most || o.nturns > most)
+            return "Central: nturns must result in atleast 8 turns per turn ";
+        o.emerge = in.flag("emerge", true);
+        o.resize = in.flag("resize", true);
+        return nullptr;
+    }
+
+    static const VSFrameRef *render(const RenderCall &call, const Options &o) {
+        const VSAPI *vsapi = call.vsapi;
+        const VSFormat *format = call.d.viA.format;
+        const int n = call.d.overlapFrames;
+        const int k = call.k;
+        const int w0 = vsapi->getFrameWidth(call.frameA, 0);
+        const int h0 = vsapi->getFrameHeight(call.frameA, 0);
+        const int sizeW = travelled(k, n, w0);
+        const int sizeH = travelled(k, n, h0);
+        if (sizeW == 0 || sizeH == 0)
+            return call.frameA;
+
+        // Whole degrees past the last full turn, keeping the turn's sign (the
+        // product passes 32 bits on long overlaps). RGB clips turn the other
+        // way round.
+        int angle = int(int64_t(o.nturns) * (k + 1) * 360 / (n + 1) % 360);
+        if (format->colorFamily == cmRGB)
+            angle = -angle;
+        double zoom = o.emerge ? double(n + 1) / (k + 1) : double(n + 1) / (n - k);
+        if (!o.resize)
+            zoom = 1.0;
+
+        const VSFrameRef *background = o.emerge ? call.frameA : call.frameB;
+        const VSFrameRef *drawn = o.emerge ? call.frameB : call.frameA;
+        const Rect rect = o.emerge ? Rect{(w0 - sizeW) / 2, (h0 - sizeH) / 2, sizeW, sizeH}
+                                   : Rect{sizeW / 2, sizeH / 2, w0 - sizeW, h0 - sizeH};
+        if (rect.width == 0 || rect.height == 0)
+            return background;
+
+        VSFrameRef *out = newOutputFrame(call, background);
+        if (!o.resize && o.nturns == 0) {
+            drawWindow(out, background, drawn, format, rect, vsapi);
+            return out;
+        }
+        // Without scaling the turning picture is the drawn frame's rectangle
+        // from its top-left corner, at its own scale.
+        const RotateScale g =
+            o.resize ? RotateScale{w0, h0, angle, zoom} : RotateScale{rect.width, rect.height, angle, zoom};
+        // Samples are only moved, so half floats go as 16-bit words.
+        withSampleWidth(format->bytesPerSample,
+                        [&]<typename T>() { drawTurning<T>(out, background, drawn, format, g, vsapi); });
+        return out;
+    }
+};
+
+}  // namespace
+
+void VS_CC centralCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
+    createTransition<Central>(in, out, core, vsapi);
+}
+
+}  // namespace morvane

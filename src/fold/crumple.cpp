@@ -1,0 +1,434 @@
+// Crumple: one clip's picture is squeezed away from a rectangle that shrinks
+// toward the centre (clip A, over clip B) or grows out of it (clip B, over
+// clip A). Crumpled, the picture is scaled into the rectangle and drawn as a
+// four-pointed star whose sides are pinched toward the centre; otherwise it is
+// cut along its diagonals into four flaps pressed against the frame's edges.
+#include "fold/gather.h"
+#include "fold/line_primitives.h"
+#include "plugin/filters.h"
+#include "plugin/samples.h"
+#include "plugin/transition.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+namespace morvane {
+
+namespace {
+
+// Nearest-row scaling: both row counts rounded down to even; destination
+// row i takes the first `length` samples of source row trunc(ratio * i).
+// False when either count is below 2, and nothing is drawn.
+template <typename T>
+bool resizeRows(const T *src, int srcRows, T *dst, int dstRows, int length, ptrdiff_t srcStride, ptrdiff_t dstStride) {
+    srcRows &= ~1;
+    dstRows &= ~1;
+    if (srcRows < 2 || dstRows < 2)
+        return false;
+    const double ratio = double(srcRows) / dstRows;
+    for (int i = 0; i < dstRows; i++)
+        std::memcpy(dst + i * dstStride, src + int(ratio * i) * srcStride, size_t(length) * sizeof(T));
+    return true;
+}
+
+// Nearest-column scaling of `rows` rows: both column counts rounded down to
+// even; destination column i takes source column trunc(ratio * i). Drawn row
+// by row through a table of source columns (16-bit, for planes up to 65536
+// samples wide), with the same result as column by column. False when either
+// count is below 2, and nothing is drawn.
+constexpr int kColumnsPerTable = RowGather<uint8_t>::kMostColumns;
+
+template <typename T>
+bool resizeColumns(const T *src, T *dst, int rows, int srcColumns, int dstColumns, ptrdiff_t srcStride,
+                   ptrdiff_t dstStride) {
+    srcColumns &= ~1;
+    dstColumns &= ~1;
+    if (srcColumns < 2 || dstColumns < 2)
+        return false;
+    const double ratio = double(srcColumns) / dstColumns;
+    if (srcColumns > 65536) {
+        for (int j = 0; j < rows; j++)
+            for (int i = 0; i < dstColumns; i++)
+                dst[j * dstStride + i] = src[j * srcStride + int(ratio * i)];
+        return true;
+    }
+    for (int first = 0; first < dstColumns; first += kColumnsPerTable) {
+        const int n = std::min(kColumnsPerTable, dstColumns - first);
+        uint16_t column[kColumnsPerTable];
+        for (int i = 0; i < n; i++)
+            column[i] = uint16_t(ratio * (first + i));
+        RowGather<T>(column, n, srcColumns).draw(src, srcStride, dst + first, dstStride, rows);
+    }
+    return true;
+}
+
+// One plane's rectangle in its own samples: inset ws columns and hs rows
+// from each edge.
+struct Inset {
+    int ws;
+    int hs;
+};
+
+// ---- star -------------------------------------------------------------------
+
+// The drawn picture scaled into scratch 2 at (ws, hs). The star reads only
+// inside the rectangle [ws, w - 1 - ws] x [hs, h - 1 - hs], which the scaled
+// picture, rounded down to even sizes and at odd colour-plane sizes a row or
+// column short of it, may not fill: its last row and column are repeated out
+// to the rectangle's far edges (and scratch 1's last scaled row down to the
+// rows that scratch 2 takes), so that every sample read is the picture's.
+// Planes too small to scale at all take the drawn picture itself there.
+template <typename T>
+void scaleIntoScratch(const PlaneView<const T> &drawn, const PlaneView<T> &scratch1, const PlaneView<T> &scratch2,
+                      const Inset &in, int iw, int ih) {
+    const int w = drawn.width;
+    const int h = drawn.height;
+    const int right = w - in.ws;  // the rectangle ends before column `right` and row `bottom`
+    const int bottom = h - in.hs;
+    if (right <= in.ws || bottom <= in.hs)
+        return;
+    const int scaledRows = ih & ~1;
+    bool scaled = resizeRows(drawn.data, h, scratch1.data, ih, w, drawn.stride, scratch1.stride);
+    if (scaled)
+        for (int j = scaledRows; j < ih; j++)
+            std::memcpy(scratch1.row(j), scratch1.row(scaledRows - 1), size_t(w) * sizeof(T));
+    scaled = scaled &&
+             resizeColumns(scratch1.data, scratch2.row(in.hs) + in.ws, ih, w, iw, scratch1.stride, scratch2.stride);
+    if (!scaled) {
+        for (int y = in.hs; y < bottom; y++)
+            std::memcpy(scratch2.row(y) + in.ws, drawn.row(y) + in.ws, size_t(right - in.ws) * sizeof(T));
+        return;
+    }
+    const int lastColumn = in.ws + (iw & ~1) - 1;
+    for (int y = in.hs; y < in.hs + ih; y++)
+        std::fill(scratch2.row(y) + lastColumn + 1, scratch2.row(y) + right, scratch2.row(y)[lastColumn]);
+    for (int y = in.hs + ih; y < bottom; y++)
+        std::memcpy(scratch2.row(y) + in.ws, scratch2.row(in.hs + ih - 1) + in.ws, size_t(right - in.ws) * sizeof(T));
+}
+
+// Column pieces in mirrored fours: column x and its mirror across - x each
+// hold a piece about row d, from the source rows about sr, and one about
+// row down - d, from the rows about down - sr, all four with the same count
+// and factor. Output row d + i of the upper pieces takes source row
+// sr + trunc(factor * i) (d - i the row sr - trunc(factor * i)), and output
+// row down - d - i of the lower ones the mirrored source row, so one source
+// position serves four samples. Pieces are drawn row by row over a block of
+// columns, each row read and written in order, where a column walked on its
+// own touches a new row for every sample; as no two pieces share a sample,
+// that gives the result of drawing each piece in turn.
+template <typename T>
+class MirroredColumns {
+  public:
+    MirroredColumns(const PlaneView<T> &out, const PlaneView<const T> &src, int across, int down)
+        : out_(out), src_(src), across_(across), down_(down) {}
+    MirroredColumns(const MirroredColumns &) = delete;
+    MirroredColumns &operator=(const MirroredColumns &) = delete;
+
+    // Whether the four pieces lie inside the plane, the upper ones above the
+    // lower ones, and column x left of its mirror.
+    bool fits(int x, int count, int d, int sr, double factor) const {
+        const int h = out_.height;
+        const int reach = count / 2 - 1;
+        const int sourceReach = int(factor * reach);
+        return x >= 0 && 2 * x < across_ && across_ - x < out_.width && d - reach >= 0 &&
+               d + reach < down_ - d - reach && down_ - d + reach < h && sr - sourceReach >= 0 &&
+               sr + sourceReach < h && down_ - sr - sourceReach >= 0 && down_ - sr + sourceReach < h;
+    }
+
+    // Four pieces that fit; drawn by flush(), at the latest.
+    void add(int x, int count, int d, int sr, double factor) {
+        if (count < 2)
+            return;
+        const int reach = count / 2 - 1;
+        const int end = std::max(n_ ? columns_[n_ - 1].endBefore : 0, d + reach + 1);
+        columns_[n_++] = {x, d, sr, count / 2, end, factor};
+        firstRow_ = std::min(firstRow_, d - reach);
+        lastRow_ = std::max(lastRow_, d + reach);
+        if (n_ == kColumnsPerBlock)
+            flush();
+    }
+
+    // Byte samples may alias anything, so the rows keep what they read in
+    // locals.
+    void flush() {
+        const int n = n_;
+        const int firstRow = firstRow_;
+        const int lastRow = lastRow_;
+        n_ = 0;
+        firstRow_ = INT_MAX;
+        lastRow_ = -1;
+        T *const to = out_.data;
+        const T *const from = src_.data;
+        const ptrdiff_t outStride = out_.stride;
+        const ptrdiff_t srcStride = src_.stride;
+        const int across = across_;
+        const int down = down_;
+        // Pieces reach further down as x grows: those that end above row r,
+        // with all before them, are left out from its start.
+        int first = 0;
+        for (int r = firstRow; r <= lastRow; r++) {
+            T *const upper = to + r * outStride;
+            T *const lower = to + (down - r) * outStride;
+            while (first < n && columns_[first].endBefore <= r)
+                first++;
+            for (int j = first; j < n; j++) {
+                const Column c = columns_[j];
+                const int i = r - c.d;
+                const int offset = i < 0 ? -i : i;
+                if (offset >= c.half)
+                    continue;
+                const int p = int(c.factor * offset);
+                const int s = i < 0 ? c.sr - p : c.sr + p;
+                const T *const upperSource = from + s * srcStride;
+                const T *const lowerSource = from + (down - s) * srcStride;
+                const T v0 = upperSource[c.x];
+                const T v1 = upperSource[across - c.x];
+                const T v2 = lowerSource[c.x];
+                const T v3 = lowerSource[across - c.x];
+                upper[c.x] = v0;
+                upper[across - c.x] = v1;
+                lower[c.x] = v2;
+                lower[across - c.x] = v3;
+            }
+        }
+    }
+
+  private:
+    struct Column {
+        int x;
+        int d;
+        int sr;
+        int half;       // offsets -(half - 1) .. half - 1
+        int endBefore;  // this piece and every one before it cover only rows above this one
+        double factor;
+    };
+    static constexpr int kColumnsPerBlock = 256;
+    const PlaneView<T> &out_;
+    const PlaneView<const T> &src_;
+    int across_;
+    int down_;
+    Column columns_[kColumnsPerBlock];
+    int n_ = 0;
+    int firstRow_ = INT_MAX;
+    int lastRow_ = -1;
+};
+
+// Rows of the star: row hs + i and its mirror h - 1 - hs - i hold two
+// pieces of the scaled picture, squeezed together, that widen toward the
+// middle row; pieces narrower than 2 samples are left out. Every piece lies
+// inside the plane and reads only the rectangle the scaled picture fills.
+template <typename T>
+void drawStarRows(const PlaneView<T> &out, const PlaneView<const T> &scaled, const Inset &in) {
+    const int w = out.width;
+    const int h = out.height;
+    if (in.hs >= h / 2)
+        return;
+    const int D = h / 2 - in.hs;
+    const int A = w / 2 - 2 * in.ws;
+    const int G = w / 2 - in.ws;
+    for (int i = 0; i < D; i++) {
+        const double X = double(A) * i / D;
+        const double q = double(i) * G / D;
+        const int c1 = int(in.ws + q / 2) & ~1;
+        const int c2 = int(in.ws + double(i) * in.ws / D + X / 2) & ~1;
+        if (X < 2)
+            continue;
+        const int n = int(X);
+        const double f = q / X;
+        for (const int r : {in.hs + i, h - 1 - in.hs - i}) {
+            resampleSingleRow(n, scaled.row(r) + c1, out.row(r) + c2, f);
+            resampleSingleRow(n, scaled.row(r) + (w - 1 - c1), out.row(r) + (w - 1 - c2), f);
+        }
+    }
+}
+
+// Columns of the star, after its rows and over them where they meet: column
+// x and its mirror w - 1 - x hold a piece at the top and one at the bottom,
+// inside the plane and the scaled picture's rectangle as the rows' are.
+template <typename T>
+void drawStarColumns(const PlaneView<T> &out, const PlaneView<const T> &scaled, const Inset &in) {
+    const int w = out.width;
+    const int h = out.height;
+    if (in.ws >= w / 2)
+        return;
+    const int E = w / 2 - in.ws;
+    const int R = h / 2 - in.hs;
+    const int B = h / 2 - 2 * in.hs;
+    MirroredColumns<T> pieces(out, scaled, w - 1, h - 1);
+    for (int x = in.ws; x < w / 2; x++) {
+        const int j = x - in.ws;
+        const double Y = double(B) * j / E;
+        const double q = double(R) * j / E;
+        const int r1 = int(in.hs + q / 2);
+        const int r2 = int(in.hs + double(j) * in.hs / E + Y / 2);
+        if (Y < 2)
+            continue;
+        const int n = int(Y);
+        const double f = q / Y;
+        if (pieces.fits(x, n, r2, r1, f)) {
+            pieces.add(x, n, r2, r1, f);
+            continue;
+        }
+        const int step = int(out.stride);
+        const int from = int(scaled.stride);
+        for (const int column : {x, w - 1 - x}) {
+            resampleColumn(n, out.row(r2) + column, step, scaled.row(r1) + column, from, f);
+            resampleColumn(n, out.row(h - 1 - r2) + column, step, scaled.row(h - 1 - r1) + column, from, f);
+        }
+    }
+    pieces.flush();
+}
+
+// ---- flaps ------------------------------------------------------------------
+
+// Top and bottom flaps, in mirrored fours about w and h; columns with a
+// piece that leaves the plane are drawn piece by piece, bounded.
+template <typename T>
+void drawTopAndBottomFlaps(const PlaneView<T> &out, const PlaneView<const T> &drawn, const Inset &in, double vf) {
+    const int w = out.width;
+    const int h = out.height;
+    const int step = int(out.stride);
+    const int from = int(drawn.stride);
+    MirroredColumns<T> pieces(out, drawn, w, h);
+    for (int x = 0; x < w / 2; x++) {
+        const int64_t a = int64_t(x) * (h / 2 - 2 * in.hs);
+        const int n = int(a / (w / 2));
+        const int d = int(a / w);
+        const int sr = int(int64_t(x) * h / w) / 2;
+        if (n < 2)
+            continue;
+        if (pieces.fits(x, n, d, sr, vf)) {
+            pieces.add(x, n, d, sr, vf);
+            continue;
+        }
+        for (const int column : {x, w - x}) {
+            if (column >= w)
+                continue;
+            resampleColumnWithin(n, out.data + column, step, d, h, drawn.data + column, from, sr, h, vf);
+            resampleColumnWithin(n, out.data + column, step, h - d, h, drawn.data + column, from, h - sr, h, vf);
+        }
+    }
+    pieces.flush();
+}
+
+// The four flaps, each squeezed against its edge. Mirrored positions are
+// w - x and h - y. At odd plane sizes half a piece's count can pass the
+// depth it is drawn at by a line or two, and on narrow planes the top and
+// left pieces can start a line before the edge as well: a piece is drawn
+// only where it and the samples it takes lie inside the plane. Pieces that
+// lie inside whole, as nearly all do, are drawn as they are.
+template <typename T>
+void drawFlaps(const PlaneView<T> &out, const PlaneView<const T> &drawn, const Inset &in) {
+    const int w = out.width;
+    const int h = out.height;
+    const double vf = double(h) / (h - 4 * in.hs);
+    const double hf = double(w) / (w - 4 * in.ws);
+    drawTopAndBottomFlaps(out, drawn, in, vf);
+    // Left and right flaps over the others where they meet: row y and its
+    // mirror h - y, each with a piece at the left and one at the right.
+    for (int y = 1; y < h / 2; y++) {
+        const int64_t a = int64_t(y) * (w / 2 - 2 * in.ws);
+        const int n = int(a / (h / 2));
+        const int d = int(a / h);
+        const int sc = int(int64_t(y) * w / h) / 2;
+        if (n < 2)
+            continue;
+        const int reach = n / 2 - 1;
+        const int sourceReach = int(hf * reach);
+        const bool leftInside = d - reach >= 0 && d + reach < w && sc - sourceReach >= 0 && sc + sourceReach < w;
+        const bool rightInside =
+            w - d - reach >= 0 && w - d + reach < w && w - sc - sourceReach >= 0 && w - sc + sourceReach < w;
+        for (const int r : {y, h - y}) {
+            if (leftInside)
+                resampleSingleRow(n, drawn.row(r) + sc, out.row(r) + d, hf);
+            else
+                resampleRowWithin(n, drawn.row(r), sc, w, out.row(r), d, w, hf);
+            if (rightInside)
+                resampleSingleRow(n, drawn.row(r) + (w - sc), out.row(r) + (w - d), hf);
+            else
+                resampleRowWithin(n, drawn.row(r), w - sc, w, out.row(r), w - d, w, hf);
+        }
+    }
+}
+
+template <typename T>
+void copyPlane(const PlaneView<T> &out, const PlaneView<const T> &from) {
+    for (int r = 0; r < out.height; r++)
+        std::memcpy(out.row(r), from.row(r), size_t(out.width) * sizeof(T));
+}
+
+struct Crumple {
+    static constexpr const char *name = "Crumple";
+    struct Options {
+        bool emerge;
+        bool crumple;
+    };
+
+    static const char *readOptions(const OptionReader &in, const TransitionData &, Options &o) {
+        o.crumple = in.flag("crumple", true);
+        o.emerge = in.flag("emerge", true);
+        return nullptr;
+    }
+
+    static const VSFrameRef *render(const RenderCall &call, const Options &o) {
+        const VSAPI *vsapi = call.vsapi;
+        const VSFormat *format = call.d.viA.format;
+        const int64_t quarters = 4 * int64_t(call.d.overlapFrames) + 4;
+        const int w0 = vsapi->getFrameWidth(call.frameA, 0);
+        const int h0 = vsapi->getFrameHeight(call.frameA, 0);
+        int insetW = int((call.k + 1) * int64_t(w0) / quarters);
+        int insetH = int((call.k + 1) * int64_t(h0) / quarters);
+        if (insetW == 0 || insetH == 0)
+            return call.frameA;
+
+        const VSFrameRef *drawn = o.emerge ? call.frameA : call.frameB;
+        const VSFrameRef *background = o.emerge ? call.frameB : call.frameA;
+        if (!o.emerge) {
+            insetW = w0 / 4 - insetW;
+            insetH = h0 / 4 - insetH;
+        }
+
+        VSFrameRef *out = newOutputFrame(call, background);
+        // Star mode scales the picture through two scratch frames of its own.
+        VSFrameRef *scratch1 = o.crumple ? newOutputFrame(call, drawn) : nullptr;
+        VSFrameRef *scratch2 = o.crumple ? newOutputFrame(call, drawn) : nullptr;
+        // Samples are only moved, so half floats go as 16-bit words.
+        withSampleWidth(format->bytesPerSample, [&]<typename T>() {
+            for (int p = 0; p < format->numPlanes; p++) {
+                const int sw = chromaShiftW(format, p);
+                const int sh = chromaShiftH(format, p);
+                const Inset in{insetW >> sw, insetH >> sh};
+                const PlaneView<T> target = writePlane<T>(out, p, vsapi);
+                const PlaneView<const T> back = readPlane<T>(background, p, vsapi);
+                const PlaneView<const T> picture = readPlane<T>(drawn, p, vsapi);
+                if (!o.crumple) {
+                    copyPlane(target, back);
+                    drawFlaps(target, picture, in);
+                    continue;
+                }
+                const PlaneView<T> s2 = writePlane<T>(scratch2, p, vsapi);
+                scaleIntoScratch(picture, writePlane<T>(scratch1, p, vsapi), s2, in, (w0 - 2 * insetW) >> sw,
+                                 (h0 - 2 * insetH) >> sh);
+                const PlaneView<const T> scaled{s2.data, s2.stride, s2.width, s2.height};
+                copyPlane(target, back);
+                drawStarRows(target, scaled, in);
+                drawStarColumns(target, scaled, in);
+            }
+        });
+        if (o.crumple) {
+            vsapi->freeFrame(scratch1);
+            vsapi->freeFrame(scratch2);
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
+void VS_CC crumpleCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
+    createTransition<Crumple>(in, out, core, vsapi);
+}
+
+}  // namespace morvane
