@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 #include <vector>
 
 namespace morvane {
@@ -328,9 +329,19 @@ struct Scratch {
     // Styles 1 to 3 walk the grid of positions (X[xi], Y[yi]) with two
     // counters that step one index on once every row (or column) of it: on
     // a frame at least as wide as high, scratch i = q * (W - m) + r lies at
-    // xi = r, yi = (i + q + 1) mod (H - m); on a higher one, i = q * (H - m)
-    // + r at yi = r, xi = (i + q + 1) mod (W - m). The scratches are visited
-    // grouped by yi, so that each group draws into a few neighbouring rows.
+    // xi = r, yi = (i + q + 1 + skipped(q)) mod (H - m); on a higher one,
+    // i = q * (H - m) + r at yi = r, xi = (i + q + 1 + skipped(q)) mod
+    // (W - m). The scratches are visited grouped by yi, so that each group
+    // draws into a few neighbouring rows.
+    // Each sweep along the long side (of `along` positions) moves the other
+    // index on by along + 1 modulo the `across` positions there are. Where
+    // the two share a factor g, that index comes back to where it started
+    // after across / g sweeps, and the walk would go over the same positions
+    // again while others are never scratched; the index then steps on by one
+    // more, once every across / g sweeps, which reaches every position once.
+    // Where they share none, the step never comes within the walk.
+    static int64_t sweepsBeforeARepeat(int64_t along, int64_t across) { return across / std::gcd(along + 1, across); }
+
     template <typename FrameOf, typename Writer>
     static void walkGrid(const Options &o, const ScratchGeometry &g, int64_t total, FrameOf &frameOf,
                          const Writer &out) {
@@ -339,18 +350,20 @@ struct Scratch {
         if (total <= 0 || wm <= 0 || hm <= 0)
             return;
         if (g.width < g.height) {
+            const int64_t period = sweepsBeforeARepeat(hm, wm);
             for (int64_t r = 0; r < hm; r++)
                 for (int64_t i = r; i < total; i += hm) {
                     const int64_t q = i / hm;
-                    drawGridScratch(o, g, int((i + q + 1) % wm), int(r), frameOf(i), out);
+                    drawGridScratch(o, g, int((i + q + 1 + q / period) % wm), int(r), frameOf(i), out);
                 }
             return;
         }
         const int64_t sweeps = (total + wm - 1) / wm;
+        const int64_t period = sweepsBeforeARepeat(wm, hm);
         for (int64_t yi = 0; yi < hm; yi++)
             for (int64_t q = 0; q < sweeps; q++) {
-                // r with q * wm + r + q + 1 = yi (mod hm)
-                const int64_t r0 = ((yi - (q * (wm + 1) + 1)) % hm + hm) % hm;
+                // r with q * wm + r + q + 1 + q / period = yi (mod hm)
+                const int64_t r0 = ((yi - (q * (wm + 1) + 1 + q / period)) % hm + hm) % hm;
                 for (int64_t r = r0; r < wm && q * wm + r < total; r += hm)
                     drawGridScratch(o, g, int(r), int(yi), frameOf(q * wm + r), out);
             }
@@ -392,15 +405,33 @@ struct Scratch {
         VSFrameRef *out = newOutputFrame(call, call.frameA);
         const int bps = call.d.viA.format->bytesPerSample;
         switch (o.coverage.entryBytes * 8 + bps) {
-        case 1 * 8 + 1: composeFrame<uint8_t, uint8_t>(call, o.coverage, out); break;
-        case 1 * 8 + 2: composeFrame<uint16_t, uint8_t>(call, o.coverage, out); break;
-        case 1 * 8 + 4: composeFrame<uint32_t, uint8_t>(call, o.coverage, out); break;
-        case 2 * 8 + 1: composeFrame<uint8_t, uint16_t>(call, o.coverage, out); break;
-        case 2 * 8 + 2: composeFrame<uint16_t, uint16_t>(call, o.coverage, out); break;
-        case 2 * 8 + 4: composeFrame<uint32_t, uint16_t>(call, o.coverage, out); break;
-        case 4 * 8 + 1: composeFrame<uint8_t, uint32_t>(call, o.coverage, out); break;
-        case 4 * 8 + 2: composeFrame<uint16_t, uint32_t>(call, o.coverage, out); break;
-        default: composeFrame<uint32_t, uint32_t>(call, o.coverage, out); break;
+        case 1 * 8 + 1:
+            composeFrame<uint8_t, uint8_t>(call, o.coverage, out);
+            break;
+        case 1 * 8 + 2:
+            composeFrame<uint16_t, uint8_t>(call, o.coverage, out);
+            break;
+        case 1 * 8 + 4:
+            composeFrame<uint32_t, uint8_t>(call, o.coverage, out);
+            break;
+        case 2 * 8 + 1:
+            composeFrame<uint8_t, uint16_t>(call, o.coverage, out);
+            break;
+        case 2 * 8 + 2:
+            composeFrame<uint16_t, uint16_t>(call, o.coverage, out);
+            break;
+        case 2 * 8 + 4:
+            composeFrame<uint32_t, uint16_t>(call, o.coverage, out);
+            break;
+        case 4 * 8 + 1:
+            composeFrame<uint8_t, uint32_t>(call, o.coverage, out);
+            break;
+        case 4 * 8 + 2:
+            composeFrame<uint16_t, uint32_t>(call, o.coverage, out);
+            break;
+        default:
+            composeFrame<uint32_t, uint32_t>(call, o.coverage, out);
+            break;
         }
         return out;
     }
@@ -419,8 +450,8 @@ struct Scratch {
     // The same loop in 32-byte vectors, where the processor has them.
     template <typename T, typename K>
     __attribute__((target("avx2"))) static void selectRowAvx2(T *__restrict to, const T *__restrict fromA,
-                                                              const T *__restrict fromB, const K *__restrict first,
-                                                              K k, int width) {
+                                                              const T *__restrict fromB, const K *__restrict first, K k,
+                                                              int width) {
         for (int x = 0; x < width; x++) {
             const T fromBMask = T(T(0) - T(first[x] <= k));
             to[x] = T((fromB[x] & fromBMask) | (fromA[x] & T(~fromBMask)));

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -73,16 +74,22 @@ public:
                 mask_[size_t(p)][size_t(y >> sH)][size_t(x >> sW)] = 1;
         };
         const int64_t c = count(k, overlap);
-        int a = 0, b = 0;
+        // a and b count the sweeps along the longer side (one at i = 0);
+        // when that side and the other share a factor, the counter takes one
+        // extra step each time it would come back to the positions it
+        // started from.
+        int64_t a = 0, b = 0;
         for (int64_t i = 0; i < c; i++) {
             if (style_ <= 3) {
+                const int64_t wm = w_ - m_, hm = h_ - m_;
                 if (w_ < h_) {
-                    if (i % (h_ - m_) == 0)
-                        a++;
-                } else if (i % (w_ - m_) == 0) {
-                    b++;
+                    const int64_t sweep = i / hm;
+                    a = sweep + 1 + sweep / (wm / std::gcd(hm + 1, wm));
+                } else {
+                    const int64_t sweep = i / wm;
+                    b = sweep + 1 + sweep / (hm / std::gcd(wm + 1, hm));
                 }
-                const int x = X_[size_t((i + a) % (w_ - m_))], y = Y_[size_t((i + b) % (h_ - m_))];
+                const int x = X_[size_t((i + a) % wm)], y = Y_[size_t((i + b) % hm)];
                 if (style_ == 1) {
                     for (int r = 0; r < y % 4 + 1; r++)
                         for (int s = 0; s < x % 4 + 1; s++) {
@@ -160,8 +167,8 @@ class ScratchTest : public PluginTest {
 protected:
     // Clips of overlap + 2 frames at `overlap` fps: transition frame k is
     // output frame k + 2. Seeds rand() just before the filter is created.
-    FilterResult scratch(const VSFormat *format, int width, int height, int overlap, int style, unsigned seed,
-                         Node &a, Node &b) {
+    FilterResult scratch(const VSFormat *format, int width, int height, int overlap, int style, unsigned seed, Node &a,
+                         Node &b) {
         a = makeClip(format, width, height, overlap + 2, overlap, 1, "A");
         b = makeClip(format, width, height, overlap + 2, overlap, 1, "B");
         std::vector<Arg> args{{"clip", a.get()}, {"clipb", b.get()}};
@@ -184,9 +191,9 @@ protected:
             Frame out = getFrame(r.clip, 2 + k);
             Frame fromA = getFrame(a, 2 + k);
             Frame fromB = getFrame(b, k);
-            EXPECT_TRUE(followsRule(out, fromA, fromB, [&](int p, int x, int y) {
-                return mask[size_t(p)][size_t(y)][size_t(x)] != 0;
-            })) << "k = " << k;
+            EXPECT_TRUE(followsRule(out, fromA, fromB,
+                                    [&](int p, int x, int y) { return mask[size_t(p)][size_t(y)][size_t(x)] != 0; }))
+                << "k = " << k;
         }
     }
 };
@@ -205,13 +212,15 @@ TEST_F(ScratchTest, EveryStyleDrawsItsScratches) {
 TEST_F(ScratchTest, LargerFramesFollowThePlainDrawing) {
     // Odd sizes either way round, whose grid walks step through rows and
     // columns of the tables at other strides, and 1280 x 720, where rain's
-    // walk comes back to the rows it visited (each column meets 14 of them).
+    // walk takes an extra step every 14 sweeps (1275 and 714 share 51).
     struct Case {
         const VSFormat *format;
         int width, height, style;
     };
-    const Case cases[] = {{preset(pfYUV420P8), 330, 198, 3}, {preset(pfGray16), 197, 331, 1},
-                          {preset(pfYUV422P8), 332, 197, 2}, {preset(pfGray8), 1280, 720, 3}};
+    const Case cases[] = {{preset(pfYUV420P8), 330, 198, 3},
+                          {preset(pfGray16), 197, 331, 1},
+                          {preset(pfYUV422P8), 332, 197, 2},
+                          {preset(pfGray8), 1280, 720, 3}};
     for (const Case &c : cases)
         expectFrames(c.format, c.width, c.height, 10, c.style, {0, 6, 9});
 }
@@ -226,8 +235,8 @@ TEST_F(ScratchTest, ScratchCountsPerFrame) {
         int64_t samples;  // first-plane samples from clip B
     };
     const Case cases[] = {
-        {2, 0, 329},      {2, 4, 1645},          {2, 7, 2632},     // k = 0 draws n / 9, not none
-        {6, 0, 7 * 48},   {6, 7, 56 * 48},       {7, 0, 5 * 64},   {7, 3, 21 * 64}, {7, 7, 42 * 64},
+        {2, 0, 329},    {2, 4, 1645},    {2, 7, 2632},  // k = 0 draws n / 9, not none
+        {6, 0, 7 * 48}, {6, 7, 56 * 48}, {7, 0, 5 * 64}, {7, 3, 21 * 64}, {7, 7, 42 * 64},
     };
     for (const Case &c : cases) {
         Node a, b;
@@ -245,6 +254,32 @@ TEST_F(ScratchTest, ScratchCountsPerFrame) {
             }
         EXPECT_EQ(fromBCount, c.samples) << "style " << c.style << ", k = " << c.k;
         EXPECT_EQ(neither, 0);
+    }
+}
+
+// Each dot of dust lands on a place of its own, also where the grid's two
+// sides share a factor: 40 x 21 has 39 columns and 20 rows of places, and
+// each sweep along the 39 columns moves the row on by 40, which is 0 modulo
+// 20; without an extra step every sweep would go over the same 39 places.
+TEST_F(ScratchTest, DustFindsAPlaceOfItsOwnWhereTheGridsSidesShareAFactor) {
+    struct Case {
+        int width, height;
+    };
+    for (const Case &c : {Case{40, 21}, Case{21, 40}, Case{46, 31}, Case{64, 48}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        Node a, b;
+        FilterResult r = scratch(preset(pfGrayS), c.width, c.height, 8, 2, 5, a, b);
+        ASSERT_TRUE(r.ok()) << r.error;
+        const int64_t places = int64_t(c.width - 1) * (c.height - 1);
+        for (int k : {3, 7}) {
+            Frame out = getFrame(r.clip, 2 + k);
+            Frame fromB = getFrame(b, k);
+            int64_t fromBCount = 0;
+            for (int y = 0; y < c.height; y++)
+                for (int x = 0; x < c.width; x++)
+                    fromBCount += sampleAt(out, 0, x, y) == sampleAt(fromB, 0, x, y);
+            EXPECT_EQ(fromBCount, (k + 1) * places / 9) << "k = " << k;
+        }
     }
 }
 
