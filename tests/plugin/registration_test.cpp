@@ -41,9 +41,9 @@ const std::vector<Row> kFullTable = {
 };
 
 // The transitions built so far; the rest of the table comes with their own work.
-const std::set<std::string> kBuilt = {"Accord", "Bubbles", "Central", "Crumple",        "Disco",   "FlipPage",
-                                      "Funnel", "Paint",   "Roll",    "Push",           "Scratch", "Shuffle",
-                                      "Slide",  "Sprite",  "Swing",   "VenitianBlinds", "Weave",   "Wipe"};
+const std::set<std::string> kBuilt = {
+    "Accord", "Bubbles", "Central", "Crumple", "Disco",  "Door",  "FlipPage", "Funnel",         "Paint", "Roll", "Push",
+    "Ripple", "Scratch", "Shuffle", "Slide",   "Sprite", "Swing", "Swirl",    "VenitianBlinds", "Weave", "Wipe"};
 const std::set<std::string> kThirteenFilterBuild = {"Accord", "Bubbles",  "Central", "Crumple", "Disco",
                                                     "Door",   "FlipPage", "Funnel",  "Paint",   "Push",
                                                     "Ripple", "Scratch"};  // and its own four-way Roll

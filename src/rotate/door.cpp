@@ -1,0 +1,268 @@
+// Door: the picture is cut into two leaves that swing in perspective about
+// hinges on the left and right edges (or the top and bottom ones). Either the
+// leaves of clip A swing open and uncover clip B, or the leaves of clip B
+// swing shut over clip A and end closed on the last transition frame.
+#include "plugin/filters.h"
+#include "plugin/samples.h"
+#include "plugin/transition.h"
+#include "rotate/square_to_quad.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace morvane {
+
+namespace {
+
+// How far the leaves have turned at frame k, in plane-0 samples.
+struct DoorSteps {
+    int wd, hd;  // half the gap between the leaves, even
+    int wp, hp;  // how much the free edge is shortened at each end
+};
+
+// With s steps of the motion, all divisions truncating:
+//   wd = (s * W / (2 (N + 1))) with its lowest bit cleared, hd likewise with H,
+//   wp = (W / 10) * s / (2 (N + 1)), hp likewise with H.
+// Opening leaves take s = k + 1, from a narrow gap on the first frame to a
+// wide one on the last. Closing leaves run the same motion backwards, s =
+// N - 1 - k: widest apart on the first frame, then the gap and the
+// perspective shrink together frame by frame (a leaf at s steps looks as an
+// opening one does), down to s = 0 on the last transition frame. Once wd or
+// hd is 2 samples or less the leaves count as shut and the frame is clip B's
+// own, the same picture the clip goes on with after the transition, just as
+// opening leaves that are all but closed show clip A's.
+DoorSteps doorSteps(int k, int n, int width, int height, bool open) {
+    const int64_t steps = open ? k + 1 : n - 1 - k;
+    const int64_t parts = 2 * (int64_t(n) + 1);
+    DoorSteps s;
+    s.wd = int(steps * width / parts) & ~1;
+    s.hd = int(steps * height / parts) & ~1;
+    s.wp = int(int64_t(width / 10) * steps / parts);
+    s.hp = int(int64_t(height / 10) * steps / parts);
+    return s;
+}
+
+// The leaf at the left (or top) in plane-0 terms; the other one is its mirror.
+struct Leaf {
+    float corners[8];
+    float su, sv;                // source scales: unit square to the picture's half
+    int sourceCols, sourceRows;  // the half of the picture a leaf shows
+    int cols, rows;              // output positions visited
+};
+
+Leaf leafOf(const DoorSteps &s, int w, int h, bool vert) {
+    Leaf leaf;
+    if (vert) {
+        const float lw = float(w / 2 - s.wd);
+        const float corners[8] = {0, 0, lw, float(s.hp), lw, float(h - s.hp - 1), 0, float(h - 1)};
+        std::copy_n(corners, 8, leaf.corners);
+        leaf.su = float(w / 2 - 1);
+        leaf.sv = float(h - 1);
+        leaf.sourceCols = w / 2;
+        leaf.sourceRows = h;
+        leaf.cols = w / 2 - s.wd;
+        leaf.rows = h;
+    } else {
+        const float lh = float(h / 2 - s.hd);
+        const float corners[8] = {0, 0, float(w - 1), 0, float(w - s.wp - 1), lh, float(s.wp), lh};
+        std::copy_n(corners, 8, leaf.corners);
+        leaf.su = float(w - 1);
+        leaf.sv = float(h / 2 - 1);
+        leaf.sourceCols = w;
+        leaf.sourceRows = h / 2;
+        leaf.cols = w - 1;  // the last column keeps the background
+        leaf.rows = h / 2 - s.hd;
+    }
+    return leaf;
+}
+
+template <typename T>
+bool inside(const PlaneView<T> &p, int x, int y) {
+    return x >= 0 && y >= 0 && x < p.width && y < p.height;
+}
+
+template <typename T>
+struct DoorPlanes {
+    PlaneView<T> out[3];
+    PlaneView<const T> door[3];
+    PlaneView<const T> back[3];  // the background
+    int count;
+    int shiftW, shiftH;  // of planes 1 and 2
+};
+
+// One chroma sample of each of planes 1 and 2, when both positions lie in
+// their planes: at odd sizes a mirrored position can fall one past the edge.
+template <typename T>
+void copyChroma(const DoorPlanes<T> &p, int x, int y, int sx, int sy) {
+    if (!inside(p.out[1], x, y) || !inside(p.door[1], sx, sy))
+        return;
+    for (int c = 1; c <= 2; c++)
+        p.out[c].row(y)[x] = p.door[c].row(sy)[sx];
+}
+
+template <typename T>
+void copyBackgroundRow(const DoorPlanes<T> &p, int plane, int y) {
+    if (y < p.out[plane].height)
+        std::copy_n(p.back[plane].row(y), p.out[plane].width, p.out[plane].row(y));
+}
+
+// Maps every visited output position back through the leaf onto the door
+// picture's half and copies the sample there, and the mirrored sample to
+// the mirrored position; chroma at the chroma grid points only. The first
+// plane is written once, sample by sample, from the door picture or the
+// background; a chroma row takes the background's just before its leaf
+// samples are drawn (or, with hinges at the top and bottom, whose leaf rows
+// draw into chroma rows all over the plane, before any is).
+template <typename T, bool Vert>
+void drawLeaves(const DoorPlanes<T> &p, const Leaf &leaf, const ProjectiveMatrix &inverse) {
+    const float(&m)[3][3] = inverse.m;
+    const int w = p.out[0].width;
+    const int h = p.out[0].height;
+    const int maskW = (1 << p.shiftW) - 1;
+    const int maskH = (1 << p.shiftH) - 1;
+    // trunc(u * su) lies in 0 .. sourceCols - 1 exactly when u * su lies
+    // strictly between -1 and sourceCols; tested in float, before any
+    // conversion.
+    const float uEnd = float(leaf.sourceCols);
+    const float vEnd = float(leaf.sourceRows);
+    const PlaneView<T> &out = p.out[0];
+    const PlaneView<const T> &door = p.door[0];
+    const PlaneView<const T> &back = p.back[0];
+    const bool chroma = p.count > 1;
+    if (!Vert && chroma)
+        for (int c = 1; c <= 2; c++)
+            for (int y = 0; y < p.out[c].height; y++)
+                copyBackgroundRow(p, c, y);
+    for (int y = 0; y < leaf.rows; y++) {
+        const float fy = float(y);
+        const float rowX = fy * m[1][0] + m[2][0];
+        const float rowY = fy * m[1][1] + m[2][1];
+        const float rowZ = fy * m[1][2] + m[2][2];
+        const bool chromaRow = chroma && (y & maskH) == 0;
+        if (Vert && chromaRow)
+            for (int c = 1; c <= 2; c++)
+                copyBackgroundRow(p, c, y >> p.shiftH);
+        T *dst = out.row(y);
+        const T *bg = back.row(y);
+        T *mirrorDst = Vert ? dst : out.row(h - 1 - y);
+        const T *mirrorBg = Vert ? bg : back.row(h - 1 - y);
+        for (int x = 0; x < leaf.cols; x++) {
+            const int mx = Vert ? w - 1 - x : x;
+            const float fx = float(x);
+            const float z = fx * m[0][2] + rowZ;
+            bool drawn = !(z > -1e-10f && z < 1e-10f);
+            float fu = 0, fv = 0;
+            if (drawn) {
+                fu = (fx * m[0][0] + rowX) / z * leaf.su;
+                fv = (fx * m[0][1] + rowY) / z * leaf.sv;
+                drawn = fu > -1.0f && fu < uEnd && fv > -1.0f && fv < vEnd;
+            }
+            if (!drawn) {
+                // Skipped: the background shows, here and at the mirror.
+                dst[x] = bg[x];
+                mirrorDst[mx] = mirrorBg[mx];
+                continue;
+            }
+            const int sx = int(fu);
+            const int sy = int(fv);
+            dst[x] = door.row(sy)[sx];
+            if (Vert)
+                mirrorDst[mx] = door.row(sy)[w - 1 - sx];
+            else
+                mirrorDst[mx] = door.row(h - 1 - sy)[sx];
+            if (chromaRow && (x & maskW) == 0) {
+                const int cx = x >> p.shiftW, cy = y >> p.shiftH;
+                const int scx = sx >> p.shiftW, scy = sy >> p.shiftH;
+                copyChroma(p, cx, cy, scx, scy);
+                if (Vert)
+                    copyChroma(p, (w - 1 - x) >> p.shiftW, cy, (w - 1 - sx) >> p.shiftW, scy);
+                else
+                    copyChroma(p, cx, (h - 1 - y) >> p.shiftH, scx, (h - 1 - sy) >> p.shiftH);
+            }
+        }
+        // Between the leaves, and with hinges at the top and bottom the last
+        // column: the background.
+        if (Vert) {
+            std::copy(bg + leaf.cols, bg + w - leaf.cols, dst + leaf.cols);
+        } else {
+            std::copy(bg + leaf.cols, bg + w, dst + leaf.cols);
+            std::copy(mirrorBg + leaf.cols, mirrorBg + w, mirrorDst + leaf.cols);
+        }
+    }
+    if (!Vert)
+        for (int y = leaf.rows; y < h - leaf.rows; y++)
+            copyBackgroundRow(p, 0, y);
+}
+
+template <typename T>
+void drawDoor(const RenderCall &call, const VSFrameRef *doorFrame, const VSFrameRef *background, VSFrameRef *out,
+              const Leaf &leaf, const ProjectiveMatrix &inverse, bool vert) {
+    const VSAPI *vsapi = call.vsapi;
+    const VSFormat *format = call.d.viA.format;
+    DoorPlanes<T> p{};
+    p.count = format->numPlanes > 1 ? 3 : 1;
+    for (int i = 0; i < p.count; i++) {
+        p.out[i] = writePlane<T>(out, i, vsapi);
+        p.door[i] = readPlane<T>(doorFrame, i, vsapi);
+        p.back[i] = readPlane<T>(background, i, vsapi);
+    }
+    p.shiftW = chromaShiftW(format, 1);
+    p.shiftH = chromaShiftH(format, 1);
+    if (vert)
+        drawLeaves<T, true>(p, leaf, inverse);
+    else
+        drawLeaves<T, false>(p, leaf, inverse);
+}
+
+struct Door {
+    static constexpr const char *name = "Door";
+    struct Options {
+        bool open;
+        bool vert;
+    };
+
+    static const char *readOptions(const OptionReader &in, const TransitionData &, Options &o) {
+        o.open = in.flag("open", false);
+        o.vert = in.flag("vert", true);
+        return nullptr;
+    }
+
+    static const VSFrameRef *render(const RenderCall &call, const Options &o) {
+        const VSAPI *vsapi = call.vsapi;
+        const int w = vsapi->getFrameWidth(call.frameA, 0);
+        const int h = vsapi->getFrameHeight(call.frameA, 0);
+        const VSFrameRef *doorFrame = o.open ? call.frameA : call.frameB;
+        const VSFrameRef *background = o.open ? call.frameB : call.frameA;
+        const DoorSteps s = doorSteps(call.k, call.d.overlapFrames, w, h, o.open);
+        // Leaves all but closed show the door picture whole: clip A before
+        // opening, clip B once shut.
+        if (s.wd <= 2 || s.hd <= 2)
+            return doorFrame;
+        const Leaf leaf = leafOf(s, w, h, o.vert);
+        ProjectiveMatrix forward, inverse;
+        if (squareToQuad(leaf.corners, forward, inverse) != 0)
+            return doorFrame;
+        VSFrameRef *out = newOutputFrame(call, background);
+        // Samples are only moved: any kind of a given width is copied alike.
+        switch (call.d.viA.format->bytesPerSample) {
+        case 1:
+            drawDoor<uint8_t>(call, doorFrame, background, out, leaf, inverse, o.vert);
+            break;
+        case 2:
+            drawDoor<uint16_t>(call, doorFrame, background, out, leaf, inverse, o.vert);
+            break;
+        default:
+            drawDoor<uint32_t>(call, doorFrame, background, out, leaf, inverse, o.vert);
+            break;
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
+void VS_CC doorCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
+    createTransition<Door>(in, out, core, vsapi);
+}
+
+}  // namespace morvane

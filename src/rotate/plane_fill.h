@@ -1,0 +1,47 @@
+// Whole-plane fills and weighted blends shared by the transitions that fade
+// colour.
+#pragma once
+
+#include "plugin/samples.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <type_traits>
+
+namespace morvane {
+
+// Sets the first `rows` rows of `samples` samples of a plane to value.
+template <typename T>
+void fillPlane(const PlaneView<T> &plane, int rows, int samples, T value) {
+    for (int y = 0; y < rows; y++)
+        std::fill_n(plane.row(y), samples, value);
+}
+
+// (a * wa + b * wb) / (wa + wb), the weights fixed for a frame, never
+// negative and never both 0. Integer samples: truncating integer arithmetic
+// in 64 bits, as the weights count frames. The division is a product with
+// the reciprocal, raised just enough above 1 / (wa + wb) that whole
+// quotients come out whole; with quotients below 2^16 and a total of at most
+// 2^20 the raise stays far below what would carry a remainder over, and
+// longer totals divide. Float samples: single precision, divided.
+template <typename T>
+struct WeightedBlend {
+    int64_t wa, wb, total;
+    double inverse;
+    bool byInverse;
+
+    WeightedBlend(int64_t weightA, int64_t weightB)
+        : wa(weightA), wb(weightB), total(weightA + weightB), inverse(1.0 / double(total) * (1.0 + 0x1p-40)),
+          byInverse(total <= (int64_t(1) << 20)) {}
+
+    T operator()(T a, T b) const {
+        if constexpr (std::is_floating_point_v<T>) {
+            return (a * float(wa) + b * float(wb)) / float(total);
+        } else {
+            const int64_t n = int64_t(a) * wa + int64_t(b) * wb;
+            return T(byInverse ? int64_t(double(n) * inverse) : n / total);
+        }
+    }
+};
+
+}  // namespace morvane
