@@ -2,11 +2,11 @@
 // Bubbles: a copy of clip A, the 61 of 144 cells uncovered so far copied from
 // clip B, and 20 graded lenses whose radii shrink from one cell size down.
 // VenitianBlinds and Weave build every output row from their two sources,
-// most through a mask of the row; Paint builds the rows of its fence and
-// rings from clip A's row and clip B's runs, and paints strokes and bricks
-// over a copy of clip A; Scratch takes each sample from one clip or the other
-// by the table its init drew, and its densest frames, the last ones of rain
-// and of the fountain, cost the same.
+// most through a mask of the row; Paint builds every row from clip A's row
+// and clip B's, through a mask of the row for the fence, strokes and rings
+// and run by run for the bricks; Scratch takes each sample from one clip or
+// the other by the table its init drew, and its densest frames, the last
+// ones of rain and of the fountain, cost the same.
 // Creating a Scratch on a 3840 x 2160 clip draws that table: the /create rows
 // time it for every style.
 #include "bench_support.h"

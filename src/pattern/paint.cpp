@@ -28,28 +28,24 @@ int planeModulus(int modulus, int shiftW) {
     return std::max(modulus >> shiftW, 1);
 }
 
-// The plane of the output being painted and the same plane of clip B, as
-// samples of type T (a type of the sample's width).
+// The plane of the output being painted and the same plane of both clips,
+// as samples of type T (a type of the sample's width).
 template <typename T>
 struct PaintPlanes {
     PlaneView<const T> src;   // clip B
-    PlaneView<const T> base;  // clip A, for a picture not started as its copy
+    PlaneView<const T> base;  // clip A
     PlaneView<T> dst;
     int shiftW;
     int shiftH;
 
-    // Copies (row, column) from clip B, nothing outside the plane.
-    void copy(int row, int col) const {
-        if (row >= 0 && row < dst.height && col >= 0 && col < dst.width)
-            dst.row(row)[col] = src.row(row)[col];
-    }
-    // Copies columns [first, end) of a row.
-    void copyRun(int row, int first, int end) const {
-        first = std::max(first, 0);
-        end = std::min(end, dst.width);
-        if (row < 0 || row >= dst.height || first >= end)
-            return;
-        std::memcpy(dst.row(row) + first, src.row(row) + first, size_t(end - first) * sizeof(T));
+    // Output row y: clip B's row where the mask is set, clip A's elsewhere;
+    // all of clip A's when nothing is marked.
+    template <typename Mask>
+    void putRow(int y, const Mask &mask) const {
+        if (!mask.any)
+            std::memcpy(dst.row(y), base.row(y), size_t(dst.width) * sizeof(T));
+        else
+            mask.blend(dst.row(y), base.row(y), src.row(y));
     }
 };
 
@@ -267,11 +263,45 @@ void paintFence(const PaintPlanes<T> &pl, const FrameSize &f, const std::vector<
     }
 }
 
+// One stroke in a plane: its columns x0 .. x0 + top.size() - 1 and the row
+// its band starts on in each. The start only moves down to the right, so
+// the columns whose band takes row y are one stretch: those with top <= y
+// less those with top <= y - thickness, counted up front. For the ragged
+// end, where a column takes the rows t of the band with t mod m4 of at
+// least need, each column's top mod m4 and need (0 before the ragged end)
+// as bytes, then both again from the last column back, for the mirror image.
+struct Stroke {
+    int x0;
+    std::vector<int> top;
+    std::vector<uint8_t> phase, need;
+    std::vector<uint8_t> phaseBack, needBack;
+    std::vector<int> upTo;  // upTo[r]: the columns with top <= top[0] + r
+
+    // The columns with top <= y.
+    int columnsUpTo(int y) const {
+        const int r = y - top.front();
+        return r < 0 ? 0 : r >= int(upTo.size()) ? int(top.size()) : upTo[size_t(r)];
+    }
+};
+
+// Sets on[i], i < count, where row y of the band reaches: t = y - top[i]
+// has t mod m4 of at least need[i], m4 = phaseMask + 1 a power of two, so
+// that the low bits of y and of top[i] (phase[i]) tell.
+template <typename T>
+void markStrokeColumns(T *__restrict on, const uint8_t *__restrict phase, const uint8_t *__restrict need, int count,
+                       int y, int phaseMask) {
+    const uint8_t yPhase = uint8_t(y & phaseMask), bits = uint8_t(phaseMask);
+    for (int i = 0; i < count; i++)
+        on[i] |= T(T(0) - T(uint8_t((yPhase - phase[i]) & bits) >= need[i]));
+}
+
 // k + 1 brush strokes, each a band hs rows thick descending by 2 * hs rows
 // every len0 columns, with a ragged right end, mirrored about the vertical
-// centre line. Drawn column by column: column x of a stroke takes the rows
-// trunc(y0 + hs * 2x / len0) + t for the t < hs whose ragged end reaches
-// past x, x < x0 + len0 + (t mod m4) * amp.
+// centre line. Column x of a stroke takes the rows trunc(y0 + hs * 2x /
+// len0) + t for the t < hs whose ragged end reaches past x, x < x0 + len0 +
+// (t mod m4) * amp, and never the first row; column pw - x takes the same
+// rows for x > 0. Each output row is put together once: clip A's row with
+// clip B where a stroke takes it.
 template <typename T>
 void paintStrokes(const PaintPlanes<T> &pl, const FrameSize &f, const std::vector<int> &order, int k) {
     const int pw = pl.dst.width;
@@ -280,42 +310,56 @@ void paintStrokes(const PaintPlanes<T> &pl, const FrameSize &f, const std::vecto
     const int len0 = (pw / 16) & ~1;
     const int amp = pw / 10;
     const int m4 = 4 >> pl.shiftW;  // 0: the ragged term is 0
-    if (len0 == 0)                  // the slope of a stroke has no value on such a plane
-        return;
-    int thickness = 0;  // the t with t < hs
+    int thickness = 0;              // the t with t < hs
     while (float(thickness) < hs)
         thickness++;
     const int reach = m4 > 0 ? std::min(m4 - 1, thickness - 1) : 0;  // the largest t mod m4
-    const ptrdiff_t ds = pl.dst.stride, ss = pl.src.stride;
-    for (int i = 0; i <= k; i++) {
-        const int x0 = int(int64_t(order[size_t(i)]) * pw / (10 * int64_t(f.n))) & ~1;
+    const int phaseMask = std::max(m4 - 1, 0);                       // m4 is a power of two
+    std::vector<Stroke> strokes;
+    // Without len0 the slope of a stroke has no value on such a plane: no strokes.
+    for (int i = 0; i <= k && len0 > 0; i++) {
+        Stroke s;
+        s.x0 = int(int64_t(order[size_t(i)]) * pw / (10 * int64_t(f.n))) & ~1;
         const int y0 = int(hs * float(order[size_t(i) + 1]));
-        const int xEnd = int(std::min<int64_t>(int64_t(x0) + len0 + int64_t(reach) * amp, pw));
-        for (int x = x0; x < xEnd; x++) {
-            const int r0 = int(float(y0) + hs * 2.0f * float(x) / float(len0));
-            // The t whose end reaches past x: all below x0 + len0, else those
-            // with t mod m4 of at least `need`.
-            const int past = x - x0 - len0;
-            const int need = past < 0 ? 0 : amp > 0 ? past / amp + 1 : m4 + 1;
-            if (need > 0 && need >= m4)
-                continue;
-            const int tLo = std::max(0, 1 - r0), tHi = std::min(thickness, ph - r0);
-            if (tLo >= tHi)
-                continue;
-            const int mirror = pw - x;  // inside the plane for x > 0
-            T *d = pl.dst.row(r0 + tLo);
-            const T *sp = pl.src.row(r0 + tLo);
-            int phase = need > 0 ? tLo % m4 : 0;
-            for (int t = tLo; t < tHi; t++, d += ds, sp += ss) {
-                if (phase >= need) {
-                    d[x] = sp[x];
-                    if (x > 0)
-                        d[mirror] = sp[mirror];
-                }
-                if (need > 0 && ++phase == m4)
-                    phase = 0;
-            }
+        const int xEnd = int(std::min<int64_t>(int64_t(s.x0) + len0 + int64_t(reach) * amp, pw));
+        for (int x = s.x0; x < xEnd; x++) {
+            s.top.push_back(int(float(y0) + hs * 2.0f * float(x) / float(len0)));
+            s.phase.push_back(uint8_t(s.top.back() & phaseMask));
+            // Past x0 + len0, amp > 0 and m4 > 1; need < m4.
+            s.need.push_back(uint8_t(x - s.x0 < len0 ? 0 : (x - s.x0 - len0) / amp + 1));
         }
+        if (s.top.empty())
+            continue;
+        s.phaseBack.assign(s.phase.rbegin(), s.phase.rend());
+        s.needBack.assign(s.need.rbegin(), s.need.rend());
+        s.upTo.assign(size_t(s.top.back() - s.top.front() + 1), 0);
+        for (int t : s.top)
+            s.upTo[size_t(t - s.top.front())]++;
+        for (size_t r = 1; r < s.upTo.size(); r++)
+            s.upTo[r] += s.upTo[r - 1];
+        strokes.push_back(std::move(s));
+    }
+    RowMask<T> mask;
+    mask.on.assign(size_t(pw), T(0));
+    for (int y = 0; y < ph; y++) {
+        for (const Stroke &s : strokes) {
+            const int columns = int(s.top.size());
+            const int lo = s.columnsUpTo(y - thickness), hi = s.columnsUpTo(y);
+            if (y == 0 || lo >= hi)
+                continue;
+            markStrokeColumns(mask.on.data() + s.x0 + lo, s.phase.data() + lo, s.need.data() + lo, hi - lo, y,
+                              phaseMask);
+            mask.any = true;
+            // Column x0 + j mirrored to pw - x0 - j, which is column
+            // pw - x0 - columns + 1 + i for i = columns - 1 - j counted back.
+            const int backLo = columns - hi, backHi = columns - std::max(lo, s.x0 == 0 ? 1 : 0);
+            const int mirrorAt = pw - s.x0 - columns + 1;
+            if (backLo < backHi)
+                markStrokeColumns(mask.on.data() + mirrorAt + backLo, s.phaseBack.data() + backLo,
+                                  s.needBack.data() + backLo, backHi - backLo, y, phaseMask);
+        }
+        pl.putRow(y, mask);
+        mask.clear();
     }
 }
 
@@ -443,27 +487,88 @@ void paintRings(const RenderCall &call, VSFrameRef *out, const FrameSize &f, con
     });
 }
 
+// Columns [begin, end) of a plane row.
+struct Run {
+    int begin;
+    int end;
+};
+
+// Sorts runs by their first column and joins those that meet or overlap.
+void joinRuns(std::vector<Run> &runs) {
+    std::sort(runs.begin(), runs.end(), [](Run x, Run y) { return x.begin < y.begin; });
+    size_t kept = 0;
+    for (const Run &r : runs) {
+        if (kept > 0 && r.begin <= runs[kept - 1].end)
+            runs[kept - 1].end = std::max(runs[kept - 1].end, r.end);
+        else
+            runs[kept++] = r;
+    }
+    runs.resize(kept);
+}
+
+// The plane rows a row of bricks covers and the plane columns its bricks
+// take, joined.
+struct BrickRow {
+    int firstRow, lastRow;
+    std::vector<Run> runs;
+};
+
 // A wall of k rows of bricks whose top rises by bh rows a frame; lower rows
 // are longer, odd rows shifted by half a brick, and the last column and row
 // of every brick cell (the mortar) stay clip A's, as do the lowest bh rows.
+// A sample of another plane shows clip B when a first-plane position behind
+// it does. Each output row is put together once from clip A's row and the
+// bricks' runs of clip B.
 template <typename T>
 void paintBricks(const PaintPlanes<T> &pl, const FrameSize &f, int k) {
+    const int pw = pl.dst.width;
+    const int ph = pl.dst.height;
     const int bw = f.width / f.n + 1;
     const int bh = f.height / f.n;
     const int top = f.height - (k + 1) * bh;
+    std::vector<BrickRow> wall;  // from the top down
     for (int j = 0; j < k; j++) {
         const int xs = ((j % 2) * bw) / 2;
         const int firstRow = top + j * bh;
         const int lastRow = firstRow + bh - 2;  // first-plane rows of the band
         if (lastRow < firstRow)
             continue;
+        BrickRow band{firstRow >> pl.shiftH, std::min(lastRow >> pl.shiftH, ph - 1), {}};
         const int64_t rowEnd = int64_t(xs) + int64_t(bw) * (k + 1 + j) - 1;
-        for (int y = firstRow >> pl.shiftH; y <= lastRow >> pl.shiftH; y++)
-            for (int64_t x = xs; x < rowEnd && x < f.width; x += bw) {
-                const int last = int(std::min<int64_t>(x + bw - 2, f.width - 1));
-                if (last >= x)
-                    pl.copyRun(y, int(x) >> pl.shiftW, (last >> pl.shiftW) + 1);
+        for (int64_t x = xs; x < rowEnd && x < f.width; x += bw) {
+            const int last = int(std::min<int64_t>(x + bw - 2, f.width - 1));
+            const int begin = int(x) >> pl.shiftW, end = std::min((last >> pl.shiftW) + 1, pw);
+            if (last >= x && begin < end)
+                band.runs.push_back({begin, end});
+        }
+        joinRuns(band.runs);
+        if (!band.runs.empty() && band.firstRow <= band.lastRow)
+            wall.push_back(std::move(band));
+    }
+    std::vector<Run> shared;  // a row where two bands of bricks meet
+    std::vector<RowPiece> pieces;
+    size_t next = 0;  // the first band not above the row
+    for (int y = 0; y < ph; y++) {
+        while (next < wall.size() && wall[next].lastRow < y)
+            next++;
+        const std::vector<Run> *runs = nullptr;
+        if (next < wall.size() && wall[next].firstRow <= y) {
+            runs = &wall[next].runs;
+            if (next + 1 < wall.size() && wall[next + 1].firstRow <= y) {
+                shared.clear();
+                for (size_t b = next; b < wall.size() && wall[b].firstRow <= y; b++)
+                    shared.insert(shared.end(), wall[b].runs.begin(), wall[b].runs.end());
+                joinRuns(shared);
+                runs = &shared;
             }
+        }
+        const uint8_t *fromB = reinterpret_cast<const uint8_t *>(pl.src.row(y));
+        pieces.clear();
+        if (runs)
+            for (const Run &r : *runs)
+                pieces.push_back({r.begin, r.end, fromB + size_t(r.begin) * sizeof(T)});
+        composeRow(reinterpret_cast<uint8_t *>(pl.dst.row(y)), reinterpret_cast<const uint8_t *>(pl.base.row(y)), pw,
+                   int(sizeof(T)), pieces.data(), int(pieces.size()));
     }
 }
 
@@ -510,20 +615,16 @@ struct Paint {
         const int k = call.k;
         if (o.style == Bricks && k == 0)
             return call.frameA;  // no brick yet
-        if (o.style == Fence) {
-            VSFrameRef *out = newOutputFrame(call, call.frameA);
-            forEachPlane(call, out, [&](const auto &pl) { paintFence(pl, f, o.paintOrder, k); });
-            return out;
-        }
-        if (o.style == Rings) {
-            VSFrameRef *out = newOutputFrame(call, call.frameA);
-            paintRings(call, out, f, o.paintOrder);
-            return out;
-        }
-        VSFrameRef *out = vsapi->copyFrame(call.frameA, call.core);
+        VSFrameRef *out = newOutputFrame(call, call.frameA);
         switch (o.style) {
+        case Fence:
+            forEachPlane(call, out, [&](const auto &pl) { paintFence(pl, f, o.paintOrder, k); });
+            break;
         case Strokes:
             forEachPlane(call, out, [&](const auto &pl) { paintStrokes(pl, f, o.paintOrder, k); });
+            break;
+        case Rings:
+            paintRings(call, out, f, o.paintOrder);
             break;
         default:
             forEachPlane(call, out, [&](const auto &pl) { paintBricks(pl, f, k); });

@@ -2,7 +2,10 @@
 // order drawn with rand() when the filter is created, and the library never
 // seeds it: a test seeds it, draws the same order itself, seeds it again and
 // creates the filter.
+#include "../slide/plain_frames.h"
 #include "pattern_checks.h"
+
+#include <held_clip.h>
 
 #include <algorithm>
 #include <climits>
@@ -418,6 +421,61 @@ TEST_F(PaintTest, SmallOddAndLongCasesFollowThePlainDrawing) {
                     << "k = " << k;
             }
         }
+}
+
+// Every transition frame of every style against the plain drawing: a copy
+// of clip A's frame, the samples the model paints overwritten from clip B's,
+// compared sample for sample and property for property. New frames start as
+// the host's junk, so a sample left unwritten shows; the host counts the
+// source planes copied for a write pointer, and a frame built from its
+// sources copies none. Before the first brick the frame is clip A's own.
+TEST_F(PaintTest, EveryFrameIsThePlainDrawingAndCopiesNoPlane) {
+    host().setJunkFill(true);
+    const std::vector<const VSFormat *> yuv420{preset(pfYUV420P8), preset(pfYUV420P16),
+                                               format(cmYUV, stFloat, 32, 1, 1)};
+    const std::vector<const VSFormat *> rgb{preset(pfRGB24), preset(pfRGB48), preset(pfRGBS)};
+    struct Case {
+        const std::vector<const VSFormat *> &formats;
+        int width, height, overlap;
+    };
+    // Ragged stroke ends in every plane (320 x 180), odd sizes, planes of a
+    // sample or two, and a long overlap whose bricks are a sample wide.
+    const Case cases[] = {{yuv420, 320, 180, 24},  {rgb, 320, 180, 24}, {yuv420, 98, 38, 13}, {rgb, 99, 37, 13},
+                          {yuv420, 6, 4, 9},       {yuv420, 2, 2, 8},   {rgb, 3, 5, 10},      {rgb, 1, 1, 8},
+                          {yuv420, 100, 200, 100}, {rgb, 101, 203, 100}};
+    unsigned seed = 30;
+    for (const Case &c : cases)
+        for (const VSFormat *f : c.formats)
+            for (int style = 1; style <= 4; style++) {
+                SCOPED_TRACE(std::string(f->name) + " " + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                             " overlap " + std::to_string(c.overlap) + " style " + std::to_string(style));
+                seed++;
+                const std::vector<int> order = paintOrder(seed, c.overlap);
+                Node a = heldClip(host(), makeClip(f, c.width, c.height, c.overlap + 2, c.overlap, 1, "A"));
+                Node b = heldClip(host(), makeClip(f, c.width, c.height, c.overlap + 2, c.overlap, 1, "B"));
+                std::srand(seed);
+                FilterResult r = callFilter("Paint", {{"clip", a.get()}, {"clipb", b.get()}, {"style", style}});
+                ASSERT_TRUE(r.ok()) << r.error;
+                for (int k = 0; k < c.overlap; k++) {
+                    const int64_t copiedBefore = host().copiedPlanes();
+                    Frame out = getFrame(r.clip, 2 + k);
+                    EXPECT_EQ(host().copiedPlanes(), copiedBefore) << "k = " << k << ": a source plane was copied";
+                    Frame fromA = getFrame(a, 2 + k), fromB = getFrame(b, k);
+                    ASSERT_TRUE(out.get() && fromA.get() && fromB.get()) << "k = " << k;
+                    if (style == 4 && k == 0) {
+                        ASSERT_TRUE(sameFrameObject(api(), out, fromA)) << "not clip A's own frame";
+                        continue;
+                    }
+                    slidetest::PlainFrame want = slidetest::plainCopy(api(), fromA);
+                    const Masks painted = paintModel(style, f, c.width, c.height, c.overlap, order, k);
+                    for (int p = 0; p < f->numPlanes; p++)
+                        for (int y = 0; y < want.height(p); y++)
+                            for (int x = 0; x < want.width(p); x++)
+                                if (painted[size_t(p)][size_t(y)][size_t(x)])
+                                    slidetest::putSample(api(), want, p, x, y, fromB, x, y);
+                    ASSERT_TRUE(slidetest::matchesPlain(api(), out, want)) << "k = " << k;
+                }
+            }
 }
 
 }  // namespace
