@@ -46,7 +46,8 @@ endif()
 #  3. the vapoursynth/plugins folder of the Python package of a host of
 #     release 74 or later, which autoloads from there;
 #  4. <libdir>/vapoursynth of the pkg-config file of an older host;
-#  5. <prefix>/<libdir>/vapoursynth, with a warning.
+#  5. <prefix>/<libdir>/vapoursynth, with a warning (without one when
+#     cross-compiling, where 3 and 4 are not asked).
 # Relative destinations follow `cmake --install --prefix` too.
 include(GNUInstallDirs)
 set(MORVANE_PLUGIN_INSTALL_DIR "" CACHE PATH "Folder to install the plug-in into (empty: detect the host's)")
@@ -62,6 +63,10 @@ if(MORVANE_PLUGIN_INSTALL_DIR)
 elseif(NOT CMAKE_INSTALL_PREFIX STREQUAL "${MORVANE_DEFAULT_INSTALL_PREFIX}")
   set(MORVANE_PLUGIN_DESTINATION "${_morvane_vs_dir_default}")
   set(_morvane_dir_reason "CMAKE_INSTALL_PREFIX was given")
+elseif(CMAKE_CROSSCOMPILING)
+  # This machine's Python and pkg-config know nothing of the target's host.
+  set(MORVANE_PLUGIN_DESTINATION "${_morvane_vs_dir_default}")
+  set(_morvane_dir_reason "cross-compiling: give -DMORVANE_PLUGIN_INSTALL_DIR for the target's plug-in folder")
 else()
   set(MORVANE_PLUGIN_DESTINATION "")
   find_package(Python3 QUIET COMPONENTS Interpreter)

@@ -1,16 +1,35 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tools and the tests need,
 # only those that are missing. Run as root or with sudo available.
+#   install-deps.sh             the Linux build, its tools and tests
+#   install-deps.sh --tests     and what the test stages use beside them
+#   install-deps.sh --windows   the Windows cross build alone (MinGW-w64, and
+#                               Wine and GoogleTest's sources for its tests)
+# The flags combine.
 set -euo pipefail
 
-packages=(
+linux=(
   build-essential cmake pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libcli11-dev libwebp-dev
 )
-if [ "${1:-}" = "--tests" ]; then
+windows=(cmake make g++-mingw-w64-x86-64-posix mingw-w64 googletest wine64 wine)
+
+packages=()
+want_linux=1
+tests=0
+for arg in "$@"; do
+  case $arg in
+  --tests) tests=1 ;;
+  --windows) packages+=("${windows[@]}"); want_linux=0 ;;
+  *) echo "install-deps: unknown option $arg (use --tests, --windows)" >&2; exit 2 ;;
+  esac
+done
+if [ "$tests" = 1 ]; then
+  want_linux=1
   packages+=(ffmpeg webp)
 fi
+[ "$want_linux" = 1 ] && packages+=("${linux[@]}")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -11,13 +11,20 @@
 #              filter with the kernels capped at plain (and at SSSE3 where the
 #              processor has AVX2)
 #   plugins    the plug-ins alone, as a packager builds them (no host, no tests)
+#   windows    the plug-ins cross-compiled for Windows, their exports and
+#              imports checked, and the suite run under Wine
 # STAGES="debug asan" runs only those.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh" --tests
+jobs=${JOBS:-$(nproc)}
+stages=${STAGES:-debug asan release tsan kernels plugins windows}
 
-jobs=$(nproc)
-stages=${STAGES:-debug asan release tsan kernels plugins}
+# MinGW-w64 and Wine only when the windows stage runs.
+deps=(--tests)
+for stage in $stages; do
+  [ "$stage" != windows ] || deps+=(--windows)
+done
+"$root/scripts/install-deps.sh" "${deps[@]}"
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 failed=0
@@ -112,6 +119,13 @@ stage_plugins() {
     echo "the plug-in-only build configured the stand-in host" >&2
     return 1
   fi
+}
+
+# The Windows DLLs (checked by the build script: one export, system imports
+# only) and the suite under Wine, in a Wine prefix of the build tree. A
+# machine where Wine cannot run programs fails the stage.
+stage_windows() {
+  BUILD_DIR=${WINDOWS_BUILD_DIR:-$root/build-windows-test} JOBS=$jobs "$root/scripts/build-windows.sh" --tests
 }
 
 for stage in $stages; do

@@ -11,6 +11,7 @@
 // well, so that a read outside a plane (past a row's end, before the first
 // sample, past the last row) fails at the read itself.
 #include "internal.h"
+#include "platform.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define STANDIN_POISON_GUARDS 1
@@ -175,7 +176,7 @@ PlaneBuffer *newPlaneBuffer(const PlaneLayout &pl) noexcept {
     if (!buffer)
         return nullptr;
     buffer->size = alignUp(rowsEnd(pl), kGuardBytes) + kGuardBytes;
-    buffer->memory = static_cast<uint8_t *>(std::aligned_alloc(kGuardBytes, buffer->size));
+    buffer->memory = static_cast<uint8_t *>(platform::alignedAlloc(kGuardBytes, buffer->size));
     if (!buffer->memory) {
         delete buffer;
         return nullptr;
@@ -424,7 +425,7 @@ void releasePlaneBuffer(PlaneBuffer *buffer) noexcept {
 #ifdef STANDIN_POISON_GUARDS
     ASAN_UNPOISON_MEMORY_REGION(buffer->memory, buffer->size);
 #endif
-    std::free(buffer->memory);
+    platform::alignedFree(buffer->memory);
     delete buffer;
 }
 

@@ -1,8 +1,7 @@
 // Loading plug-ins through their entry point, parsing argument strings, and
 // checking every call against them before the create function runs.
 #include "internal.h"
-
-#include <dlfcn.h>
+#include "platform.h"
 
 #include <cctype>
 #include <memory>
@@ -245,23 +244,22 @@ VSMap *invokeFunction(VSPlugin *plugin, const std::string &name, const VSMap *ar
 }
 
 const PluginInfo &loadPluginInto(HostState *host, const std::string &path) {
-    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char *why = dlerror();
-        throw std::runtime_error("cannot load " + path + ": " + (why ? why : "unknown error"));
-    }
+    std::string why;
+    platform::LibraryHandle handle = platform::openLibrary(path, why);
+    if (!handle)
+        throw std::runtime_error("cannot load " + path + ": " + why);
     auto plugin = std::make_unique<VSPlugin>();
     plugin->host = host;
     plugin->handle = handle;
     plugin->info.path = path;
     auto refuse = [&](const std::string &why) {
-        dlclose(handle);
+        platform::closeLibrary(handle);
         return std::runtime_error(path + ": " + why);
     };
 
     // A current host looks for the API 4 entry point first.
-    plugin->info.exportsInit2 = dlsym(handle, "VapourSynthPluginInit2") != nullptr;
-    auto init = reinterpret_cast<VSInitPlugin>(dlsym(handle, "VapourSynthPluginInit"));
+    plugin->info.exportsInit2 = platform::findSymbol(handle, "VapourSynthPluginInit2") != nullptr;
+    auto init = reinterpret_cast<VSInitPlugin>(platform::findSymbol(handle, "VapourSynthPluginInit"));
     if (!init)
         throw refuse(plugin->info.exportsInit2 ? "an API 4 plug-in; this host loads API 3 plug-ins only"
                                                : "no VapourSynthPluginInit entry point");
@@ -289,7 +287,7 @@ const PluginInfo &loadPluginInto(HostState *host, const std::string &path) {
 void unloadPlugins(HostState *host) {
     std::lock_guard lock(host->pluginMutex);
     for (auto it = host->plugins.rbegin(); it != host->plugins.rend(); ++it)
-        dlclose((*it)->handle);
+        platform::closeLibrary((*it)->handle);
     host->plugins.clear();
 }
 

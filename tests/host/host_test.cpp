@@ -4,7 +4,9 @@
 #include "plugin_test.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <set>
 #include <thread>
 #include <utility>
@@ -103,6 +105,37 @@ TEST_F(HostTest, RefusesASecondLoadAndMissingLibraries) {
         EXPECT_TRUE(contains(e.what(), "identifier org.standin.misbehave is already loaded")) << e.what();
     }
     EXPECT_THROW(host().loadPlugin("/nonexistent/libnothing.so"), std::runtime_error);
+}
+
+// A plug-in's path goes to the system in UTF-8 whatever it holds: a folder
+// named outside ASCII and, on Windows, forward slashes. A library that is
+// not there is refused with its path and the system's reason.
+TEST(PluginLoading, TakesAPathOutsideAsciiAndNamesAMissingOne) {
+    namespace fs = std::filesystem;
+    auto utf8 = [](const fs::path &p) {
+        const std::u8string s = p.generic_u8string();
+        return std::string(s.begin(), s.end());
+    };
+    fs::path folder = fs::temp_directory_path() / fs::path(u8"standin Grüße λ ");
+    folder += std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    fs::create_directories(folder);
+    const fs::path library = folder / fs::path(STANDIN_TEST_PLUGIN).filename();
+    fs::copy_file(STANDIN_TEST_PLUGIN, library);
+    {
+        Host host;
+        const PluginInfo &p = host.loadPlugin(utf8(library));
+        EXPECT_EQ(p.identifier, "org.standin.misbehave");
+        const std::string missing = utf8(folder / "absent.dll");
+        try {
+            host.loadPlugin(missing);
+            ADD_FAILURE() << "a library that is not there was loaded";
+        } catch (const std::runtime_error &e) {
+            const std::string prefix = "cannot load " + missing + ": ";
+            EXPECT_EQ(std::string(e.what()).substr(0, prefix.size()), prefix);
+            EXPECT_GT(std::string(e.what()).size(), prefix.size()) << e.what();
+        }
+    }
+    fs::remove_all(folder);
 }
 
 TEST(ParseArgString, ReadsEveryTypeAndFlag) {
