@@ -14,9 +14,9 @@ struct Bench {
     VSNodeRef *clipA = nullptr;
     VSNodeRef *clipB = nullptr;
 
-    explicit Bench(int threads = 1) : host(std::make_unique<standin::Host>(threads)) {
+    explicit Bench(int threads = 1, const char *plugin = nullptr) : host(std::make_unique<standin::Host>(threads)) {
         host->setJunkFill(false);
-        host->loadPlugin(MORVANE_PLUGIN_FULL);
+        host->loadPlugin(plugin ? plugin : MORVANE_PLUGIN_FULL);
     }
 
     ~Bench() {
@@ -102,7 +102,7 @@ VSNodeRef *makeTransition(Bench &b, benchmark::State &state, const TransitionCas
 }
 
 void timeTransition(benchmark::State &state, const TransitionCase &c) {
-    Bench b;
+    Bench b(1, c.plugin);
     const VSAPI *api = b.host->api();
     const VSFormat *format = b.format(c.presetFormat);
     VSNodeRef *node = makeTransition(b, state, c);
@@ -144,7 +144,7 @@ void timeTransition(benchmark::State &state, const TransitionCase &c) {
 // Every transition frame of the case, requested from `threads` threads at
 // once, round after round.
 void timeParallel(benchmark::State &state, const TransitionCase &c, int threads) {
-    Bench b(threads);
+    Bench b(threads, c.plugin);
     const VSAPI *api = b.host->api();
     VSNodeRef *node = makeTransition(b, state, c);
     if (!node)

@@ -26,6 +26,7 @@ struct TransitionCase {
     int height = 1080;
     int overlapFrames = 24; // at 24 fps, overlap = 1.0
     int frame = -1;         // the transition frame k timed; -1 for overlapFrames / 2
+    const char *plugin = nullptr;  // the build to load: the full one when null
 };
 
 // Registers "<label>/copy", one plain copy of a frame of the case's format

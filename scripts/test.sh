@@ -92,7 +92,7 @@ stage_tsan() {
   configure "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_SANITIZE=thread -DMORVANE_BUILD_BENCHMARKS=OFF \
     -DMORVANE_BUILD_TOOLS=OFF -DMORVANE_USE_SYSTEM_SDK=OFF
   cmake --build "$build" -j"$jobs" --target every_filter_test
-  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest "$build" -R '^EveryFilter\.'
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest "$build" -R '(^|/)EveryFilter\.'
 }
 
 stage_kernels() {

@@ -3,6 +3,7 @@
 // alternate pleats are darkened, each with a thin dark crease at its start.
 // Either clip A folds away toward the edge over clip B, or clip B unfolds
 // from the edge over clip A.
+#include "fold/accord.h"
 #include "fold/line_primitives.h"
 #include "plugin/filters.h"
 #include "plugin/samples.h"
@@ -24,6 +25,7 @@ struct Bellows {
     int band;         // band thickness in plane 0
     double squeeze;   // source lines per band line
     float shade;
+    AccordVariant variant;  // how this build pleats the bands
 };
 
 // A plane holds the band at its own scale.
@@ -34,17 +36,20 @@ int bandOfPlane(const Bellows &b, const VSFormat *format, int plane) {
 // One band of a plane, in lines across the squeeze (rows for bands of rows,
 // columns for bands of columns): the line its squeezed picture is centred
 // on, the line of the folded picture it is squeezed about, and the line its
-// pleats start on.
+// pleats start on and the way they are counted from there (1 onward, -1
+// back toward the start of the plane).
 struct Band {
     int centre;
     int sourceCentre;
     int pleatStart;
+    int pleatDirection = 1;
 };
 
 // The lower (right) band ends one line before the far edge, and its pleats
 // begin one line before its picture, so its first crease falls on the
-// background just outside it. Its source centre is row 3 * (h / 4) but
-// column (3 * w) / 4.
+// background just outside it; or, mirrored, the lower band's pleats are
+// counted up from the last line, which is shaded too. Its source centre is
+// row 3 * (h / 4) but column (3 * w) / 4.
 int bandsOfPlane(const Bellows &b, int lines, int thickness, Band bands[2]) {
     if (!b.twin) {
         bands[0] = {thickness / 2, lines / 2, 0};
@@ -52,6 +57,8 @@ int bandsOfPlane(const Bellows &b, int lines, int thickness, Band bands[2]) {
     }
     bands[0] = {thickness / 2, lines / 4, 0};
     bands[1] = {lines - thickness / 2 - 1, b.horizontal ? (3 * lines) / 4 : 3 * (lines / 4), lines - thickness - 1};
+    if (!b.horizontal && b.variant.mirroredLowerPleats)
+        bands[1].pleatStart = lines - 1, bands[1].pleatDirection = -1;
     return 2;
 }
 
@@ -96,15 +103,22 @@ void copyBackground(const PlaneView<T> &out, const PlaneView<const T> &backgroun
     }
 }
 
-// Shades the even pleats of one band and creases the start of each.
+// Shades the even pleats of one band and, where the build creases them,
+// creases the start of each.
 template <typename T>
 void pleatBand(const PlaneView<T> &out, const Bellows &b, const Band &band, int thickness) {
     if (b.horizontal) {
-        pleatFoldColumns(out.data + band.pleatStart, int(out.stride), b.folds, thickness, out.height, b.shade, T(0));
+        if (b.variant.creases)
+            pleatFoldColumns(out.data + band.pleatStart, int(out.stride), b.folds, thickness, out.height, b.shade,
+                             T(0));
+        else
+            shadeFoldColumns(out.data + band.pleatStart, int(out.stride), b.folds, thickness, out.height, b.shade);
     } else {
         T *start = out.row(band.pleatStart);
-        shadeFoldRows(start, int(out.stride), b.folds, thickness, out.width, b.shade);
-        creaseFoldRows(start, int(out.stride), b.folds, thickness, out.width, T(0));
+        const int step = int(out.stride) * band.pleatDirection;
+        shadeFoldRows(start, step, b.folds, thickness, out.width, b.shade);
+        if (b.variant.creases)
+            creaseFoldRows(start, step, b.folds, thickness, out.width, T(0));
     }
 }
 
@@ -172,10 +186,12 @@ struct Accord {
     static constexpr const char *name = "Accord";
     static constexpr int minOverlap = 4;
     static constexpr bool computesSamples = true;
+    using Variant = AccordVariant;
     struct Options {
         bool dir;
         bool twin;
         bool open;
+        AccordVariant variant;  // how this build pleats the bands
     };
 
     static const char *readOptions(const OptionReader &in, const TransitionData &, Options &o) {
@@ -226,8 +242,8 @@ struct Accord {
             squeezeV = float(squeezeV * 0.5);
             squeezeH = float(squeezeH * 0.5);
         }
-        const Bellows b = o.dir ? Bellows{true, o.twin, foldsH, bandH, squeezeH, shade}
-                                : Bellows{false, o.twin, foldsV, bandV, squeezeV, shade};
+        const Bellows b = o.dir ? Bellows{true, o.twin, foldsH, bandH, squeezeH, shade, o.variant}
+                                : Bellows{false, o.twin, foldsV, bandV, squeezeV, shade, o.variant};
 
         // The background, with its properties, wherever no band covers it.
         VSFrameRef *out = newOutputFrame(call, background);
@@ -245,8 +261,16 @@ struct Accord {
 
 }  // namespace
 
-void VS_CC accordCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
-    createTransition<Accord>(in, out, core, vsapi);
+void accordCreateWith(const AccordVariant &variant, const VSMap *in, VSMap *out, VSCore *core,
+                      const VSAPI *vsapi) noexcept {
+    createTransition<Accord>(in, out, core, vsapi, variant);
 }
+
+void VS_CC accordCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
+    accordCreateWith(AccordVariant{}, in, out, core, vsapi);
+}
+
+const FilterRegistration accordRegistration{
+    "Accord", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;twin:int:opt;open:int:opt;", accordCreate};
 
 }  // namespace morvane

@@ -145,4 +145,7 @@ void VS_CC centralCreate(const VSMap *in, VSMap *out, void *, VSCore *core, cons
     createTransition<Central>(in, out, core, vsapi);
 }
 
+const FilterRegistration centralRegistration{
+    "Central", "clip:clip;clipb:clip;overlap:float:opt;nturns:int:opt;emerge:int:opt;resize:int:opt;", centralCreate};
+
 }  // namespace morvane

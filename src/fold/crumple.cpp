@@ -431,4 +431,7 @@ void VS_CC crumpleCreate(const VSMap *in, VSMap *out, void *, VSCore *core, cons
     createTransition<Crumple>(in, out, core, vsapi);
 }
 
+const FilterRegistration crumpleRegistration{
+    "Crumple", "clip:clip;clipb:clip;overlap:float:opt;crumple:int:opt;emerge:int:opt;", crumpleCreate};
+
 }  // namespace morvane

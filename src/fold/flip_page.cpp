@@ -4,6 +4,7 @@
 // page, clip B's picture of that half, unfolds from the spine over clip A.
 // Thin dark wedges along the edges across the spine make every part
 // narrowest at the spine, and the spine itself is dark.
+#include "fold/flip_page.h"
 #include "fold/line_primitives.h"
 #include "plugin/filters.h"
 #include "plugin/samples.h"
@@ -201,19 +202,24 @@ void drawHorizontalTurn(const Planes<T> &p, const PageLayout &g, T dark) {
         p.out.row(y)[g.spine()] = dark;
 }
 
-// Black in luma and in every plane outside YUV, neutral in YUV chroma;
-// float samples (half floats too) are 0.0 everywhere.
+// Black in luma and in every plane outside YUV, neutral in YUV chroma (or,
+// as the variant asks, in planes 1 and 2 of every family); float samples
+// (half floats too) are 0.0 everywhere.
 template <typename T>
-T darkOf(const VSFormat *format, int plane) {
+T darkOf(const VSFormat *format, int plane, const FlipPageVariant &variant) {
     if (format->sampleType == stFloat)
         return T(0);
+    if (variant.grey == FlipPageGrey::EveryColourPlane)
+        return plane > 0 ? neutralSample<T>(format) : T(0);
     return darkSampleOfPlane<T>(format, plane);
 }
 
 struct FlipPage {
     static constexpr const char *name = "FlipPage";
+    using Variant = FlipPageVariant;
     struct Options {
         bool left;
+        FlipPageVariant variant;  // the dark value of this build's wedges and spine
     };
 
     static const char *readOptions(const OptionReader &in, const TransitionData &, Options &o) {
@@ -258,10 +264,10 @@ struct FlipPage {
                 if (o.left) {
                     // The horizontal turn squeezes by w / (w - 2t) in every sample kind.
                     drawHorizontalTurn(planes, {second, planes.out.width, turnW >> shiftW, wedgeH >> shiftH, true},
-                                       darkOf<T>(format, p));
+                                       darkOf<T>(format, p, o.variant));
                 } else {
                     drawVerticalTurn(planes, {second, planes.out.height, turnH >> shiftH, wedgeW >> shiftW, bytes},
-                                     darkOf<T>(format, p));
+                                     darkOf<T>(format, p, o.variant));
                 }
             }
         });
@@ -271,8 +277,16 @@ struct FlipPage {
 
 }  // namespace
 
-void VS_CC flipPageCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
-    createTransition<FlipPage>(in, out, core, vsapi);
+void flipPageCreateWith(const FlipPageVariant &variant, const VSMap *in, VSMap *out, VSCore *core,
+                        const VSAPI *vsapi) noexcept {
+    createTransition<FlipPage>(in, out, core, vsapi, variant);
 }
+
+void VS_CC flipPageCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
+    flipPageCreateWith(FlipPageVariant{}, in, out, core, vsapi);
+}
+
+const FilterRegistration flipPageRegistration{"FlipPage", "clip:clip;clipb:clip;overlap:float:opt;left:int:opt;",
+                                              flipPageCreate};
 
 }  // namespace morvane

@@ -289,4 +289,7 @@ void VS_CC funnelCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const
     createTransition<Funnel>(in, out, core, vsapi);
 }
 
+const FilterRegistration funnelRegistration{"Funnel", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;",
+                                            funnelCreate};
+
 }  // namespace morvane

@@ -2,6 +2,7 @@
 // next in line first show magnifying lenses of clip B's picture that grow in
 // the first eighth of the transition, stand while cells are uncovered, and
 // shrink away in the last eighth.
+#include "pattern/bubbles.h"
 #include "pattern/disc_primitives.h"
 #include "pattern/random_draw.h"
 #include "plugin/filters.h"
@@ -21,8 +22,6 @@
 namespace morvane {
 
 namespace {
-
-constexpr double kLensMagnification = 4.0;
 
 // Half the side of a cell: a 32nd of the picture's longer side, at least 8.
 constexpr int cellSizeOf(int width, int height) {
@@ -44,17 +43,6 @@ constexpr int mostGridColumns() {
     return most;
 }
 
-// Where a cell of the grid lies, in first-plane samples.
-struct CellGrid {
-    int cellSize;  // half the side of a cell
-    int cols;
-
-    int left(int c) const { return (c % cols) * 2 * cellSize; }
-    int top(int c) const { return (c / cols) * 2 * cellSize; }
-    int centreX(int c) const { return left(c) + cellSize; }
-    int centreY(int c) const { return top(c) + cellSize; }
-};
-
 // Fills order[0 .. count - 1] with a permutation drawn from rand(): a draw
 // that repeats an earlier slot is drawn again for the same slot. The extra
 // entry order[count] repeats the first one.
@@ -67,16 +55,55 @@ void drawRevealOrder(int *order, int count) {
     order[count] = count > 0 ? order[0] : 0;
 }
 
-// The timing of frame k: cells already uncovered, lenses standing, and the
-// lens count of the middle part that sizes them.
-struct BubblesTiming {
-    int e;         // length of the first and last eighth
-    int revealed;  // cells uncovered
-    int moving;    // lenses drawn
-    int lenses;    // lens count of the middle part (L)
-};
+// Tables of lenses up to this radius, for frames up to 8192 samples wide or
+// high: 0.24 MB at 1920 x 1080, 1.9 MB at 3840 x 2160, at most 18 MB.
+constexpr int kMaxTabledRadius = 256;
+static_assert(kMaxTabledRadius <= kMaxLensTableRadius);
 
-BubblesTiming timingOf(int k, int overlapFrames, int cellCount) {
+// The lens tables only save time: without memory for them the lenses work
+// out what they read as they are drawn.
+void allocateLensTables(BubblesLayout &o) {
+    if (o.cellSize > kMaxTabledRadius)
+        return;
+    try {
+        o.lensTableStart.resize(size_t(o.cellSize) + 1);
+        size_t entries = 0;
+        for (int r = 1; r <= o.cellSize; r++) {
+            o.lensTableStart[r] = entries;
+            entries += lensTableSize(r);
+        }
+        o.lensTableStart[0] = entries;  // radius 0 draws nothing
+        o.lensTables.resize(entries);
+    } catch (const std::bad_alloc &) {
+        o.lensTables = {};
+        o.lensTableStart = {};
+    }
+}
+
+}  // namespace
+
+void sizeBubblesLayout(const TransitionData &d, BubblesLayout &o) {
+    o.cellSize = cellSizeOf(d.viA.width, d.viA.height);
+    o.cellCount = (d.viA.height / (2 * o.cellSize)) * gridColumnsOf(d.viA.width, o.cellSize);
+    o.cellOrder.resize(size_t(o.cellCount) + 1);
+    o.cellPosition.resize(size_t(o.cellCount));
+    allocateLensTables(o);
+}
+
+void drawBubblesLayout(BubblesLayout &o) {
+    drawRevealOrder(o.cellOrder.data(), o.cellCount);
+    for (int i = 0; i < o.cellCount; i++)
+        o.cellPosition[o.cellOrder[i]] = i;
+    if (!o.lensTables.empty())
+        for (int r = 1; r <= o.cellSize; r++)
+            fillLensTable(r, kLensMagnification, true, o.lensTables.data() + o.lensTableStart[r]);
+}
+
+CellGrid cellGridOf(const BubblesLayout &layout, int width) {
+    return {layout.cellSize, gridColumnsOf(width, layout.cellSize)};
+}
+
+BubblesTiming bubblesTimingOf(int k, int overlapFrames, int cellCount) {
     BubblesTiming t;
     t.e = overlapFrames / 8;
     // Cells per frame, so that all cells take seven eighths of the overlap.
@@ -94,27 +121,57 @@ BubblesTiming timingOf(int k, int overlapFrames, int cellCount) {
     return t;
 }
 
+int bubbleLensCount(const BubblesLayout &o, const BubblesTiming &t, bool staticLenses) {
+    // A lens reads order positions up to revealed + q + 1 (revealed + q
+    // when static); lenses that would read past the table's last entry,
+    // which the last eighth of an overlap not a multiple of 8 can ask for,
+    // are left out.
+    if (t.lenses <= 0)
+        return 0;
+    const int lastPosition = o.cellCount - (staticLenses ? 0 : 1);
+    return std::max(0, std::min(t.moving, lastPosition - t.revealed + 1));
+}
+
+// The lens of order position revealed + q lies over cell b, the cell one
+// position further on (its own cell when static), and shows clip B's
+// picture from between cell a and cell b.
+Disc bubbleLens(const BubblesLayout &o, const CellGrid &grid, const BubblesTiming &t, int k, int q, bool staticLenses) {
+    const int a = o.cellOrder[t.revealed + q];
+    const int b = staticLenses ? a : o.cellOrder[t.revealed + q + 1];
+    const int bx = grid.centreX(b);
+    const int by = grid.centreY(b);
+    const int64_t dx = grid.centreX(a) - bx;
+    const int64_t dy = grid.centreY(a) - by;
+    // Both cases divide by a positive count: q < moving <= L, and k < e.
+    const int64_t full = int64_t(o.cellSize) * (t.lenses - q) / t.lenses;
+    Disc disc{};
+    if (k >= t.e) {
+        disc.radius = static_cast<int>(full);
+        disc.srcX = static_cast<int>(grid.centreX(a) - dx * q / t.lenses);
+        disc.srcY = static_cast<int>(grid.centreY(a) - dy * q / t.lenses);
+    } else {
+        disc.radius = static_cast<int>(full * k / t.e);
+        disc.srcX = static_cast<int>(bx + dx * k / t.e);
+        disc.srcY = static_cast<int>(by + dy * k / t.e);
+    }
+    disc.dstX = bx;
+    disc.dstY = by;
+    disc.ringWidth = 0;
+    disc.magnification = kLensMagnification;
+    disc.graded = true;
+    // Radii never exceed the cell size.
+    if (!o.lensTables.empty() && disc.radius >= 1 && disc.radius <= o.cellSize)
+        disc.lensTable = o.lensTables.data() + o.lensTableStart[disc.radius];
+    return disc;
+}
+
+namespace {
+
 struct Bubbles {
     static constexpr const char *name = "Bubbles";
-    struct Options {
+    struct Options : BubblesLayout {
         int staticMode;
-        int cellSize;
-        int cellCount;
-        std::vector<int> cellOrder;     // cellCount + 1 entries
-        std::vector<int> cellPosition;  // where each cell stands in cellOrder
-        // What the lenses of every radius 1 .. cellSize read, drawn in init;
-        // the table of radius r starts at lensTableStart[r]. Empty for cells
-        // too large to keep tables for, or when there was no memory for
-        // them: the lenses then work it out as they are drawn.
-        std::vector<LensOffset> lensTables;
-        std::vector<size_t> lensTableStart;
     };
-
-    // Tables of lenses up to this radius, for frames up to 8192 samples
-    // wide or high: 0.24 MB at 1920 x 1080, 1.9 MB at 3840 x 2160, at most
-    // 18 MB.
-    static constexpr int kMaxTabledRadius = 256;
-    static_assert(kMaxTabledRadius <= kMaxLensTableRadius);
 
     // The grid and its tables are sized here (no memory for the order of
     // the cells fails the filter); init draws the order into them.
@@ -123,47 +180,16 @@ struct Bubbles {
         o.staticMode = in.strictFlag("static", false, &valid) ? 1 : 0;
         if (!valid)
             return "Bubbles: static can be either 0 or 1 ";
-        o.cellSize = cellSizeOf(d.viA.width, d.viA.height);
-        o.cellCount = (d.viA.height / (2 * o.cellSize)) * gridColumnsOf(d.viA.width, o.cellSize);
-        o.cellOrder.resize(size_t(o.cellCount) + 1);
-        o.cellPosition.resize(size_t(o.cellCount));
-        allocateLensTables(o);
+        sizeBubblesLayout(d, o);
         return nullptr;
     }
 
-    // The lens tables only save time: without memory for them the lenses
-    // work out what they read as they are drawn.
-    static void allocateLensTables(Options &o) {
-        if (o.cellSize > kMaxTabledRadius)
-            return;
-        try {
-            o.lensTableStart.resize(size_t(o.cellSize) + 1);
-            size_t entries = 0;
-            for (int r = 1; r <= o.cellSize; r++) {
-                o.lensTableStart[r] = entries;
-                entries += lensTableSize(r);
-            }
-            o.lensTableStart[0] = entries;  // radius 0 draws nothing
-            o.lensTables.resize(entries);
-        } catch (const std::bad_alloc &) {
-            o.lensTables = {};
-            o.lensTableStart = {};
-        }
-    }
-
-    static void init(const TransitionData &, Options &o) {
-        drawRevealOrder(o.cellOrder.data(), o.cellCount);
-        for (int i = 0; i < o.cellCount; i++)
-            o.cellPosition[o.cellOrder[i]] = i;
-        if (!o.lensTables.empty())
-            for (int r = 1; r <= o.cellSize; r++)
-                fillLensTable(r, kLensMagnification, true, o.lensTables.data() + o.lensTableStart[r]);
-    }
+    static void init(const TransitionData &, Options &o) { drawBubblesLayout(o); }
 
     static const VSFrameRef *render(const RenderCall &call, const Options &o) {
         const VSAPI *vsapi = call.vsapi;
-        const BubblesTiming t = timingOf(call.k, call.d.overlapFrames, o.cellCount);
-        const CellGrid grid{o.cellSize, gridColumnsOf(vsapi->getFrameWidth(call.frameA, 0), o.cellSize)};
+        const BubblesTiming t = bubblesTimingOf(call.k, call.d.overlapFrames, o.cellCount);
+        const CellGrid grid = cellGridOf(o, vsapi->getFrameWidth(call.frameA, 0));
         // Clip A's frame with clip B's uncovered cells, each sample copied
         // once, and clip A's properties; then the lenses. (Drawing each grid
         // row's lenses right after its cells was tried: it is slower, the
@@ -258,48 +284,10 @@ struct Bubbles {
         return end;
     }
 
-    // The lens of order position revealed + q lies over cell b, the cell one
-    // position further on (its own cell when static), and shows clip B's
-    // picture from between cell a and cell b.
-    static Disc lensOf(const Options &o, const CellGrid &grid, const BubblesTiming &t, int k, int q) {
-        const int a = o.cellOrder[t.revealed + q];
-        const int b = o.staticMode ? a : o.cellOrder[t.revealed + q + 1];
-        const int bx = grid.centreX(b);
-        const int by = grid.centreY(b);
-        const int64_t dx = grid.centreX(a) - bx;
-        const int64_t dy = grid.centreY(a) - by;
-        // Both cases divide by a positive count: q < moving <= L, and k < e.
-        const int64_t full = int64_t(o.cellSize) * (t.lenses - q) / t.lenses;
-        Disc disc{};
-        if (k >= t.e) {
-            disc.radius = static_cast<int>(full);
-            disc.srcX = static_cast<int>(grid.centreX(a) - dx * q / t.lenses);
-            disc.srcY = static_cast<int>(grid.centreY(a) - dy * q / t.lenses);
-        } else {
-            disc.radius = static_cast<int>(full * k / t.e);
-            disc.srcX = static_cast<int>(bx + dx * k / t.e);
-            disc.srcY = static_cast<int>(by + dy * k / t.e);
-        }
-        disc.dstX = bx;
-        disc.dstY = by;
-        disc.ringWidth = 0;
-        disc.magnification = kLensMagnification;
-        disc.graded = true;
-        // Radii never exceed the cell size.
-        if (!o.lensTables.empty() && disc.radius >= 1 && disc.radius <= o.cellSize)
-            disc.lensTable = o.lensTables.data() + o.lensTableStart[disc.radius];
-        return disc;
-    }
-
     static void drawLenses(const RenderCall &call, const Options &o, const CellGrid &grid, const BubblesTiming &t,
                            VSFrameRef *out) {
-        // A lens reads order positions up to revealed + q + 1 (revealed + q
-        // when static); lenses that would read past the table's last entry,
-        // which the last eighth of an overlap not a multiple of 8 can ask
-        // for, are left out.
-        const int lastPosition = o.cellCount - (o.staticMode ? 0 : 1);
-        const int count = std::min(t.moving, lastPosition - t.revealed + 1);
-        if (count <= 0 || t.lenses <= 0)
+        const int count = bubbleLensCount(o, t, o.staticMode != 0);
+        if (count <= 0)
             return;
         const VSAPI *vsapi = call.vsapi;
         const VSFormat *format = call.d.viA.format;
@@ -308,7 +296,7 @@ struct Bubbles {
                 const PlaneView<const T> src = readPlane<T>(call.frameB, 0, vsapi);
                 const PlaneView<T> dst = writePlane<T>(out, 0, vsapi);
                 for (int q = 0; q < count; q++)
-                    copyDisc<T>(src, dst, lensOf(o, grid, t, call.k, q));
+                    copyDisc<T>(src, dst, bubbleLens(o, grid, t, call.k, q, o.staticMode != 0));
                 return;
             }
             const DiscPlanes<const T> src{readPlane<T>(call.frameB, 0, vsapi), readPlane<T>(call.frameB, 1, vsapi),
@@ -318,7 +306,7 @@ struct Bubbles {
             const int shiftW = chromaShiftW(format, 1);
             const int shiftH = chromaShiftH(format, 1);
             for (int q = 0; q < count; q++)
-                copyDiscPlanes<T>(src, dst, shiftW, shiftH, lensOf(o, grid, t, call.k, q));
+                copyDiscPlanes<T>(src, dst, shiftW, shiftH, bubbleLens(o, grid, t, call.k, q, o.staticMode != 0));
         });
     }
 };
@@ -328,5 +316,8 @@ struct Bubbles {
 void VS_CC bubblesCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
     createTransition<Bubbles>(in, out, core, vsapi);
 }
+
+const FilterRegistration bubblesRegistration{"Bubbles", "clip:clip;clipb:clip;overlap:float:opt;static:int:opt;",
+                                             bubblesCreate};
 
 }  // namespace morvane

@@ -2,6 +2,7 @@
 // rails and slanted pickets put up one by one, brush strokes, rings that
 // accumulate, or a wall of bricks rising from the bottom. Every painted sample
 // comes from the same place of clip B's frame.
+#include "pattern/paint.h"
 #include "pattern/random_draw.h"
 #include "pattern/row_pieces.h"
 #include "plugin/filters.h"
@@ -421,14 +422,22 @@ int ringRuns(const Ring &r, int y, int runs[4]) {
     return n + clipped(r.cx + hole, r.cx + outer + 1, runs + n);
 }
 
-// k + 1 rings of width 2 W0 / N. They copy from the same place of clip B, so
-// each output row is put together once: clip A's row with clip B where one
-// of the rings' runs is marked. A sample of the second and third planes is copied
-// when the first-plane position on its subsampling grid is.
-void paintRings(const RenderCall &call, VSFrameRef *out, const FrameSize &f, const std::vector<int> &order) {
+// k + 1 rings of width 2 W0 / N, each radius adding it in as the variant
+// says. They copy from the same place of clip B, so each output row is put
+// together once: clip A's row with clip B where one of the rings' runs is
+// marked. A sample of the second and third planes is copied when the
+// first-plane position on its subsampling grid is.
+void paintRings(const RenderCall &call, VSFrameRef *out, const FrameSize &f, const std::vector<int> &order,
+                const PaintVariant &variant) {
     const VSAPI *vsapi = call.vsapi;
     const VSFormat *format = call.d.viA.format;
-    const int ringWidth = int(2.0 * f.width / f.n);
+    int ringWidth = int(2.0 * f.width / f.n);
+    int addend = 2 * ringWidth;
+    if (variant.ringAddend == RingAddend::TwiceUnroundedWidth) {
+        const float unrounded = float(2.0 * f.width / f.n);
+        ringWidth = int(unrounded);
+        addend = int(2.0 * double(unrounded));
+    }
     struct Placed {
         int cx, cy, radius;
     };
@@ -437,7 +446,7 @@ void paintRings(const RenderCall &call, VSFrameRef *out, const FrameSize &f, con
     for (int i = 0; i <= call.k; i++) {
         const int cx = int(int64_t(order[size_t(i) + 1]) * f.width / f.n);
         const int cy = int(int64_t(order[size_t(i) + 2]) * f.height / f.n);
-        const int radius = int(int64_t(order[size_t(i)]) * f.height / (4 * int64_t(f.n))) + 2 * ringWidth;
+        const int radius = int(int64_t(order[size_t(i)]) * f.height / (4 * int64_t(f.n))) + addend;
         placed.push_back({cx, cy, radius});
         tableSize += 2 * (size_t(std::max(radius, 0)) + 1);
     }
@@ -574,8 +583,10 @@ void paintBricks(const PaintPlanes<T> &pl, const FrameSize &f, int k) {
 
 struct Paint {
     static constexpr const char *name = "Paint";
+    using Variant = PaintVariant;
     struct Options {
         int style;
+        PaintVariant variant;  // how this build sizes its rings
         // Styles 1 to 3: a permutation of 0 .. N - 1 followed by copies of
         // its first three entries. Empty for bricks.
         std::vector<int> paintOrder;
@@ -624,7 +635,7 @@ struct Paint {
             forEachPlane(call, out, [&](const auto &pl) { paintStrokes(pl, f, o.paintOrder, k); });
             break;
         case Rings:
-            paintRings(call, out, f, o.paintOrder);
+            paintRings(call, out, f, o.paintOrder, o.variant);
             break;
         default:
             forEachPlane(call, out, [&](const auto &pl) { paintBricks(pl, f, k); });
@@ -636,8 +647,16 @@ struct Paint {
 
 }  // namespace
 
-void VS_CC paintCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
-    createTransition<Paint>(in, out, core, vsapi);
+void paintCreateWith(const PaintVariant &variant, const VSMap *in, VSMap *out, VSCore *core,
+                     const VSAPI *vsapi) noexcept {
+    createTransition<Paint>(in, out, core, vsapi, variant);
 }
+
+void VS_CC paintCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
+    paintCreateWith(PaintVariant{}, in, out, core, vsapi);
+}
+
+const FilterRegistration paintRegistration{"Paint", "clip:clip;clipb:clip;overlap:float:opt;style:int:opt;",
+                                           paintCreate};
 
 }  // namespace morvane

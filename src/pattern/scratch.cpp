@@ -3,6 +3,7 @@
 // fountain arcs rising from the bottom centre, or vertical or horizontal
 // lines. The number of scratches grows with k; their places come from two
 // tables drawn when the filter is created.
+#include "pattern/scratch.h"
 #include "pattern/random_draw.h"
 #include "plugin/cpu_level.h"
 #include "plugin/filters.h"
@@ -106,8 +107,10 @@ private:
 
 struct Scratch {
     static constexpr const char *name = "Scratch";
+    using Variant = ScratchVariant;
     struct Options {
         int style;
+        ScratchVariant variant;     // the sample kinds this build scratches
         int64_t scratchCount;       // n: the scratches the whole transition would draw
         std::vector<int> scratchX;  // horizontal positions or reaches
         std::vector<int> scratchY;  // vertical positions, lengths or heights
@@ -162,7 +165,12 @@ struct Scratch {
     static void init(const TransitionData &d, Options &o) {
         drawDistinct(o.scratchY, o.rangeY);
         drawDistinct(o.scratchX, o.rangeX);
-        buildCoverage(d, o);
+        if (scratches(d, o))
+            buildCoverage(d, o);
+    }
+
+    static bool scratches(const TransitionData &d, const Options &o) {
+        return !o.variant.onlyEightBit || sampleKindOf(d.viA.format) == SampleKind::Byte;
     }
 
     // How many scratches frame k draws: (k + 1) * n / (N + 1).
@@ -402,6 +410,8 @@ struct Scratch {
     }
 
     static const VSFrameRef *render(const RenderCall &call, const Options &o) {
+        if (!scratches(call.d, o))
+            return call.frameA;
         VSFrameRef *out = newOutputFrame(call, call.frameA);
         const int bps = call.d.viA.format->bytesPerSample;
         switch (o.coverage.entryBytes * 8 + bps) {
@@ -501,8 +511,16 @@ struct Scratch {
 
 }  // namespace
 
-void VS_CC scratchCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
-    createTransition<Scratch>(in, out, core, vsapi);
+void scratchCreateWith(const ScratchVariant &variant, const VSMap *in, VSMap *out, VSCore *core,
+                       const VSAPI *vsapi) noexcept {
+    createTransition<Scratch>(in, out, core, vsapi, variant);
 }
+
+void VS_CC scratchCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
+    scratchCreateWith(ScratchVariant{}, in, out, core, vsapi);
+}
+
+const FilterRegistration scratchRegistration{"Scratch", "clip:clip;clipb:clip;overlap:float:opt;style:int:opt;",
+                                             scratchCreate};
 
 }  // namespace morvane

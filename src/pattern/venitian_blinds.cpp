@@ -300,4 +300,8 @@ void VS_CC venitianBlindsCreate(const VSMap *in, VSMap *out, void *, VSCore *cor
     createTransition<VenitianBlinds>(in, out, core, vsapi);
 }
 
+const FilterRegistration venitianBlindsRegistration{
+    "VenitianBlinds", "clip:clip;clipb:clip;overlap:float:opt;style:int:opt;slatwidth:int:opt;open:int:opt;",
+    venitianBlindsCreate};
+
 }  // namespace morvane

@@ -373,4 +373,7 @@ void VS_CC weaveCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const 
     createTransition<Weave>(in, out, core, vsapi);
 }
 
+const FilterRegistration weaveRegistration{
+    "Weave", "clip:clip;clipb:clip;overlap:float:opt;style:int:opt;slatwidth:int:opt;", weaveCreate};
+
 }  // namespace morvane

@@ -9,5 +9,5 @@ VapourSynthPluginInit(VSConfigPlugin configFunc, VSRegisterFunction registerFunc
     configFunc("com.trans.morvane", "trans", "VapourSynth transition plugin", VAPOURSYNTH_API_MAJOR, 1, plugin);
     const morvane::FilterTable table = morvane::registeredFilters();
     for (int i = 0; i < table.count; i++)
-        registerFunc(table.rows[i].name, table.rows[i].args, table.rows[i].create, nullptr, plugin);
+        registerFunc(table.rows[i].filter.name, table.rows[i].filter.args, table.rows[i].create(), nullptr, plugin);
 }

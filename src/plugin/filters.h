@@ -1,7 +1,10 @@
-// The create functions of the transitions, one per filter file. Each only
-// calls createTransition, which lets no exception out: declared noexcept so
-// that the host's callbacks say so too.
+// The transitions: each filter's create function and its registration row,
+// both defined in the filter's own file (plugin/registry.h says how a filter
+// registers). Each create function only calls createTransition, which lets
+// no exception out: declared noexcept so that the host's callbacks say so too.
 #pragma once
+
+#include "plugin/registry.h"
 
 #include <VapourSynth.h>
 
@@ -29,5 +32,27 @@ void VS_CC venitianBlindsCreate(const VSMap *in, VSMap *out, void *userData, VSC
                                 const VSAPI *vsapi) noexcept;
 void VS_CC weaveCreate(const VSMap *in, VSMap *out, void *userData, VSCore *core, const VSAPI *vsapi) noexcept;
 void VS_CC wipeCreate(const VSMap *in, VSMap *out, void *userData, VSCore *core, const VSAPI *vsapi);
+
+extern const FilterRegistration accordRegistration;
+extern const FilterRegistration bubblesRegistration;
+extern const FilterRegistration centralRegistration;
+extern const FilterRegistration crumpleRegistration;
+extern const FilterRegistration discoRegistration;
+extern const FilterRegistration doorRegistration;
+extern const FilterRegistration flipPageRegistration;
+extern const FilterRegistration funnelRegistration;
+extern const FilterRegistration paintRegistration;
+extern const FilterRegistration rollRegistration;
+extern const FilterRegistration pushRegistration;
+extern const FilterRegistration rippleRegistration;
+extern const FilterRegistration scratchRegistration;
+extern const FilterRegistration shuffleRegistration;
+extern const FilterRegistration slideRegistration;
+extern const FilterRegistration spriteRegistration;
+extern const FilterRegistration swingRegistration;
+extern const FilterRegistration swirlRegistration;
+extern const FilterRegistration venitianBlindsRegistration;
+extern const FilterRegistration weaveRegistration;
+extern const FilterRegistration wipeRegistration;
 
 }  // namespace morvane

@@ -203,9 +203,10 @@ void VS_CC transitionFree(void *instanceData, VSCore *, const VSAPI *vsapi) noex
 
 // The create function of filter F: the common checks, F's options, the record.
 // The record is made first and the options are read into it, so that they
-// never need to be copied or moved.
-template <typename F>
-void createTransition(const VSMap *in, VSMap *out, VSCore *core, const VSAPI *vsapi) noexcept {
+// never need to be copied or moved. `prepare` sees the options before they
+// are read.
+template <typename F, typename Prepare>
+void createTransitionWith(const VSMap *in, VSMap *out, VSCore *core, const VSAPI *vsapi, Prepare &&prepare) noexcept {
     TransitionData d{};
     if (!readTransitionClips(in, out, vsapi, clipRulesOf<F>(), d))
         return;
@@ -213,6 +214,7 @@ void createTransition(const VSMap *in, VSMap *out, VSCore *core, const VSAPI *vs
     try {
         record = std::make_unique<TransitionRecord<F>>();
         record->d = d;
+        prepare(record->own);
         if (const char *message = F::readOptions(OptionReader{in, vsapi}, record->d, record->own)) {
             record.reset();
             failCreate(out, message, d, vsapi);
@@ -226,6 +228,22 @@ void createTransition(const VSMap *in, VSMap *out, VSCore *core, const VSAPI *vs
     // The host calls init from here, and takes the record along with it.
     vsapi->createFilter(in, out, F::name, transitionInit<F>, transitionGetFrame<F>, transitionFree<F>, fmParallel, 0,
                         record.release(), core);
+}
+
+template <typename F>
+void createTransition(const VSMap *in, VSMap *out, VSCore *core, const VSAPI *vsapi) noexcept {
+    createTransitionWith<F>(in, out, core, vsapi, [](typename F::Options &) {});
+}
+
+// A filter whose builds differ in a parameter of its renderer or init (a
+// switch, a dark value) names the parameters' type F::Variant and keeps them
+// in its Options as `variant`, set here before the options are read: each
+// build's create function passes its own (the reduced builds' are in
+// src/reduced/variants.cpp).
+template <typename F>
+void createTransition(const VSMap *in, VSMap *out, VSCore *core, const VSAPI *vsapi,
+                      const typename F::Variant &variant) noexcept {
+    createTransitionWith<F>(in, out, core, vsapi, [&](typename F::Options &own) { own.variant = variant; });
 }
 
 }  // namespace morvane

@@ -1,15 +1,15 @@
 // The 2-filter build.
 #include "plugin/filters.h"
 #include "plugin/registry.h"
+#include "reduced/reduced.h"
 
 namespace morvane {
 
 namespace {
 
-// Accord and Bubbles, of which these exist so far.
-constexpr FilterRegistration kTwoFilterBuild[] = {
-    {"Accord", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;twin:int:opt;open:int:opt;", accordCreate},
-    {"Bubbles", "clip:clip;clipb:clip;overlap:float:opt;static:int:opt;", bubblesCreate},
+constexpr BuildRow kTwoFilterBuild[] = {
+    {accordRegistration, accordOfReducedBuildsCreate},
+    {bubblesRegistration, lensBubblesCreate},
 };
 
 }  // namespace

@@ -116,4 +116,7 @@ void VS_CC discoCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const 
     createTransition<Disco>(in, out, core, vsapi);
 }
 
+const FilterRegistration discoRegistration{
+    "Disco", "clip:clip;clipb:clip;overlap:float:opt;emerge:int:opt;rad:int:opt;nturns:int:opt;", discoCreate};
+
 }  // namespace morvane

@@ -265,4 +265,7 @@ void VS_CC doorCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const V
     createTransition<Door>(in, out, core, vsapi);
 }
 
+const FilterRegistration doorRegistration{"Door", "clip:clip;clipb:clip;overlap:float:opt;open:int:opt;vert:int:opt;",
+                                          doorCreate};
+
 }  // namespace morvane

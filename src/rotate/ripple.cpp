@@ -2,6 +2,7 @@
 // corner. A wave front grows over clip A; clip B then shows inside a second
 // growing circle (or fades in under the waves); last the waves die away over
 // clip B. With merge the colour fades out on the way and comes back at the end.
+#include "rotate/ripple.h"
 #include "plugin/filters.h"
 #include "plugin/samples.h"
 #include "plugin/transition.h"
@@ -404,7 +405,9 @@ Family familyOf(const VSFormat *format) {
 struct Ripple {
     static constexpr const char *name = "Ripple";
     static constexpr bool computesSamples = true;
+    using Variant = RippleVariant;
     struct Options {
+        RippleVariant variant;  // where this build's origin lies on RGB clips
         int wlength;
         int amp4;
         int origin;
@@ -456,6 +459,8 @@ struct Ripple {
         const Place &place = places[o.origin];
         o.originX = place.x;
         o.originY = place.y;
+        if (o.variant.rgbOriginRowMirrored && d.viA.format->colorFamily == cmRGB)
+            o.originY = int(h - 1) - o.originY;
         o.maxRadius = o.origin == 0 ? int(0.5 * double(float(std::sqrt(double(full))))) : floatRoot(place.reach);
 
         o.quarterWave = double(o.wlength / 4);
@@ -615,8 +620,17 @@ struct Ripple {
 
 }  // namespace
 
-void VS_CC rippleCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
-    createTransition<Ripple>(in, out, core, vsapi);
+void rippleCreateWith(const RippleVariant &variant, const VSMap *in, VSMap *out, VSCore *core,
+                      const VSAPI *vsapi) noexcept {
+    createTransition<Ripple>(in, out, core, vsapi, variant);
 }
+
+void VS_CC rippleCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
+    rippleCreateWith(RippleVariant{}, in, out, core, vsapi);
+}
+
+const FilterRegistration rippleRegistration{
+    "Ripple", "clip:clip;clipb:clip;overlap:float:opt;origin:int:opt;amp:int:opt;wlength:int:opt;merge:int:opt;",
+    rippleCreate};
 
 }  // namespace morvane

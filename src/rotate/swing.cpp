@@ -188,4 +188,8 @@ void VS_CC swingCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const 
     createTransition<Swing>(in, out, core, vsapi);
 }
 
+const FilterRegistration swingRegistration{
+    "Swing", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;open:int:opt;ndoors:int:opt;corner:int:opt;",
+    swingCreate};
+
 }  // namespace morvane

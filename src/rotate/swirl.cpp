@@ -217,4 +217,7 @@ void VS_CC swirlCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const 
     createTransition<Swirl>(in, out, core, vsapi);
 }
 
+const FilterRegistration swirlRegistration{"Swirl", "clip:clip;clipb:clip;overlap:float:opt;qr:int:opt;dir:int:opt;",
+                                           swirlCreate};
+
 }  // namespace morvane

@@ -77,4 +77,6 @@ void VS_CC pushCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const V
     createTransition<Push>(in, out, core, vsapi);
 }
 
+const FilterRegistration pushRegistration{"Push", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;", pushCreate};
+
 }  // namespace morvane

@@ -377,4 +377,7 @@ void VS_CC rollCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const V
     createTransition<Roll>(in, out, core, vsapi);
 }
 
+const FilterRegistration rollRegistration{"Roll", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;rollin:int:opt;",
+                                          rollCreate};
+
 }  // namespace morvane

@@ -83,4 +83,7 @@ void VS_CC shuffleCreate(const VSMap *in, VSMap *out, void *, VSCore *core, cons
     createTransition<Shuffle>(in, out, core, vsapi);
 }
 
+const FilterRegistration shuffleRegistration{"Shuffle", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;",
+                                             shuffleCreate};
+
 }  // namespace morvane

@@ -103,4 +103,7 @@ void VS_CC slideCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const 
     createTransition<Slide>(in, out, core, vsapi);
 }
 
+const FilterRegistration slideRegistration{
+    "Slide", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;slidein:int:opt;", slideCreate};
+
 }  // namespace morvane

@@ -192,4 +192,7 @@ void VS_CC spriteCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const
     createTransition<Sprite>(in, out, core, vsapi);
 }
 
+const FilterRegistration spriteRegistration{"Sprite", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;",
+                                            spriteCreate};
+
 }  // namespace morvane

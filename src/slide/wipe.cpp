@@ -186,4 +186,6 @@ void VS_CC wipeCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const V
     createTransition<Wipe>(in, out, core, vsapi);
 }
 
+const FilterRegistration wipeRegistration{"Wipe", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;", wipeCreate};
+
 }  // namespace morvane

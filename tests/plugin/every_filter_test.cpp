@@ -1,8 +1,8 @@
-// What holds for every registered transition in every format: frames asked
-// for from many threads in any order equal the frames asked for one by one,
-// pass-through frames are the sources' own, transition frames have the
-// clip's format and size, and nothing is written outside a plane or left
-// unreleased (the fixture's ledger check).
+// What holds for every registered transition of every build in every
+// format: frames asked for from many threads in any order equal the frames
+// asked for one by one, pass-through frames are the sources' own,
+// transition frames have the clip's format and size, and nothing is written
+// outside a plane or left unreleased (the fixture's ledger check).
 #include <plugin_test.h>
 
 #include <string>
@@ -11,7 +11,11 @@ using namespace standin::test;
 
 namespace {
 
-class EveryFilter : public PluginTest {};
+// Each build of the plug-in in turn.
+class EveryFilter : public PluginTest, public ::testing::WithParamInterface<const char *> {
+protected:
+    std::string pluginPath() const override { return GetParam(); }
+};
 
 // Small odd-sized planes (the 4:2:0 chroma planes are 21 x 13) and a
 // transition that starts early and ends late in the joined clip.
@@ -43,7 +47,7 @@ std::vector<Arg> argsFor(const std::string &name, const Node &a, const Node &b) 
     return args;
 }
 
-TEST_F(EveryFilter, ParallelFramesEqualSerialFramesInEveryFormat) {
+TEST_P(EveryFilter, ParallelFramesEqualSerialFramesInEveryFormat) {
     std::vector<const VSFormat *> formats = commonFormats();
     for (const VSFormat *half : halfFormats())
         formats.push_back(half);
@@ -99,7 +103,7 @@ TEST_F(EveryFilter, ParallelFramesEqualSerialFramesInEveryFormat) {
 // Every output frame is built from its sources: no filter writes into a copy
 // of a source frame, which would first copy the planes it shares (the host
 // counts those copies), so no sample is written twice.
-TEST_F(EveryFilter, NoFrameIsACopyOfASourceFrameWrittenOver) {
+TEST_P(EveryFilter, NoFrameIsACopyOfASourceFrameWrittenOver) {
     const std::vector<const VSFormat *> formats = {preset(pfYUV420P8), preset(pfYUV420P16), preset(pfRGBS),
                                                    format(cmYUV, stFloat, 32, 1, 1)};
     for (const auto &f : plugin().functions) {
@@ -119,5 +123,11 @@ TEST_F(EveryFilter, NoFrameIsACopyOfASourceFrameWrittenOver) {
         });
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, EveryFilter,
+                         ::testing::Values(MORVANE_PLUGIN_FULL, MORVANE_PLUGIN_13, MORVANE_PLUGIN_2),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.index == 0 ? "Full" : info.index == 1 ? "Thirteen" : "Two");
+                         });
 
 }  // namespace

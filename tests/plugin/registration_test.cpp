@@ -44,10 +44,28 @@ const std::vector<Row> kFullTable = {
 const std::set<std::string> kBuilt = {
     "Accord", "Bubbles", "Central", "Crumple", "Disco",  "Door",  "FlipPage", "Funnel",         "Paint", "Roll", "Push",
     "Ripple", "Scratch", "Shuffle", "Slide",   "Sprite", "Swing", "Swirl",    "VenitianBlinds", "Weave", "Wipe"};
-const std::set<std::string> kThirteenFilterBuild = {"Accord", "Bubbles",  "Central", "Crumple", "Disco",
-                                                    "Door",   "FlipPage", "Funnel",  "Paint",   "Push",
-                                                    "Ripple", "Scratch"};  // and its own four-way Roll
-const std::set<std::string> kTwoFilterBuild = {"Accord", "Bubbles"};
+// The 13-filter build, in its own order: its Roll is the four-way one, with
+// `over` in place of `rollin`.
+const std::vector<Row> kThirteenFilterTable = {
+    {"Accord", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;twin:int:opt;open:int:opt;"},
+    {"Bubbles", "clip:clip;clipb:clip;overlap:float:opt;static:int:opt;"},
+    {"Central", "clip:clip;clipb:clip;overlap:float:opt;nturns:int:opt;emerge:int:opt;resize:int:opt;"},
+    {"Crumple", "clip:clip;clipb:clip;overlap:float:opt;crumple:int:opt;emerge:int:opt;"},
+    {"Disco", "clip:clip;clipb:clip;overlap:float:opt;emerge:int:opt;rad:int:opt;nturns:int:opt;"},
+    {"Door", "clip:clip;clipb:clip;overlap:float:opt;open:int:opt;vert:int:opt;"},
+    {"FlipPage", "clip:clip;clipb:clip;overlap:float:opt;left:int:opt;"},
+    {"Funnel", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;"},
+    {"Paint", "clip:clip;clipb:clip;overlap:float:opt;style:int:opt;"},
+    {"Roll", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;over:int:opt;"},
+    {"Push", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;"},
+    {"Ripple", "clip:clip;clipb:clip;overlap:float:opt;origin:int:opt;amp:int:opt;wlength:int:opt;merge:int:opt;"},
+    {"Scratch", "clip:clip;clipb:clip;overlap:float:opt;style:int:opt;"},
+};
+
+const std::vector<Row> kTwoFilterTable = {
+    {"Accord", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;twin:int:opt;open:int:opt;"},
+    {"Bubbles", "clip:clip;clipb:clip;overlap:float:opt;static:int:opt;"},
+};
 
 std::string listing(const std::vector<std::pair<std::string, std::string>> &rows) {
     std::ostringstream out;
@@ -63,10 +81,11 @@ std::vector<std::pair<std::string, std::string>> registered(const standin::Plugi
     return rows;
 }
 
-std::vector<std::pair<std::string, std::string>> expectedRows(const std::set<std::string> &offered) {
+// The rows of `table` whose filters are built so far.
+std::vector<std::pair<std::string, std::string>> expectedRows(const std::vector<Row> &table) {
     std::vector<std::pair<std::string, std::string>> rows;
-    for (const Row &row : kFullTable)
-        if (offered.count(row.name) && kBuilt.count(row.name))
+    for (const Row &row : table)
+        if (kBuilt.count(row.name))
             rows.emplace_back(row.name, row.args);
     return rows;
 }
@@ -89,16 +108,34 @@ void expectIdentity(const standin::PluginInfo &plugin) {
     EXPECT_LT(second + 1, id.size()) << id;
 }
 
-class FullBuild : public PluginTest {};
-
-class ThirteenFilterBuild : public PluginTest {
+class BuildTest : public PluginTest {
 protected:
-    ThirteenFilterBuild() : PluginTest(MORVANE_PLUGIN_13) {}
+    using PluginTest::PluginTest;
+
+    void expectEveryFilterTakesJustTheTwoClips() {
+        Node a = makeClip(preset(pfYUV420P8), 128, 128, 30, 25, 1, "A");
+        Node b = makeClip(preset(pfYUV420P8), 128, 128, 30, 25, 1, "B");
+        for (const auto &f : plugin().functions) {
+            FilterResult r = callFilter(f.name, {{"clip", a}, {"clipb", b}});
+            ASSERT_TRUE(r.ok()) << f.name << ": " << r.error;
+            EXPECT_EQ(r.clip.vi().numFrames, 30 + 30 - 25) << f.name;
+        }
+    }
 };
 
-class TwoFilterBuild : public PluginTest {
+class FullBuild : public BuildTest {
 protected:
-    TwoFilterBuild() : PluginTest(MORVANE_PLUGIN_2) {}
+    FullBuild() : BuildTest(MORVANE_PLUGIN_FULL) {}
+};
+
+class ThirteenFilterBuild : public BuildTest {
+protected:
+    ThirteenFilterBuild() : BuildTest(MORVANE_PLUGIN_13) {}
+};
+
+class TwoFilterBuild : public BuildTest {
+protected:
+    TwoFilterBuild() : BuildTest(MORVANE_PLUGIN_2) {}
 };
 
 TEST_F(FullBuild, AnnouncesItselfAsTheTransitionPlugin) {
@@ -107,39 +144,51 @@ TEST_F(FullBuild, AnnouncesItselfAsTheTransitionPlugin) {
 }
 
 TEST_F(FullBuild, RegistersItsFiltersInTableOrderWithExactArgumentStrings) {
-    std::set<std::string> all;
-    for (const Row &row : kFullTable)
-        all.insert(row.name);
-    const auto expected = expectedRows(all);
+    const auto expected = expectedRows(kFullTable);
     EXPECT_EQ(registered(plugin()), expected) << "registered:\n"
                                               << listing(registered(plugin())) << "expected:\n"
                                               << listing(expected);
 }
 
-TEST_F(ThirteenFilterBuild, OffersOnlyItsOwnFilters) {
+TEST_F(ThirteenFilterBuild, OffersOnlyItsOwnFiltersInItsOrder) {
     expectIdentity(plugin());
-    auto rows = registered(plugin());
-    // Its Roll is a filter of its own with other options.
-    std::erase_if(rows, [](const auto &row) { return row.first == "Roll"; });
-    EXPECT_EQ(rows, expectedRows(kThirteenFilterBuild)) << listing(registered(plugin()));
+    const auto expected = expectedRows(kThirteenFilterTable);
+    EXPECT_EQ(registered(plugin()), expected) << "registered:\n"
+                                              << listing(registered(plugin())) << "expected:\n"
+                                              << listing(expected);
+    for (const char *absent : {"Shuffle", "Slide", "Sprite", "Swing", "Swirl", "VenitianBlinds", "Weave", "Wipe"})
+        EXPECT_EQ(plugin().function(absent), nullptr) << absent;
 }
 
 TEST_F(TwoFilterBuild, OffersOnlyAccordAndBubbles) {
     expectIdentity(plugin());
-    EXPECT_EQ(registered(plugin()), expectedRows(kTwoFilterBuild)) << listing(registered(plugin()));
+    EXPECT_EQ(registered(plugin()), expectedRows(kTwoFilterTable)) << listing(registered(plugin()));
 }
 
-// Every further argument is optional: the two clips alone make a transition.
-TEST_F(FullBuild, EveryFilterTakesJustTheTwoClips) {
-    // Large enough for the slat filters' default slat width (1/16 of the
-    // smaller side, at least 8).
-    Node a = makeClip(preset(pfYUV420P8), 128, 128, 30, 25, 1, "A");
-    Node b = makeClip(preset(pfYUV420P8), 128, 128, 30, 25, 1, "B");
-    for (const auto &f : plugin().functions) {
-        FilterResult r = callFilter(f.name, {{"clip", a}, {"clipb", b}});
-        ASSERT_TRUE(r.ok()) << f.name << ": " << r.error;
-        EXPECT_EQ(r.clip.vi().numFrames, 30 + 30 - 25) << f.name;
+// Calling a filter a build does not offer is the host's error, before any
+// create function runs.
+TEST_F(TwoFilterBuild, HasNoOtherFilter) {
+    Node a = makeClip(preset(pfYUV420P8), 64, 48, 30, 25, 1, "A");
+    Node b = makeClip(preset(pfYUV420P8), 64, 48, 30, 25, 1, "B");
+    for (const Row &row : kFullTable) {
+        FilterResult r = callFilter(row.name, {{"clip", a}, {"clipb", b}});
+        const bool offered = std::string(row.name) == "Accord" || std::string(row.name) == "Bubbles";
+        EXPECT_EQ(r.ok(), offered) << row.name << ": " << r.error;
     }
+}
+
+// Every further argument is optional: the two clips alone make a transition,
+// in every build.
+TEST_F(FullBuild, EveryFilterTakesJustTheTwoClips) {
+    expectEveryFilterTakesJustTheTwoClips();
+}
+
+TEST_F(ThirteenFilterBuild, EveryFilterTakesJustTheTwoClips) {
+    expectEveryFilterTakesJustTheTwoClips();
+}
+
+TEST_F(TwoFilterBuild, EveryFilterTakesJustTheTwoClips) {
+    expectEveryFilterTakesJustTheTwoClips();
 }
 
 }  // namespace

@@ -332,17 +332,21 @@ TEST(RenderTool, InterruptedRenderLeavesNothing) {
     EXPECT_TRUE(dir.entries().empty()) << *dir.entries().begin();
 }
 
-std::vector<standin::FunctionInfo> registeredFunctions() {
+std::vector<standin::FunctionInfo> registeredFunctions(const char *plugin) {
     standin::Host host(1);
-    return host.loadPlugin(MORVANE_PLUGIN_FULL).functions;
+    return host.loadPlugin(plugin).functions;
 }
 
-TEST(RenderTool, GalleryHasASheetOfEveryFilterAndAnIndexNamingEach) {
+// The three builds of the plug-in, each picked with --plugin.
+constexpr const char *kBuilds[] = {MORVANE_PLUGIN_FULL, MORVANE_PLUGIN_13, MORVANE_PLUGIN_2};
+
+void expectGalleryOfEveryFilter(const char *plugin) {
     ScratchDir dir;
     // The slat filters' default slat width, 1/16 of the smaller side, must be 8 or more.
-    const RunResult run = runTool({"--gallery", "gallery", "--size", "160x128", "--length", "10", "--fps", "10"}, dir);
+    const RunResult run = runTool(
+        {"--plugin", plugin, "--gallery", "gallery", "--size", "160x128", "--length", "10", "--fps", "10"}, dir);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const std::vector<standin::FunctionInfo> functions = registeredFunctions();
+    const std::vector<standin::FunctionInfo> functions = registeredFunctions(plugin);
     ASSERT_FALSE(functions.empty());
     std::set<std::string> expected = {"index.html"};
     const std::string index = slurp(dir.file("gallery/index.html"));
@@ -362,6 +366,13 @@ TEST(RenderTool, GalleryHasASheetOfEveryFilterAndAnIndexNamingEach) {
     for (const auto &entry : std::filesystem::directory_iterator(dir.file("gallery")))
         written.insert(entry.path().filename().string());
     EXPECT_EQ(written, expected);
+}
+
+TEST(RenderTool, GalleryHasASheetOfEveryFilterAndAnIndexNamingEach) {
+    for (const char *plugin : kBuilds) {
+        SCOPED_TRACE(plugin);
+        expectGalleryOfEveryFilter(plugin);
+    }
 }
 
 // Clip B's rate and flags give way to clip A's; the tool says so once.
@@ -450,21 +461,26 @@ TEST(RenderTool, PreviewIsALoopingAnimationOfTheTransition) {
     }
 }
 
-// --help shows every filter with each option, its default and the values it
-// takes, as the README's reference does; none is left undescribed.
-TEST(RenderTool, HelpDescribesEveryOptionOfEveryFilter) {
+// The help text of one build.
+std::string helpOf(const char *plugin) {
     ScratchDir dir;
-    const RunResult run = runTool({"--help"}, dir);
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    for (const standin::FunctionInfo &f : registeredFunctions()) {
+    const RunResult run = runTool({"--plugin", plugin, "--help"}, dir);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return run.out;
+}
+
+// Every option of every filter of the build shown with its default and the
+// values it takes, as the README's reference does; none left undescribed.
+void expectEveryOptionDescribed(const char *plugin, const std::string &help) {
+    for (const standin::FunctionInfo &f : registeredFunctions(plugin)) {
         SCOPED_TRACE(f.name);
-        const size_t start = run.out.find("\n  " + f.name + "\n");
+        const size_t start = help.find("\n  " + f.name + "\n");
         ASSERT_NE(start, std::string::npos);
         // The filter's block: its option lines, indented further than its name.
         size_t end = start + f.name.size() + 4;
-        while (run.out.compare(end, 6, "      ") == 0 && run.out.find('\n', end) != std::string::npos)
-            end = run.out.find('\n', end) + 1;
-        const std::string block = run.out.substr(start, end - start);
+        while (help.compare(end, 6, "      ") == 0 && help.find('\n', end) != std::string::npos)
+            end = help.find('\n', end) + 1;
+        const std::string block = help.substr(start, end - start);
         for (const standin::ArgSpec &arg : f.parsedArgs) {
             if (arg.type == ptNode)
                 continue;
@@ -475,11 +491,39 @@ TEST(RenderTool, HelpDescribesEveryOptionOfEveryFilter) {
             EXPECT_EQ(text.find("a float"), std::string::npos) << "undescribed: " << text;
         }
     }
-    const size_t wipe = run.out.find("\n  Wipe\n");
-    ASSERT_NE(wipe, std::string::npos);
-    const size_t dirLine = run.out.find("\n      dir=1 ", wipe);
-    ASSERT_NE(dirLine, std::string::npos);
-    EXPECT_NE(run.out.substr(dirLine, run.out.find('\n', dirLine + 1) - dirLine).find("1 to 8: 1 north"), std::string::npos);
+}
+
+// The line of `option` in the block of `filter`, or "" when there is none.
+std::string optionLine(const std::string &help, const std::string &filter, const std::string &option) {
+    size_t at = help.find("\n  " + filter + "\n");
+    if (at == std::string::npos)
+        return "";
+    at = help.find('\n', at + 1) + 1;
+    while (help.compare(at, 6, "      ") == 0) {
+        const size_t end = help.find('\n', at);
+        const std::string line = help.substr(at, end - at);
+        if (line.compare(6, option.size() + 1, option + "=") == 0)
+            return line;
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    return "";
+}
+
+// --help on each build shows every filter of that build.
+TEST(RenderTool, HelpDescribesEveryOptionOfEveryFilter) {
+    for (const char *plugin : kBuilds) {
+        SCOPED_TRACE(plugin);
+        expectEveryOptionDescribed(plugin, helpOf(plugin));
+    }
+    const std::string full = helpOf(MORVANE_PLUGIN_FULL);
+    EXPECT_NE(optionLine(full, "Wipe", "dir").find("1 to 8: 1 north"), std::string::npos);
+    EXPECT_NE(optionLine(full, "Roll", "dir").find("1 to 8: 1 north"), std::string::npos);
+    // The 13-filter build's Roll takes four directions and `over`.
+    const std::string thirteen = helpOf(MORVANE_PLUGIN_13);
+    EXPECT_NE(optionLine(thirteen, "Roll", "dir").find("1 to 4: 1 up"), std::string::npos);
+    EXPECT_NE(optionLine(thirteen, "Roll", "over").find("rolls away over clip B"), std::string::npos);
 }
 
 }  // namespace

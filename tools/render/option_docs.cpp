@@ -13,6 +13,10 @@ struct KnownOption {
     const char *name;
     const char *defaultValue;
     const char *validValues;
+    // Only for a filter that also takes this option: a build whose filter of
+    // the same name has other options (the 13-filter build's Roll, with
+    // `over`) has rows of its own before the others.
+    const char *alongside = nullptr;
 };
 
 constexpr const char *kSwitch = "any; non-zero means 1";
@@ -45,6 +49,8 @@ constexpr KnownOption kKnownOptions[] = {
     {"Ripple", "amp", "4", "1 to 12: the largest displacement is 4 x amp samples"},
     {"Ripple", "wlength", "40", "4 to the frame's diagonal: the wave length in samples"},
     {"Ripple", "merge", "0", "1: clip B fades in under the waves, the colour greys and returns; any, non-zero means 1"},
+    {"Roll", "dir", "1", kFourWay, "over"},
+    {"Roll", "over", "1", "1: clip A rolls away over clip B, 0: clip B unrolls over clip A; any, non-zero means 1"},
     {"Roll", "dir", "1", "1 to 8: 1 north ... 8 north-west, clockwise; diagonals curl a corner"},
     {"Roll", "rollin", "1", "1: clip A rolls up, 0: clip B unrolls; any, non-zero means 1"},
     {"Scratch", "style", "3", "1 TV, 2 dust, 3 rain, 4 laser, 5 fountain, 6 vertical lines, 7 horizontal lines"},
@@ -69,9 +75,17 @@ constexpr KnownOption kKnownOptions[] = {
     {nullptr, "overlap", "1.0", "seconds of clip A; at least 8 frames, no longer than either clip"},
 };
 
-const KnownOption *findKnown(const std::string &filter, const std::string &option) {
+bool takes(const standin::FunctionInfo &function, const char *option) {
+    for (const standin::ArgSpec &arg : function.parsedArgs)
+        if (arg.name == option)
+            return true;
+    return false;
+}
+
+const KnownOption *findKnown(const standin::FunctionInfo &function, const std::string &option) {
     for (const KnownOption &known : kKnownOptions)
-        if ((!known.filter || filter == known.filter) && option == known.name)
+        if ((!known.filter || function.name == known.filter) && option == known.name &&
+            (!known.alongside || takes(function, known.alongside)))
             return &known;
     return nullptr;
 }
@@ -83,7 +97,7 @@ std::vector<OptionDoc> optionDocs(const standin::FunctionInfo &function) {
     for (const standin::ArgSpec &arg : function.parsedArgs) {
         if (arg.type == ptNode)
             continue;
-        if (const KnownOption *known = findKnown(function.name, arg.name))
+        if (const KnownOption *known = findKnown(function, arg.name))
             docs.push_back({arg.name, known->defaultValue, known->validValues});
         else
             docs.push_back({arg.name, "", "an " + argTypeName(arg.type)});

@@ -1,0 +1,24 @@
+// The points in which a build's Accord may draw its pleats differently: the
+// full build creases every shaded pleat, the reduced builds only shade them
+// (reduced/variants.cpp).
+#pragma once
+
+#include <VapourSynth.h>
+
+namespace morvane {
+
+// How a build's Accord draws the pleats of its bands.
+struct AccordVariant {
+    // A dark crease on the first line of every shaded pleat.
+    bool creases = true;
+    // Two bands of rows: the lower band's pleats are counted upward from the
+    // plane's last row, the mirror image of the upper band's, rather than
+    // downward from the row above its squeezed picture.
+    bool mirroredLowerPleats = false;
+};
+
+// Accord's create function with a build's variant of it.
+void accordCreateWith(const AccordVariant &variant, const VSMap *in, VSMap *out, VSCore *core,
+                      const VSAPI *vsapi) noexcept;
+
+}  // namespace morvane

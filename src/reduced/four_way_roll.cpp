@@ -1,0 +1,210 @@
+// Roll of the 13-filter build: a roll travels straight across the picture,
+// up, right, down or left. The picture is rolled away behind a band that
+// shows it mirrored, as the back of the rolled-up part: clip A rolled away
+// over clip B, or clip B unrolled over clip A. The band is drawn on 8-bit
+// clips only; on others the roll's edge is a plain cut.
+#include "plugin/samples.h"
+#include "plugin/transition.h"
+#include "reduced/reduced.h"
+#include "slide/mirror_run.h"
+
+#include <VSHelper.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace morvane {
+
+namespace {
+
+enum FourWay { Up = 1, Right, Down, Left };
+
+// The four shapes, named after the side the roll travels towards.
+enum class Shape { Down, Up, Right, Left };
+
+Shape shapeOf(int dir, bool over) {
+    switch (dir) {
+    case Down:
+        return over ? Shape::Down : Shape::Up;
+    case Up:
+        return over ? Shape::Up : Shape::Down;
+    case Right:
+        return over ? Shape::Right : Shape::Left;
+    default:
+        return over ? Shape::Left : Shape::Right;
+    }
+}
+
+// Positions [first, end) of a line (rows down a plane, or samples along a
+// row).
+struct Span {
+    int first;
+    int end;
+};
+
+// Calls fn(first, end) for each run of positions 0 .. extent - 1 outside
+// both spans, which do not overlap.
+template <typename Fn>
+void forEachRunOutside(int extent, Span a, Span b, Fn &&fn) {
+    if (b.first < a.first)
+        std::swap(a, b);
+    int from = 0;
+    for (const Span &s : {a, b}) {
+        if (s.first >= s.end)
+            continue;
+        if (s.first > from)
+            fn(from, s.first);
+        from = std::max(from, s.end);
+    }
+    if (from < extent)
+        fn(from, extent);
+}
+
+// One plane: where the moving picture shows in place, and the band's run.
+struct PlaneRoll {
+    bool vertical;
+    Span inPlace;  // clamped to the plane
+    MirrorRunSpan band;
+    Span bandCover;  // what the band writes; empty when it is not drawn
+};
+
+// pos and roll are the plane-0 travel and roll size scaled to the plane;
+// the band's positions are those of the plane-0 band scaled down, not
+// worked out from the plane's own size. On pictures up to about 100 samples
+// high (or wide for bands of columns) the roll size (H - v) / 2 can exceed
+// half the travel v / 2, and the band would then read before the first line
+// of the moving picture or, when it unrolls, write past the last line of
+// the plane: mirrorRun leaves such pairs alone, and the base picture shows
+// there.
+PlaneRoll planeRoll(Shape shape, int extent, int pos, int roll, bool drawBand) {
+    PlaneRoll p{};
+    p.vertical = shape == Shape::Down || shape == Shape::Up;
+    const bool towardsEnd = shape == Shape::Down || shape == Shape::Right;
+    const Span inPlace = towardsEnd ? Span{pos + roll, extent} : Span{0, extent - pos - roll};
+    p.inPlace = {std::clamp(inPlace.first, 0, extent), std::clamp(inPlace.end, 0, extent)};
+    p.band = towardsEnd ? MirrorRunSpan{pos - roll, pos + roll / 2, roll, extent}
+                        : MirrorRunSpan{extent - 1 - pos + roll, extent - 1 - pos - roll / 2, roll, extent};
+    if (drawBand) {
+        const RunCover cover = mirrorRunCover(p.band);
+        p.bandCover = {cover.first, cover.end};
+    }
+    return p;
+}
+
+// One plane of the output, every sample written once: the moving picture in
+// place beyond the roll, the band mirrored from it (8-bit samples only), and
+// the base picture everywhere else.
+void drawPlane(VSFrameRef *out, const VSFrameRef *base, const VSFrameRef *moving, int plane, int bytesPerSample,
+               const PlaneRoll &roll, const VSAPI *vsapi) {
+    const int w = vsapi->getFrameWidth(out, plane);
+    const int h = vsapi->getFrameHeight(out, plane);
+    const ptrdiff_t outStride = vsapi->getStride(out, plane);
+    const ptrdiff_t baseStride = vsapi->getStride(base, plane);
+    const ptrdiff_t movingStride = vsapi->getStride(moving, plane);
+    uint8_t *to = vsapi->getWritePtr(out, plane);
+    const uint8_t *fromBase = vsapi->getReadPtr(base, plane);
+    const uint8_t *fromMoving = vsapi->getReadPtr(moving, plane);
+    const bool banded = roll.bandCover.first < roll.bandCover.end;
+    if (roll.vertical) {
+        const size_t rowBytes = size_t(w) * bytesPerSample;
+        const auto rows = [&](const uint8_t *from, ptrdiff_t stride, int first, int end) {
+            vs_bitblt(to + first * outStride, int(outStride), from + first * stride, int(stride), rowBytes,
+                      size_t(end - first));
+        };
+        forEachRunOutside(h, roll.inPlace, roll.bandCover,
+                          [&](int first, int end) { rows(fromBase, baseStride, first, end); });
+        if (roll.inPlace.first < roll.inPlace.end)
+            rows(fromMoving, movingStride, roll.inPlace.first, roll.inPlace.end);
+        if (banded)
+            mirrorRun(fromMoving, movingStride, to, outStride, roll.band, w);
+        return;
+    }
+    // Bands of columns: each row read and written once while it is at hand.
+    const size_t bps = size_t(bytesPerSample);
+    for (int y = 0; y < h; y++) {
+        uint8_t *row = to + y * outStride;
+        const uint8_t *baseRow = fromBase + y * baseStride;
+        const uint8_t *movingRow = fromMoving + y * movingStride;
+        forEachRunOutside(w, roll.inPlace, roll.bandCover, [&](int first, int end) {
+            std::memcpy(row + first * bps, baseRow + first * bps, size_t(end - first) * bps);
+        });
+        if (roll.inPlace.first < roll.inPlace.end)
+            std::memcpy(row + roll.inPlace.first * bps, movingRow + roll.inPlace.first * bps,
+                        size_t(roll.inPlace.end - roll.inPlace.first) * bps);
+        if (banded)
+            mirrorRunAlongRow(movingRow, row, roll.band, BelowZero::Keep);
+    }
+}
+
+struct FourWayRoll {
+    static constexpr const char *name = "Roll";
+    struct Options {
+        int rollSize;
+        int dir;
+        bool over;  // clip A rolls away over clip B; else clip B unrolls over clip A
+    };
+
+    static const char *readOptions(const OptionReader &in, const TransitionData &, Options &o) {
+        o.dir = in.integer("dir", Up);
+        if (o.dir < Up || o.dir > Left)
+            return "Roll: valid values for dir are 1 for up, 2 for right, 3 for down and 4 for left ";
+        o.over = in.flag("over", true);
+        return nullptr;
+    }
+
+    static void init(const TransitionData &, Options &o) { o.rollSize = 64; }
+
+    static const VSFrameRef *render(const RenderCall &call, const Options &o) {
+        const VSAPI *vsapi = call.vsapi;
+        const VSFormat *format = call.d.viA.format;
+        const int n = call.d.overlapFrames;
+        const int w0 = vsapi->getFrameWidth(call.frameA, 0);
+        const int h0 = vsapi->getFrameHeight(call.frameA, 0);
+        const bool vertical = o.dir == Up || o.dir == Down;
+        // The travel in plane 0, rounded down to a multiple of 8.
+        int v = travelled(call.k, n, h0) & ~7;
+        int u = travelled(call.k, n, w0) & ~7;
+        const int travel = vertical ? v : u;
+        const int extent = vertical ? h0 : w0;
+        // Clip A's frame until the roll has travelled 8 samples, clip B's
+        // once less than 8 remain.
+        if (travel < 8)
+            return call.frameA;
+        int r = travel / 2;
+        if (travel > o.rollSize)
+            r = o.rollSize / 2;
+        if (extent - travel < o.rollSize)
+            r = (extent - travel) / 2;
+        if (r < 4)
+            return call.frameB;
+        if (!o.over) {
+            u = w0 - u;
+            v = h0 - v;
+        }
+
+        const VSFrameRef *moving = o.over ? call.frameA : call.frameB;
+        const VSFrameRef *base = o.over ? call.frameB : call.frameA;
+        VSFrameRef *out = newOutputFrame(call, base);
+        const Shape shape = shapeOf(o.dir, o.over);
+        const bool drawBand = sampleKindOf(format) == SampleKind::Byte;
+        for (int p = 0; p < format->numPlanes; p++) {
+            const int shift = vertical ? chromaShiftH(format, p) : chromaShiftW(format, p);
+            const int planeExtent = vertical ? vsapi->getFrameHeight(out, p) : vsapi->getFrameWidth(out, p);
+            const PlaneRoll roll = planeRoll(shape, planeExtent, (vertical ? v : u) >> shift, r >> shift, drawBand);
+            drawPlane(out, base, moving, p, format->bytesPerSample, roll, vsapi);
+        }
+        return out;
+    }
+};
+
+void VS_CC fourWayRollCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
+    createTransition<FourWayRoll>(in, out, core, vsapi);
+}
+
+}  // namespace
+
+const FilterRegistration fourWayRollRegistration{
+    "Roll", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;over:int:opt;", fourWayRollCreate};
+
+}  // namespace morvane
