@@ -40,10 +40,6 @@ const std::vector<Row> kFullTable = {
     {"Wipe", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;"},
 };
 
-// The transitions built so far; the rest of the table comes with their own work.
-const std::set<std::string> kBuilt = {
-    "Accord", "Bubbles", "Central", "Crumple", "Disco",  "Door",  "FlipPage", "Funnel",         "Paint", "Roll", "Push",
-    "Ripple", "Scratch", "Shuffle", "Slide",   "Sprite", "Swing", "Swirl",    "VenitianBlinds", "Weave", "Wipe"};
 // The 13-filter build, in its own order: its Roll is the four-way one, with
 // `over` in place of `rollin`.
 const std::vector<Row> kThirteenFilterTable = {
@@ -81,12 +77,10 @@ std::vector<std::pair<std::string, std::string>> registered(const standin::Plugi
     return rows;
 }
 
-// The rows of `table` whose filters are built so far.
 std::vector<std::pair<std::string, std::string>> expectedRows(const std::vector<Row> &table) {
     std::vector<std::pair<std::string, std::string>> rows;
     for (const Row &row : table)
-        if (kBuilt.count(row.name))
-            rows.emplace_back(row.name, row.args);
+        rows.emplace_back(row.name, row.args);
     return rows;
 }
 
