@@ -6,7 +6,7 @@
 #   asan       the whole suite under AddressSanitizer and UBSan
 #   release    the whole suite on the optimised build users get, compiled
 #              against an installed-looking VapourSynth SDK found by pkg-config
-#   tsan       the every-filter suite under ThreadSanitizer
+#   tsan       the every-filter suites (every format, random configurations) under ThreadSanitizer
 #   kernels    the vector kernels' tests, Roll's mirrored runs and every
 #              filter with the kernels capped at plain (and at SSSE3 where the
 #              processor has AVX2)
@@ -91,8 +91,8 @@ stage_tsan() {
   local build=$root/build-tsan
   configure "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_SANITIZE=thread -DMORVANE_BUILD_BENCHMARKS=OFF \
     -DMORVANE_BUILD_TOOLS=OFF -DMORVANE_USE_SYSTEM_SDK=OFF
-  cmake --build "$build" -j"$jobs" --target every_filter_test
-  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest "$build" -R '(^|/)EveryFilter\.'
+  cmake --build "$build" -j"$jobs" --target every_filter_test random_configurations_test
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest "$build" -R '(^|/)(EveryFilter|RandomConfigurations)\.'
 }
 
 stage_kernels() {
