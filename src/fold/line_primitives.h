@@ -180,22 +180,6 @@ template <typename T>
 void resampleRowWithin(int count, const T *srcLine, int srcCentre, int srcLength, T *dstLine, int dstCentre,
                        int dstLength, double factor);
 
-// Calls fn.template operator()<T>() with the instance that moves samples of
-// bytesPerSample bytes: uint8_t, uint16_t (integers of 9 to 16 bits and half
-// floats alike) or float. Resampling copies samples unchanged, so the width
-// of a sample is all that a transition which only moves them needs.
-template <typename Fn>
-inline decltype(auto) withSampleWidth(int bytesPerSample, Fn &&fn) {
-    switch (bytesPerSample) {
-    case 1:
-        return fn.template operator()<uint8_t>();
-    case 2:
-        return fn.template operator()<uint16_t>();
-    default:
-        return fn.template operator()<float>();
-    }
-}
-
 // Dark wedges along both ends of a band of `count` adjacent lines, as a book
 // seen in perspective has: line i gets `value` over its first n and its last
 // n samples, n = i * depth / count (growing: 0 on the first line, depth *

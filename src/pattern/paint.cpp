@@ -50,26 +50,11 @@ struct PaintPlanes {
     }
 };
 
-// Calls fn.template operator()<T>() with the unsigned integer type as wide
-// as a sample: the painting loops only move samples, and select between two
-// of them with bit masks.
-template <typename Fn>
-void withSampleWidth(int bytesPerSample, Fn &&fn) {
-    switch (bytesPerSample) {
-    case 1:
-        return fn.template operator()<uint8_t>();
-    case 2:
-        return fn.template operator()<uint16_t>();
-    default:
-        return fn.template operator()<uint32_t>();
-    }
-}
-
 // The sample-width instances of the painting loops, chosen once per frame.
 template <typename Fn>
 void forEachPlane(const RenderCall &call, VSFrameRef *out, Fn &&fn) {
     const VSFormat *format = call.d.viA.format;
-    withSampleWidth(format->bytesPerSample, [&]<typename T>() {
+    withSampleWidth<uint32_t>(format->bytesPerSample, [&]<typename T>() {
         for (int p = 0; p < format->numPlanes; p++) {
             const PaintPlanes<T> planes{readPlane<T>(call.frameB, p, call.vsapi),
                                         readPlane<T>(call.frameA, p, call.vsapi), writePlane<T>(out, p, call.vsapi),
@@ -459,7 +444,7 @@ void paintRings(const RenderCall &call, VSFrameRef *out, const FrameSize &f, con
             rings.push_back(ring);
         at += 2 * (size_t(std::max(pl.radius, 0)) + 1);
     }
-    withSampleWidth(format->bytesPerSample, [&]<typename T>() {
+    withSampleWidth<uint32_t>(format->bytesPerSample, [&]<typename T>() {
         RowMask<T> mask;
         const int planes = format->numPlanes == 1 ? 1 : 3;
         for (int p = 0; p < planes; p++) {

@@ -205,20 +205,10 @@ struct Scratch {
             c.height[p] = p == 0 ? g.height : g.height >> g.shiftH;
             c.firstFrame[p].assign(size_t(c.width[p]) * size_t(c.height[p]) * size_t(c.entryBytes), 0xFF);
         }
-        switch (c.entryBytes) {
-        case 1:
-            walkScratches(d, o, g, CoverageWriter<uint8_t>(c, g));
-            summariseRows<uint8_t>(c);
-            break;
-        case 2:
-            walkScratches(d, o, g, CoverageWriter<uint16_t>(c, g));
-            summariseRows<uint16_t>(c);
-            break;
-        default:
-            walkScratches(d, o, g, CoverageWriter<uint32_t>(c, g));
-            summariseRows<uint32_t>(c);
-            break;
-        }
+        withSampleWidth<uint32_t>(c.entryBytes, [&]<typename K>() {
+            walkScratches(d, o, g, CoverageWriter<K>(c, g));
+            summariseRows<K>(c);
+        });
     }
 
     template <typename K>
@@ -413,36 +403,11 @@ struct Scratch {
         if (!scratches(call.d, o))
             return call.frameA;
         VSFrameRef *out = newOutputFrame(call, call.frameA);
-        const int bps = call.d.viA.format->bytesPerSample;
-        switch (o.coverage.entryBytes * 8 + bps) {
-        case 1 * 8 + 1:
-            composeFrame<uint8_t, uint8_t>(call, o.coverage, out);
-            break;
-        case 1 * 8 + 2:
-            composeFrame<uint16_t, uint8_t>(call, o.coverage, out);
-            break;
-        case 1 * 8 + 4:
-            composeFrame<uint32_t, uint8_t>(call, o.coverage, out);
-            break;
-        case 2 * 8 + 1:
-            composeFrame<uint8_t, uint16_t>(call, o.coverage, out);
-            break;
-        case 2 * 8 + 2:
-            composeFrame<uint16_t, uint16_t>(call, o.coverage, out);
-            break;
-        case 2 * 8 + 4:
-            composeFrame<uint32_t, uint16_t>(call, o.coverage, out);
-            break;
-        case 4 * 8 + 1:
-            composeFrame<uint8_t, uint32_t>(call, o.coverage, out);
-            break;
-        case 4 * 8 + 2:
-            composeFrame<uint16_t, uint32_t>(call, o.coverage, out);
-            break;
-        default:
-            composeFrame<uint32_t, uint32_t>(call, o.coverage, out);
-            break;
-        }
+        // Sample width and coverage entry width, both chosen once per frame.
+        withSampleWidth<uint32_t>(call.d.viA.format->bytesPerSample, [&]<typename T>() {
+            withSampleWidth<uint32_t>(o.coverage.entryBytes,
+                                      [&]<typename K>() { composeFrame<T, K>(call, o.coverage, out); });
+        });
         return out;
     }
 

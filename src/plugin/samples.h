@@ -34,6 +34,23 @@ inline int chromaShiftH(const VSFormat *format, int plane) {
     return plane > 0 ? format->subSamplingH : 0;
 }
 
+// Calls fn.template operator()<T>() with the type that moves samples of
+// bytesPerSample bytes: uint8_t, uint16_t (integers of 9 to 16 bits and half
+// floats alike) or Four (float by default). A transition that only moves
+// samples needs no more than their width; one that selects between samples
+// with bit masks asks for uint32_t as the four-byte type.
+template <typename Four = float, typename Fn>
+inline decltype(auto) withSampleWidth(int bytesPerSample, Fn &&fn) {
+    switch (bytesPerSample) {
+    case 1:
+        return fn.template operator()<uint8_t>();
+    case 2:
+        return fn.template operator()<uint16_t>();
+    default:
+        return fn.template operator()<Four>();
+    }
+}
+
 // The middle value of a sample kind: grey in a YUV chroma plane.
 template <typename T>
 inline T neutralSample(const VSFormat *format) {
