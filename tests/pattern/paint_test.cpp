@@ -283,11 +283,7 @@ TEST_F(PaintTest, TwoInstancesDrawDifferentOrdersAndFramesDoNotDependOnTheReques
         SCOPED_TRACE("style " + std::to_string(style));
         FilterResult r = paint(preset(pfYUV420P8), 98, 66, 12, style, 4, a, b);
         ASSERT_TRUE(r.ok()) << r.error;
-        const int total = r.clip.vi().numFrames;
-        const std::vector<int> order = shuffledFrames(total, 9);
-        std::vector<Frame> parallel = getFrames(r.clip, order, 4);
-        for (size_t i = 0; i < order.size(); i++)
-            EXPECT_TRUE(sameFrame(parallel[i], getFrame(r.clip, order[i]))) << "frame " << order[i];
+        expectAnyOrderGivesTheSameFrames(r.clip, 9);
     }
 }
 

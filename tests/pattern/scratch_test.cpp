@@ -404,11 +404,7 @@ TEST_F(ScratchTest, TwoInstancesDrawDifferentTablesAndFramesDoNotDependOnTheRequ
         SCOPED_TRACE("style " + std::to_string(style));
         FilterResult r = scratch(preset(pfYUV420P8), 50, 34, 12, style, 4, a, b);
         ASSERT_TRUE(r.ok()) << r.error;
-        const int total = r.clip.vi().numFrames;
-        const std::vector<int> order = shuffledFrames(total, 9);
-        std::vector<Frame> parallel = getFrames(r.clip, order, 4);
-        for (size_t i = 0; i < order.size(); i++)
-            EXPECT_TRUE(sameFrame(parallel[i], getFrame(r.clip, order[i]))) << "frame " << order[i];
+        expectAnyOrderGivesTheSameFrames(r.clip, 9);
     }
 }
 

@@ -322,13 +322,7 @@ TEST_F(Blinds, OddSizedPlanesAndParallelFrames) {
             FilterResult r =
                 blinds(preset(pfYUV420P8), 130, 98, 12, {{"style", style}, {"open", open}, {"slatwidth", 12}}, a, b);
             ASSERT_TRUE(r.ok()) << r.error;
-            const int total = r.clip.vi().numFrames;
-            const std::vector<int> order = shuffledFrames(total, 3);
-            std::vector<Frame> parallel = getFrames(r.clip, order, 4);
-            for (size_t i = 0; i < order.size(); i++) {
-                Frame single = getFrame(r.clip, order[i]);
-                EXPECT_TRUE(sameFrame(parallel[i], single)) << "frame " << order[i];
-            }
+            expectAnyOrderGivesTheSameFrames(r.clip, 3);
         }
 }
 

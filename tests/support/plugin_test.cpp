@@ -340,6 +340,13 @@ std::string PluginTest::frameError(VSNodeRef *node, int n) {
     return f ? std::string() : error;
 }
 
+void PluginTest::expectAnyOrderGivesTheSameFrames(VSNodeRef *node, uint32_t seed, int threads) {
+    const std::vector<int> order = shuffledFrames(api()->getVideoInfo(node)->numFrames, seed);
+    std::vector<Frame> parallel = getFrames(node, order, threads);
+    for (size_t i = 0; i < order.size() && i < parallel.size(); i++)
+        EXPECT_TRUE(sameFrame(parallel[i], getFrame(node, order[i]))) << "frame " << order[i];
+}
+
 std::vector<Frame> PluginTest::getFrames(VSNodeRef *node, const std::vector<int> &order, int threads) {
     std::vector<Frame> frames;
     try {

@@ -210,6 +210,9 @@ protected:
     // The frames of `order`, fetched from `threads` threads at once;
     // result[i] is frame order[i]. A failure adds a test failure.
     std::vector<Frame> getFrames(VSNodeRef *node, const std::vector<int> &order, int threads = 4);
+    // Every frame of the clip, fetched in a shuffled order (from `seed`) from
+    // `threads` threads at once, equals the same frame fetched on its own.
+    void expectAnyOrderGivesTheSameFrames(VSNodeRef *node, uint32_t seed, int threads = 4);
 
 private:
     std::string pluginPath_;
