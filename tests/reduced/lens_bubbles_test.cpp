@@ -162,8 +162,9 @@ TEST_F(LensBubbles, TheFullBuildsLensesOverClipA) {
                                                      revealedAt(k, size.overlap, cols * rows), lensSeen))
                         << "k " << k;
                     EXPECT_EQ(sourceOf(out), "A:" + std::to_string(2 + k));
-                    if (k == size.overlap / 2)
+                    if (k == size.overlap / 2) {
                         EXPECT_TRUE(lensSeen) << "k " << k << ": no lens drawn";
+                    }
                 }
             }
         }

@@ -203,15 +203,15 @@ class RollBelowZeroTest : public SlideTest {
 protected:
     // A clip of one flat colour, overlap + 1 frames at overlap fps.
     Node flatClip(const VSFormat *f, int width, int height, int overlap, const char *name, const float (&colour)[3]) {
-        standin::ClipSpec spec;
-        spec.format = f;
-        spec.width = width;
-        spec.height = height;
-        spec.numFrames = overlap + 1;
-        spec.fpsNum = overlap;
-        spec.name = name;
+        standin::ClipSpec clipSpec;
+        clipSpec.format = f;
+        clipSpec.width = width;
+        clipSpec.height = height;
+        clipSpec.numFrames = overlap + 1;
+        clipSpec.fpsNum = overlap;
+        clipSpec.name = name;
         const float c0 = colour[0], c1 = colour[1], c2 = colour[2];
-        spec.fill = [c0, c1, c2](int, VSFrameRef *frame, const VSAPI *api) {
+        clipSpec.fill = [c0, c1, c2](int, VSFrameRef *frame, const VSAPI *api) {
             const float values[3] = {c0, c1, c2};
             for (int p = 0; p < api->getFrameFormat(frame)->numPlanes; p++)
                 for (int y = 0; y < api->getFrameHeight(frame, p); y++) {
@@ -219,7 +219,7 @@ protected:
                     std::fill_n(row, api->getFrameWidth(frame, p), values[p]);
                 }
         };
-        return makeClip(spec);
+        return makeClip(clipSpec);
     }
 
     // Every transition frame of every direction, both ways: each sample of
