@@ -4,6 +4,8 @@
 // that applies each drawing step position by position, in the order and
 // with the arithmetic the filter describes, starting from the frame the
 // transition copies.
+#include "picture_model.h"
+
 #include <plugin_test.h>
 
 #include <climits>
@@ -13,6 +15,8 @@
 #include <vector>
 
 using namespace standin::test;
+using rotate_model::Picture;
+using rotate_model::samePicture;
 
 namespace {
 
@@ -20,27 +24,6 @@ constexpr int kAbsent = INT_MIN;
 
 struct RippleArgs {
     int64_t origin = kAbsent, amp = kAbsent, wlength = kAbsent, merge = kAbsent;
-};
-
-// A frame's samples as doubles, plane by plane, for the model to draw into.
-struct Picture {
-    int planes = 0;
-    int width[3] = {}, height[3] = {};
-    std::vector<double> s[3];
-
-    explicit Picture(const VSFrameRef *f, const Frame &ref) {
-        planes = ref.format()->numPlanes;
-        for (int p = 0; p < planes; p++) {
-            width[p] = ref.width(p);
-            height[p] = ref.height(p);
-            s[p].resize(size_t(width[p]) * height[p]);
-            for (int y = 0; y < height[p]; y++)
-                for (int x = 0; x < width[p]; x++)
-                    s[p][size_t(y) * width[p] + x] = sampleAt(f, p, x, y);
-        }
-    }
-    double &at(int p, int x, int y) { return s[p][size_t(y) * width[p] + x]; }
-    double at(int p, int x, int y) const { return s[p][size_t(y) * width[p] + x]; }
 };
 
 // The model of one instance: its origin, reach and wave, worked out by the
@@ -207,18 +190,6 @@ struct Model {
     }
 };
 
-::testing::AssertionResult samePicture(const Frame &out, const Picture &expected) {
-    for (int p = 0; p < expected.planes; p++)
-        for (int y = 0; y < expected.height[p]; y++)
-            for (int x = 0; x < expected.width[p]; x++) {
-                const double got = sampleAt(out, p, x, y);
-                if (got != expected.at(p, x, y))
-                    return ::testing::AssertionFailure() << "plane " << p << " (" << x << ", " << y << "): " << got
-                                                         << " where the model has " << expected.at(p, x, y);
-            }
-    return ::testing::AssertionSuccess();
-}
-
 // The origin and reach of each origin code on a 64 x 48 picture, by hand:
 // the centre reaches trunc(0.5 * 80); north and south sqrt(1024 + 2304) =
 // 57.7; east and west sqrt(4096 + 576) = 68.4; the corners sqrt(6400).
@@ -278,7 +249,7 @@ class Ripple : public PluginTest {
             Frame out = getFrame(r.clip, 2 + k);
             Frame fromA = getFrame(a, 2 + k);
             Frame fromB = getFrame(b, k);
-            const Picture expected = m.frame(k, Picture(fromA, fromA), Picture(fromB, fromB));
+            const Picture expected = m.frame(k, Picture(fromA), Picture(fromB));
             EXPECT_TRUE(samePicture(out, expected));
             // The frame carries the properties of the frame it copies.
             EXPECT_EQ(sourceOf(out), k < n - n / 3 ? "A:" + std::to_string(2 + k) : "B:" + std::to_string(k));

@@ -2,6 +2,8 @@
 // whole frames are compared with a plain model that turns each ring
 // position by position over its whole window, in the order and with the
 // arithmetic the filter describes, starting from the frame it copies.
+#include "picture_model.h"
+
 #include <plugin_test.h>
 
 #include <algorithm>
@@ -12,30 +14,12 @@
 #include <vector>
 
 using namespace standin::test;
+using rotate_model::Picture;
+using rotate_model::samePicture;
 
 namespace {
 
 constexpr int kAbsent = INT_MIN;
-
-struct Picture {
-    int planes = 0;
-    int width[3] = {}, height[3] = {};
-    std::vector<double> s[3];
-
-    explicit Picture(const Frame &f) {
-        planes = f.format()->numPlanes;
-        for (int p = 0; p < planes; p++) {
-            width[p] = f.width(p);
-            height[p] = f.height(p);
-            s[p].resize(size_t(width[p]) * height[p]);
-            for (int y = 0; y < height[p]; y++)
-                for (int x = 0; x < width[p]; x++)
-                    s[p][size_t(y) * width[p] + x] = sampleAt(f, p, x, y);
-        }
-    }
-    double &at(int p, int x, int y) { return s[p][size_t(y) * width[p] + x]; }
-    double at(int p, int x, int y) const { return s[p][size_t(y) * width[p] + x]; }
-};
 
 struct Model {
     int w, h, n;
@@ -153,18 +137,6 @@ struct Model {
         return out;
     }
 };
-
-::testing::AssertionResult samePicture(const Frame &out, const Picture &expected) {
-    for (int p = 0; p < expected.planes; p++)
-        for (int y = 0; y < expected.height[p]; y++)
-            for (int x = 0; x < expected.width[p]; x++) {
-                const double got = sampleAt(out, p, x, y);
-                if (got != expected.at(p, x, y))
-                    return ::testing::AssertionFailure() << "plane " << p << " (" << x << ", " << y << "): " << got
-                                                         << " where the model has " << expected.at(p, x, y);
-            }
-    return ::testing::AssertionSuccess();
-}
 
 class Swirl : public PluginTest {
   protected:
