@@ -1,42 +1,94 @@
-# Chooses the VapourSynth headers: an installed SDK of API version 3 when
-# pkg-config finds one, the project's own declarations otherwise. Defines the
-# interface target morvane::vsapi and MORVANE_PLUGIN_DESTINATION.
+# Chooses the VapourSynth headers of each API version the plug-ins speak: an
+# installed SDK's when pkg-config finds one that has them, the project's own
+# declarations (include/vsapi3, include/vsapi4) otherwise. Defines the
+# interface targets morvane::vsapi3 and morvane::vsapi4 (morvane::vsapi is the
+# API 3 one), MORVANE_SDK_API3_INCLUDE_DIRS and MORVANE_SDK_API4_INCLUDE_DIRS
+# (the SDK's folders when its headers were chosen, empty otherwise), the option
+# MORVANE_API4 and MORVANE_PLUGIN_DESTINATION.
 include(CheckCXXSourceCompiles)
 
-set(_morvane_sdk_found FALSE)
+option(MORVANE_API4 "The plug-ins also export the API 4 entry point VapourSynthPluginInit2" ON)
+
+if(NOT MORVANE_USE_SYSTEM_SDK MATCHES "^(AUTO|ON|OFF)$")
+  message(FATAL_ERROR "MORVANE_USE_SYSTEM_SDK is '${MORVANE_USE_SYSTEM_SDK}'; it takes AUTO, ON or OFF")
+endif()
+
+# _morvane_sdk_has_api(RESULT MAJOR HEADER...): sets the cache entry RESULT to
+# whether pkg-config's include folders hold every HEADER, of API version MAJOR.
+# The answer is kept only while the folders stay the same, so that another
+# PKG_CONFIG_PATH in the same build folder is looked at afresh.
+function(_morvane_sdk_has_api result major)
+  if(NOT "${VAPOURSYNTH_INCLUDE_DIRS}" STREQUAL "${${result}_ASKED_IN}")
+    unset(${result} CACHE)
+  endif()
+  set(includes "")
+  foreach(header IN LISTS ARGN)
+    string(APPEND includes "#include <${header}>\n")
+  endforeach()
+  set(CMAKE_REQUIRED_INCLUDES ${VAPOURSYNTH_INCLUDE_DIRS})
+  set(CMAKE_REQUIRED_QUIET ON)
+  check_cxx_source_compiles("${includes}
+    static_assert(VAPOURSYNTH_API_MAJOR == ${major}, \"API ${major} wanted\");
+    int main() { return 0; }" ${result})
+  set(${result}_ASKED_IN "${VAPOURSYNTH_INCLUDE_DIRS}" CACHE INTERNAL "Include folders ${result} was found for")
+endfunction()
+
+set(MORVANE_SDK_API3_INCLUDE_DIRS "")
+set(MORVANE_SDK_API4_INCLUDE_DIRS "")
 if(NOT MORVANE_USE_SYSTEM_SDK STREQUAL "OFF")
   find_package(PkgConfig QUIET)
   if(PKG_CONFIG_FOUND)
     pkg_check_modules(VAPOURSYNTH QUIET vapoursynth)
   endif()
   if(VAPOURSYNTH_FOUND)
-    # Newer SDKs ship VapourSynth4.h beside an API 3 VapourSynth.h, or none at
-    # all; only an API 3 header will do.
-    set(CMAKE_REQUIRED_INCLUDES ${VAPOURSYNTH_INCLUDE_DIRS})
-    check_cxx_source_compiles("
-      #include <VapourSynth.h>
-      #include <VSHelper.h>
-      static_assert(VAPOURSYNTH_API_MAJOR == 3, \"API 3 wanted\");
-      int main() { return 0; }" MORVANE_SDK_IS_API3)
-    unset(CMAKE_REQUIRED_INCLUDES)
-    if(MORVANE_SDK_IS_API3)
-      set(_morvane_sdk_found TRUE)
+    # Hosts from release 74 on install the API 4 headers alone; distribution
+    # packages of older ones put the API 3 headers beside them, and the
+    # oldest have API 3 only.
+    _morvane_sdk_has_api(MORVANE_SDK_HAS_API4 4 VapourSynth4.h)
+    _morvane_sdk_has_api(MORVANE_SDK_HAS_API3 3 VapourSynth.h VSHelper.h)
+    if(MORVANE_SDK_HAS_API4)
+      set(MORVANE_SDK_API4_INCLUDE_DIRS ${VAPOURSYNTH_INCLUDE_DIRS})
+    endif()
+    if(MORVANE_SDK_HAS_API3)
+      set(MORVANE_SDK_API3_INCLUDE_DIRS ${VAPOURSYNTH_INCLUDE_DIRS})
     endif()
   endif()
-  if(MORVANE_USE_SYSTEM_SDK STREQUAL "ON" AND NOT _morvane_sdk_found)
-    message(FATAL_ERROR "MORVANE_USE_SYSTEM_SDK=ON but no VapourSynth SDK with API 3 headers was found by pkg-config")
+  if(MORVANE_USE_SYSTEM_SDK STREQUAL "ON" AND NOT MORVANE_SDK_API4_INCLUDE_DIRS)
+    if(VAPOURSYNTH_FOUND)
+      set(_morvane_sdk_seen "the SDK pkg-config found in ${VAPOURSYNTH_INCLUDE_DIRS} has no VapourSynth4.h of API 4")
+    else()
+      set(_morvane_sdk_seen "pkg-config found no vapoursynth package")
+    endif()
+    message(FATAL_ERROR "MORVANE_USE_SYSTEM_SDK=ON but ${_morvane_sdk_seen}")
   endif()
 endif()
 
-add_library(morvane_vsapi INTERFACE)
-add_library(morvane::vsapi ALIAS morvane_vsapi)
-if(_morvane_sdk_found)
+if(MORVANE_SDK_API3_INCLUDE_DIRS OR MORVANE_SDK_API4_INCLUDE_DIRS)
   message(STATUS "VapourSynth SDK: ${VAPOURSYNTH_INCLUDE_DIRS} (version ${VAPOURSYNTH_VERSION})")
-  target_include_directories(morvane_vsapi INTERFACE ${VAPOURSYNTH_INCLUDE_DIRS})
+elseif(MORVANE_USE_SYSTEM_SDK STREQUAL "OFF")
+  message(STATUS "VapourSynth SDK: not looked for (MORVANE_USE_SYSTEM_SDK=OFF)")
+elseif(VAPOURSYNTH_FOUND)
+  message(STATUS "VapourSynth SDK: ${VAPOURSYNTH_INCLUDE_DIRS} has no headers of API 3 or 4, not used")
 else()
-  message(STATUS "VapourSynth SDK: not found, using the project's API 3 declarations")
-  target_include_directories(morvane_vsapi INTERFACE ${PROJECT_SOURCE_DIR}/include/vsapi3)
+  message(STATUS "VapourSynth SDK: not found")
 endif()
+
+# morvane_vsapi4 and morvane_vsapi3, each on the SDK's headers or ours.
+foreach(_morvane_api 4 3)
+  set(_morvane_target morvane_vsapi${_morvane_api})
+  add_library(${_morvane_target} INTERFACE)
+  add_library(morvane::vsapi${_morvane_api} ALIAS ${_morvane_target})
+  if(MORVANE_SDK_API${_morvane_api}_INCLUDE_DIRS)
+    target_include_directories(${_morvane_target} INTERFACE ${MORVANE_SDK_API${_morvane_api}_INCLUDE_DIRS})
+    message(STATUS "VapourSynth API ${_morvane_api} headers: ${MORVANE_SDK_API${_morvane_api}_INCLUDE_DIRS} "
+                   "(SDK version ${VAPOURSYNTH_VERSION})")
+  else()
+    target_include_directories(${_morvane_target} INTERFACE ${PROJECT_SOURCE_DIR}/include/vsapi${_morvane_api})
+    message(STATUS "VapourSynth API ${_morvane_api} headers: the project's declarations")
+  endif()
+endforeach()
+# Until every target names the API it speaks.
+add_library(morvane::vsapi ALIAS morvane_vsapi3)
 
 # Where `cmake --install` puts the plug-in, decided afresh on every configure
 # so that another Python, PYTHONPATH or prefix is taken into account; only a

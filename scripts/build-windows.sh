@@ -3,7 +3,7 @@
 #   build-windows/plugins/full/morvane.dll
 #   build-windows/plugins/13/morvane.dll
 #   build-windows/plugins/2/morvane.dll
-# and checks that each exports VapourSynthPluginInit alone and needs no DLL
+# and checks that each exports its two entry points alone and needs no DLL
 # but Windows' own and the C runtime, so it can be dropped into a host's
 # plug-in folder as it is. Installs what it needs with apt-get.
 #   scripts/build-windows.sh           the plug-ins (a Release build)

@@ -41,13 +41,14 @@ run_ctest() {
   ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@"
 }
 
-# A stand-in for an installed SDK: a copy of the project's API 3 declarations
-# under an include folder, found through a pkg-config file, the way
-# distribution packages of the host install theirs.
+# A stand-in for an installed SDK: a copy of the project's declarations of
+# both APIs under an include folder, found through a pkg-config file, the way
+# distribution packages of releases 55 to 73 install theirs.
 make_sdk() {
   local sdk=$1
   mkdir -p "$sdk/include/vapoursynth" "$sdk/lib/pkgconfig"
-  cp "$root/include/vsapi3/VapourSynth.h" "$root/include/vsapi3/VSHelper.h" "$sdk/include/vapoursynth/"
+  cp "$root/include/vsapi3/VapourSynth.h" "$root/include/vsapi3/VSHelper.h" "$root/include/vsapi4/VapourSynth4.h" \
+    "$sdk/include/vapoursynth/"
   cat >"$sdk/lib/pkgconfig/vapoursynth.pc" <<EOF
 prefix=$sdk
 libdir=\${prefix}/lib
@@ -78,8 +79,13 @@ stage_release() {
   local build=$root/build-release
   make_sdk "$build-sdk"
   local configured
+  # The project's declarations are held against real SDK headers where they
+  # are given (MORVANE_CHECK_SDK4_INCLUDE, MORVANE_CHECK_SDK3_INCLUDE).
+  local layout=()
+  [ -z "${MORVANE_CHECK_SDK4_INCLUDE:-}" ] || layout+=(-DMORVANE_CHECK_SDK4_INCLUDE="$MORVANE_CHECK_SDK4_INCLUDE")
+  [ -z "${MORVANE_CHECK_SDK3_INCLUDE:-}" ] || layout+=(-DMORVANE_CHECK_SDK3_INCLUDE="$MORVANE_CHECK_SDK3_INCLUDE")
   configured=$(PKG_CONFIG_PATH="$build-sdk/lib/pkgconfig" configure "$build" -DCMAKE_BUILD_TYPE=Release \
-    -DMORVANE_USE_SYSTEM_SDK=ON -DMORVANE_BUILD_BENCHMARKS=OFF)
+    -DMORVANE_USE_SYSTEM_SDK=ON -DMORVANE_BUILD_BENCHMARKS=OFF "${layout[@]}")
   echo "$configured"
   grep -qF "VapourSynth SDK: $build-sdk/include/vapoursynth" <<<"$configured" ||
     { echo "the release build did not pick up the SDK at $build-sdk" >&2; return 1; }

@@ -5,9 +5,9 @@
 // from the edge over clip A.
 #include "fold/accord.h"
 #include "fold/line_primitives.h"
-#include "plugin/filters.h"
-#include "plugin/samples.h"
-#include "plugin/transition.h"
+#include "transition/filters.h"
+#include "transition/samples.h"
+#include "transition/transition.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -29,7 +29,7 @@ struct Bellows {
 };
 
 // A plane holds the band at its own scale.
-int bandOfPlane(const Bellows &b, const VSFormat *format, int plane) {
+int bandOfPlane(const Bellows &b, const Format *format, int plane) {
     return b.band >> (b.horizontal ? chromaShiftW(format, plane) : chromaShiftH(format, plane));
 }
 
@@ -201,12 +201,11 @@ struct Accord {
         return nullptr;
     }
 
-    static const VSFrameRef *render(const RenderCall &call, const Options &o) {
-        const VSAPI *vsapi = call.vsapi;
-        const VSFormat *format = call.d.viA.format;
+    static Rendered render(const RenderCall &call, const Options &o) {
+        const Format *format = &call.d.viA.format;
         const int n = call.d.overlapFrames;
-        const int w0 = vsapi->getFrameWidth(call.frameA, 0);
-        const int h0 = vsapi->getFrameHeight(call.frameA, 0);
+        const int w0 = call.frameA->width(0);
+        const int h0 = call.frameA->height(0);
 
         // Pairs of pleats: the counts are even.
         int foldsV = (h0 / 16) & ~1;
@@ -220,8 +219,8 @@ struct Accord {
             return call.frameB;
 
         const double t = call.k * 0.25 / n;
-        const VSFrameRef *folded = o.open ? call.frameA : call.frameB;
-        const VSFrameRef *background = o.open ? call.frameB : call.frameA;
+        const SourceFrame *folded = o.open ? call.frameA : call.frameB;
+        const SourceFrame *background = o.open ? call.frameB : call.frameA;
         float shade;
         if (o.open) {
             shade = float(1.0 - t);
@@ -246,13 +245,13 @@ struct Accord {
                                 : Bellows{false, o.twin, foldsV, bandV, squeezeV, shade, o.variant};
 
         // The background, with its properties, wherever no band covers it.
-        VSFrameRef *out = newOutputFrame(call, background);
+        NewFrame out = newOutputFrame(call, background);
         withSampleType(sampleKindOf(format), [&]<typename T>() {
             for (int p = 0; p < format->numPlanes; p++) {
                 // YUV chroma carries the squeezed picture without pleats.
-                const bool pleated = p == 0 || format->colorFamily != cmYUV;
-                drawPlane(writePlane<T>(out, p, vsapi), readPlane<T>(background, p, vsapi),
-                          readPlane<T>(folded, p, vsapi), b, bandOfPlane(b, format, p), pleated);
+                const bool pleated = p == 0 || format->colorFamily != ColourFamily::YUV;
+                drawPlane(writePlane<T>(&out, p), readPlane<T>(background, p), readPlane<T>(folded, p), b,
+                          bandOfPlane(b, format, p), pleated);
             }
         });
         return out;
@@ -261,16 +260,7 @@ struct Accord {
 
 }  // namespace
 
-void accordCreateWith(const AccordVariant &variant, const VSMap *in, VSMap *out, VSCore *core,
-                      const VSAPI *vsapi) noexcept {
-    createTransition<Accord>(in, out, core, vsapi, variant);
-}
-
-void VS_CC accordCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
-    accordCreateWith(AccordVariant{}, in, out, core, vsapi);
-}
-
 const FilterRegistration accordRegistration{
-    "Accord", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;twin:int:opt;open:int:opt;", accordCreate};
+    "Accord", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;twin:int:opt;open:int:opt;", &filterOps<Accord>};
 
 }  // namespace morvane

@@ -3,8 +3,6 @@
 // (reduced/variants.cpp).
 #pragma once
 
-#include <VapourSynth.h>
-
 namespace morvane {
 
 // How a build's Accord draws the pleats of its bands.
@@ -16,9 +14,5 @@ struct AccordVariant {
     // downward from the row above its squeezed picture.
     bool mirroredLowerPleats = false;
 };
-
-// Accord's create function with a build's variant of it.
-void accordCreateWith(const AccordVariant &variant, const VSMap *in, VSMap *out, VSCore *core,
-                      const VSAPI *vsapi) noexcept;
 
 }  // namespace morvane

@@ -5,11 +5,9 @@
 // a plain window onto the clip.
 #include "fold/line_primitives.h"
 #include "fold/rotate_scale.h"
-#include "plugin/filters.h"
-#include "plugin/samples.h"
-#include "plugin/transition.h"
-
-#include <VSHelper.h>
+#include "transition/filters.h"
+#include "transition/samples.h"
+#include "transition/transition.h"
 
 #include <cstdint>
 #include <cstring>
@@ -24,8 +22,8 @@ struct Rect {
 
 // Copies the drawn frame's rectangle into the same place and the background
 // everywhere else, each output row once.
-void drawWindow(VSFrameRef *out, const VSFrameRef *background, const VSFrameRef *drawn, const VSFormat *format,
-                const Rect &rect, const VSAPI *vsapi) {
+void drawWindow(NewFrame &out, const FramePlanes &background, const FramePlanes &drawn, const Format *format,
+                const Rect &rect) {
     const int bps = format->bytesPerSample;
     for (int p = 0; p < format->numPlanes; p++) {
         const int sw = chromaShiftW(format, p);
@@ -34,14 +32,14 @@ void drawWindow(VSFrameRef *out, const VSFrameRef *background, const VSFrameRef 
         const int y0 = rect.y >> sh;
         const int w = rect.width >> sw;
         const int h = rect.height >> sh;
-        const int width = vsapi->getFrameWidth(out, p);
-        const int height = vsapi->getFrameHeight(out, p);
-        const int outStride = vsapi->getStride(out, p);
-        const int backStride = vsapi->getStride(background, p);
-        const int drawnStride = vsapi->getStride(drawn, p);
-        uint8_t *to = vsapi->getWritePtr(out, p);
-        const uint8_t *back = vsapi->getReadPtr(background, p);
-        const uint8_t *from = vsapi->getReadPtr(drawn, p);
+        const int width = out.width(p);
+        const int height = out.height(p);
+        const ptrdiff_t outStride = out.stride(p);
+        const ptrdiff_t backStride = background.stride(p);
+        const ptrdiff_t drawnStride = drawn.stride(p);
+        uint8_t *to = out.writePtr(p);
+        const uint8_t *back = background.readPtr(p);
+        const uint8_t *from = drawn.readPtr(p);
         for (int y = 0; y < height; y++) {
             uint8_t *row = to + ptrdiff_t(y) * outStride;
             const uint8_t *backRow = back + ptrdiff_t(y) * backStride;
@@ -58,20 +56,19 @@ void drawWindow(VSFrameRef *out, const VSFrameRef *background, const VSFrameRef 
 }
 
 template <typename T>
-void drawTurning(VSFrameRef *out, const VSFrameRef *background, const VSFrameRef *drawn, const VSFormat *format,
-                 const RotateScale &g, const VSAPI *vsapi) {
+void drawTurning(NewFrame &out, const SourceFrame *background, const SourceFrame *drawn, const Format *format,
+                 const RotateScale &g) {
     if (format->numPlanes == 1) {
-        rotateScaleOnePlane(writePlane<T>(out, 0, vsapi), readPlane<T>(background, 0, vsapi),
-                            readPlane<T>(drawn, 0, vsapi), g);
+        rotateScaleOnePlane(writePlane<T>(&out, 0), readPlane<T>(background, 0), readPlane<T>(drawn, 0), g);
         return;
     }
     PlaneView<T> dst[3];
     PlaneView<const T> back[3];
     PlaneView<const T> src[3];
     for (int p = 0; p < 3; p++) {
-        dst[p] = writePlane<T>(out, p, vsapi);
-        back[p] = readPlane<T>(background, p, vsapi);
-        src[p] = readPlane<T>(drawn, p, vsapi);
+        dst[p] = writePlane<T>(&out, p);
+        back[p] = readPlane<T>(background, p);
+        src[p] = readPlane<T>(drawn, p);
     }
     rotateScaleThreePlanes(dst, back, src, chromaShiftW(format, 1), chromaShiftH(format, 1), g);
 }
@@ -94,13 +91,12 @@ struct Central {
         return nullptr;
     }
 
-    static const VSFrameRef *render(const RenderCall &call, const Options &o) {
-        const VSAPI *vsapi = call.vsapi;
-        const VSFormat *format = call.d.viA.format;
+    static Rendered render(const RenderCall &call, const Options &o) {
+        const Format *format = &call.d.viA.format;
         const int n = call.d.overlapFrames;
         const int k = call.k;
-        const int w0 = vsapi->getFrameWidth(call.frameA, 0);
-        const int h0 = vsapi->getFrameHeight(call.frameA, 0);
+        const int w0 = call.frameA->width(0);
+        const int h0 = call.frameA->height(0);
         const int sizeW = travelled(k, n, w0);
         const int sizeH = travelled(k, n, h0);
         if (sizeW == 0 || sizeH == 0)
@@ -110,22 +106,22 @@ struct Central {
         // product passes 32 bits on long overlaps). RGB clips turn the other
         // way round.
         int angle = int(int64_t(o.nturns) * (k + 1) * 360 / (n + 1) % 360);
-        if (format->colorFamily == cmRGB)
+        if (format->colorFamily == ColourFamily::RGB)
             angle = -angle;
         double zoom = o.emerge ? double(n + 1) / (k + 1) : double(n + 1) / (n - k);
         if (!o.resize)
             zoom = 1.0;
 
-        const VSFrameRef *background = o.emerge ? call.frameA : call.frameB;
-        const VSFrameRef *drawn = o.emerge ? call.frameB : call.frameA;
+        const SourceFrame *background = o.emerge ? call.frameA : call.frameB;
+        const SourceFrame *drawn = o.emerge ? call.frameB : call.frameA;
         const Rect rect = o.emerge ? Rect{(w0 - sizeW) / 2, (h0 - sizeH) / 2, sizeW, sizeH}
                                    : Rect{sizeW / 2, sizeH / 2, w0 - sizeW, h0 - sizeH};
         if (rect.width == 0 || rect.height == 0)
             return background;
 
-        VSFrameRef *out = newOutputFrame(call, background);
+        NewFrame out = newOutputFrame(call, background);
         if (!o.resize && o.nturns == 0) {
-            drawWindow(out, background, drawn, format, rect, vsapi);
+            drawWindow(out, *background, *drawn, format, rect);
             return out;
         }
         // Without scaling the turning picture is the drawn frame's rectangle
@@ -134,18 +130,15 @@ struct Central {
             o.resize ? RotateScale{w0, h0, angle, zoom} : RotateScale{rect.width, rect.height, angle, zoom};
         // Samples are only moved, so half floats go as 16-bit words.
         withSampleWidth(format->bytesPerSample,
-                        [&]<typename T>() { drawTurning<T>(out, background, drawn, format, g, vsapi); });
+                        [&]<typename T>() { drawTurning<T>(out, background, drawn, format, g); });
         return out;
     }
 };
 
 }  // namespace
 
-void VS_CC centralCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
-    createTransition<Central>(in, out, core, vsapi);
-}
-
 const FilterRegistration centralRegistration{
-    "Central", "clip:clip;clipb:clip;overlap:float:opt;nturns:int:opt;emerge:int:opt;resize:int:opt;", centralCreate};
+    "Central", "clip:clip;clipb:clip;overlap:float:opt;nturns:int:opt;emerge:int:opt;resize:int:opt;",
+    &filterOps<Central>};
 
 }  // namespace morvane

@@ -5,14 +5,15 @@
 // cut along its diagonals into four flaps pressed against the frame's edges.
 #include "fold/gather.h"
 #include "fold/line_primitives.h"
-#include "plugin/filters.h"
-#include "plugin/samples.h"
-#include "plugin/transition.h"
+#include "transition/filters.h"
+#include "transition/samples.h"
+#include "transition/transition.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace morvane {
 
@@ -372,44 +373,48 @@ struct Crumple {
         return nullptr;
     }
 
-    static const VSFrameRef *render(const RenderCall &call, const Options &o) {
-        const VSAPI *vsapi = call.vsapi;
-        const VSFormat *format = call.d.viA.format;
+    static Rendered render(const RenderCall &call, const Options &o) {
+        const Format *format = &call.d.viA.format;
         const int64_t quarters = 4 * int64_t(call.d.overlapFrames) + 4;
-        const int w0 = vsapi->getFrameWidth(call.frameA, 0);
-        const int h0 = vsapi->getFrameHeight(call.frameA, 0);
+        const int w0 = call.frameA->width(0);
+        const int h0 = call.frameA->height(0);
         int insetW = int((call.k + 1) * int64_t(w0) / quarters);
         int insetH = int((call.k + 1) * int64_t(h0) / quarters);
         if (insetW == 0 || insetH == 0)
             return call.frameA;
 
-        const VSFrameRef *drawn = o.emerge ? call.frameA : call.frameB;
-        const VSFrameRef *background = o.emerge ? call.frameB : call.frameA;
+        const SourceFrame *drawn = o.emerge ? call.frameA : call.frameB;
+        const SourceFrame *background = o.emerge ? call.frameB : call.frameA;
         if (!o.emerge) {
             insetW = w0 / 4 - insetW;
             insetH = h0 / 4 - insetH;
         }
 
-        VSFrameRef *out = newOutputFrame(call, background);
-        // Star mode scales the picture through two scratch frames of its own.
-        VSFrameRef *scratch1 = o.crumple ? newOutputFrame(call, drawn) : nullptr;
-        VSFrameRef *scratch2 = o.crumple ? newOutputFrame(call, drawn) : nullptr;
+        NewFrame out = newOutputFrame(call, background);
+        // Star mode scales the picture through two scratch frames of its own,
+        // freed when the frame is done.
+        std::optional<NewFrame> scratch1;
+        std::optional<NewFrame> scratch2;
+        if (o.crumple) {
+            scratch1.emplace(newOutputFrame(call, drawn));
+            scratch2.emplace(newOutputFrame(call, drawn));
+        }
         // Samples are only moved, so half floats go as 16-bit words.
         withSampleWidth(format->bytesPerSample, [&]<typename T>() {
             for (int p = 0; p < format->numPlanes; p++) {
                 const int sw = chromaShiftW(format, p);
                 const int sh = chromaShiftH(format, p);
                 const Inset in{insetW >> sw, insetH >> sh};
-                const PlaneView<T> target = writePlane<T>(out, p, vsapi);
-                const PlaneView<const T> back = readPlane<T>(background, p, vsapi);
-                const PlaneView<const T> picture = readPlane<T>(drawn, p, vsapi);
+                const PlaneView<T> target = writePlane<T>(&out, p);
+                const PlaneView<const T> back = readPlane<T>(background, p);
+                const PlaneView<const T> picture = readPlane<T>(drawn, p);
                 if (!o.crumple) {
                     copyPlane(target, back);
                     drawFlaps(target, picture, in);
                     continue;
                 }
-                const PlaneView<T> s2 = writePlane<T>(scratch2, p, vsapi);
-                scaleIntoScratch(picture, writePlane<T>(scratch1, p, vsapi), s2, in, (w0 - 2 * insetW) >> sw,
+                const PlaneView<T> s2 = writePlane<T>(&*scratch2, p);
+                scaleIntoScratch(picture, writePlane<T>(&*scratch1, p), s2, in, (w0 - 2 * insetW) >> sw,
                                  (h0 - 2 * insetH) >> sh);
                 const PlaneView<const T> scaled{s2.data, s2.stride, s2.width, s2.height};
                 copyPlane(target, back);
@@ -417,21 +422,13 @@ struct Crumple {
                 drawStarColumns(target, scaled, in);
             }
         });
-        if (o.crumple) {
-            vsapi->freeFrame(scratch1);
-            vsapi->freeFrame(scratch2);
-        }
         return out;
     }
 };
 
 }  // namespace
 
-void VS_CC crumpleCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
-    createTransition<Crumple>(in, out, core, vsapi);
-}
-
 const FilterRegistration crumpleRegistration{
-    "Crumple", "clip:clip;clipb:clip;overlap:float:opt;crumple:int:opt;emerge:int:opt;", crumpleCreate};
+    "Crumple", "clip:clip;clipb:clip;overlap:float:opt;crumple:int:opt;emerge:int:opt;", &filterOps<Crumple>};
 
 }  // namespace morvane

@@ -6,11 +6,10 @@
 // narrowest at the spine, and the spine itself is dark.
 #include "fold/flip_page.h"
 #include "fold/line_primitives.h"
-#include "plugin/filters.h"
-#include "plugin/samples.h"
-#include "plugin/transition.h"
-
-#include <VSHelper.h>
+#include "transition/filters.h"
+#include "transition/frames.h"
+#include "transition/samples.h"
+#include "transition/transition.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -113,18 +112,20 @@ struct Planes {
 };
 
 template <typename T>
-void copyRows(const PlaneView<T> &out, const PlaneView<const T> &src, int first, int end) {
+void copyRowRange(const PlaneView<T> &out, const PlaneView<const T> &src, int first, int end) {
     if (end > first)
-        vs_bitblt(out.row(first), int(out.stride * sizeof(T)), src.row(first), int(src.stride * sizeof(T)),
-                  size_t(out.width) * sizeof(T), size_t(end - first));
+        copyRows(reinterpret_cast<uint8_t *>(out.row(first)), out.stride * ptrdiff_t(sizeof(T)),
+                 reinterpret_cast<const uint8_t *>(src.row(first)), src.stride * ptrdiff_t(sizeof(T)),
+                 size_t(out.width) * sizeof(T), size_t(end - first));
 }
 
 // Columns first .. end - 1 of every row.
 template <typename T>
 void copyColumns(const PlaneView<T> &out, const PlaneView<const T> &src, int first, int end) {
     if (end > first)
-        vs_bitblt(out.data + first, int(out.stride * sizeof(T)), src.data + first, int(src.stride * sizeof(T)),
-                  size_t(end - first) * sizeof(T), size_t(out.height));
+        copyRows(reinterpret_cast<uint8_t *>(out.data + first), out.stride * ptrdiff_t(sizeof(T)),
+                 reinterpret_cast<const uint8_t *>(src.data + first), src.stride * ptrdiff_t(sizeof(T)),
+                 size_t(end - first) * sizeof(T), size_t(out.height));
 }
 
 // The spine runs across the rows: the lower half turns up.
@@ -133,11 +134,11 @@ void drawVerticalTurn(const Planes<T> &p, const PageLayout &g, T dark) {
     const int w = p.out.width;
     const PageLayout::Run a = g.fromA(), b = g.fromB();
     if (g.second) {
-        copyRows(p.out, p.b, b.first, b.end);
-        copyRows(p.out, p.a, a.first, a.end);
+        copyRowRange(p.out, p.b, b.first, b.end);
+        copyRowRange(p.out, p.a, a.first, a.end);
     } else {
-        copyRows(p.out, p.a, a.first, a.end);
-        copyRows(p.out, p.b, b.first, b.end);
+        copyRowRange(p.out, p.a, a.first, a.end);
+        copyRowRange(p.out, p.b, b.first, b.end);
     }
     if (g.pageDrawn()) {
         const PlaneView<const T> &page = g.second ? p.b : p.a;
@@ -206,8 +207,8 @@ void drawHorizontalTurn(const Planes<T> &p, const PageLayout &g, T dark) {
 // as the variant asks, in planes 1 and 2 of every family); float samples
 // (half floats too) are 0.0 everywhere.
 template <typename T>
-T darkOf(const VSFormat *format, int plane, const FlipPageVariant &variant) {
-    if (format->sampleType == stFloat)
+T darkOf(const Format *format, int plane, const FlipPageVariant &variant) {
+    if (format->sampleType == SampleType::Float)
         return T(0);
     if (variant.grey == FlipPageGrey::EveryColourPlane)
         return plane > 0 ? neutralSample<T>(format) : T(0);
@@ -227,12 +228,11 @@ struct FlipPage {
         return nullptr;
     }
 
-    static const VSFrameRef *render(const RenderCall &call, const Options &o) {
-        const VSAPI *vsapi = call.vsapi;
-        const VSFormat *format = call.d.viA.format;
+    static Rendered render(const RenderCall &call, const Options &o) {
+        const Format *format = &call.d.viA.format;
         const int n = call.d.overlapFrames;
-        const int w0 = vsapi->getFrameWidth(call.frameA, 0);
-        const int h0 = vsapi->getFrameHeight(call.frameA, 0);
+        const int w0 = call.frameA->width(0);
+        const int h0 = call.frameA->height(0);
 
         int turnW = travelled(call.k, n, w0);
         int turnH = travelled(call.k, n, h0);
@@ -253,14 +253,14 @@ struct FlipPage {
         turnW &= ~3;
         turnH &= ~3;
 
-        VSFrameRef *out = newOutputFrame(call, call.frameA);
+        NewFrame out = newOutputFrame(call, call.frameA);
         const bool bytes = sampleKindOf(format) == SampleKind::Byte;
         withSampleWidth(format->bytesPerSample, [&]<typename T>() {
             for (int p = 0; p < format->numPlanes; p++) {
                 const int shiftW = chromaShiftW(format, p);
                 const int shiftH = chromaShiftH(format, p);
-                const Planes<T> planes{writePlane<T>(out, p, vsapi), readPlane<T>(call.frameA, p, vsapi),
-                                       readPlane<T>(call.frameB, p, vsapi)};
+                const Planes<T> planes{writePlane<T>(&out, p), readPlane<T>(call.frameA, p),
+                                       readPlane<T>(call.frameB, p)};
                 if (o.left) {
                     // The horizontal turn squeezes by w / (w - 2t) in every sample kind.
                     drawHorizontalTurn(planes, {second, planes.out.width, turnW >> shiftW, wedgeH >> shiftH, true},
@@ -277,16 +277,7 @@ struct FlipPage {
 
 }  // namespace
 
-void flipPageCreateWith(const FlipPageVariant &variant, const VSMap *in, VSMap *out, VSCore *core,
-                        const VSAPI *vsapi) noexcept {
-    createTransition<FlipPage>(in, out, core, vsapi, variant);
-}
-
-void VS_CC flipPageCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
-    flipPageCreateWith(FlipPageVariant{}, in, out, core, vsapi);
-}
-
 const FilterRegistration flipPageRegistration{"FlipPage", "clip:clip;clipb:clip;overlap:float:opt;left:int:opt;",
-                                              flipPageCreate};
+                                              &filterOps<FlipPage>};
 
 }  // namespace morvane

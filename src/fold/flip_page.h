@@ -4,8 +4,6 @@
 // colour family (reduced/variants.cpp).
 #pragma once
 
-#include <VapourSynth.h>
-
 namespace morvane {
 
 // Where a build's FlipPage draws planes 1 and 2 of integer samples dark at
@@ -19,9 +17,5 @@ enum class FlipPageGrey {
 struct FlipPageVariant {
     FlipPageGrey grey = FlipPageGrey::YuvColourPlanes;
 };
-
-// FlipPage's create function with a build's variant of it.
-void flipPageCreateWith(const FlipPageVariant &variant, const VSMap *in, VSMap *out, VSCore *core,
-                        const VSAPI *vsapi) noexcept;
 
 }  // namespace morvane

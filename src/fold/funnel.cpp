@@ -4,9 +4,9 @@
 // half the funnel grows across a still clip A; in the second half only the
 // funnel is left, shrinking back to the edge while clip A slides into it.
 #include "fold/line_primitives.h"
-#include "plugin/filters.h"
-#include "plugin/samples.h"
-#include "plugin/transition.h"
+#include "transition/filters.h"
+#include "transition/samples.h"
+#include "transition/transition.h"
 
 #include <algorithm>
 #include <cmath>
@@ -238,13 +238,12 @@ struct Funnel {
         return nullptr;
     }
 
-    static const VSFrameRef *render(const RenderCall &call, const Options &o) {
-        const VSAPI *vsapi = call.vsapi;
-        const VSFormat *format = call.d.viA.format;
+    static Rendered render(const RenderCall &call, const Options &o) {
+        const Format *format = &call.d.viA.format;
         const int n = call.d.overlapFrames;
         const int k = call.k;
-        const int w0 = vsapi->getFrameWidth(call.frameA, 0);
-        const int h0 = vsapi->getFrameHeight(call.frameA, 0);
+        const int w0 = call.frameA->width(0);
+        const int h0 = call.frameA->height(0);
         const bool vertical = o.dir == Top || o.dir == Bottom;
 
         Drain d{};
@@ -263,11 +262,11 @@ struct Funnel {
         d.slideH = int(int64_t(2 * k - n) * h0 / n);
 
         // Clip B behind the funnel, with its properties.
-        VSFrameRef *out = newOutputFrame(call, call.frameB);
+        NewFrame out = newOutputFrame(call, call.frameB);
         withSampleWidth(format->bytesPerSample, [&]<typename T>() {
             for (int p = 0; p < format->numPlanes; p++) {
-                const Planes<T> planes{writePlane<T>(out, p, vsapi), readPlane<T>(call.frameA, p, vsapi),
-                                       readPlane<T>(call.frameB, p, vsapi)};
+                const Planes<T> planes{writePlane<T>(&out, p), readPlane<T>(call.frameA, p),
+                                       readPlane<T>(call.frameB, p)};
                 const float fW = d.funnelW / float(1 << chromaShiftW(format, p));
                 const float fH = d.funnelH / float(1 << chromaShiftH(format, p));
                 const int sW = d.slideW >> chromaShiftW(format, p);
@@ -285,11 +284,7 @@ struct Funnel {
 
 }  // namespace
 
-void VS_CC funnelCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
-    createTransition<Funnel>(in, out, core, vsapi);
-}
-
 const FilterRegistration funnelRegistration{"Funnel", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;",
-                                            funnelCreate};
+                                            &filterOps<Funnel>};
 
 }  // namespace morvane

@@ -17,7 +17,7 @@
 // uint16_t and float. Each plane is read and written through its own stride.
 #pragma once
 
-#include "plugin/samples.h"
+#include "transition/samples.h"
 
 namespace morvane {
 

@@ -5,11 +5,10 @@
 #include "pattern/bubbles.h"
 #include "pattern/disc_primitives.h"
 #include "pattern/random_draw.h"
-#include "plugin/filters.h"
-#include "plugin/samples.h"
-#include "plugin/transition.h"
-
-#include <VSHelper.h>
+#include "transition/filters.h"
+#include "transition/frames.h"
+#include "transition/samples.h"
+#include "transition/transition.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -186,17 +185,16 @@ struct Bubbles {
 
     static void init(const TransitionData &, Options &o) { drawBubblesLayout(o); }
 
-    static const VSFrameRef *render(const RenderCall &call, const Options &o) {
-        const VSAPI *vsapi = call.vsapi;
+    static Rendered render(const RenderCall &call, const Options &o) {
         const BubblesTiming t = bubblesTimingOf(call.k, call.d.overlapFrames, o.cellCount);
-        const CellGrid grid = cellGridOf(o, vsapi->getFrameWidth(call.frameA, 0));
+        const CellGrid grid = cellGridOf(o, call.frameA->width(0));
         // Clip A's frame with clip B's uncovered cells, each sample copied
         // once, and clip A's properties; then the lenses. (Drawing each grid
         // row's lenses right after its cells was tried: it is slower, the
         // copies stream better plane by plane.)
-        VSFrameRef *out = newOutputFrame(call, call.frameA);
+        NewFrame out = newOutputFrame(call, call.frameA);
         const int gridRows = grid.cols > 0 ? o.cellCount / grid.cols : 0;
-        for (int p = 0; p < call.d.viA.format->numPlanes; p++) {
+        for (int p = 0; p < call.d.viA.format.numPlanes; p++) {
             int y = 0;
             for (int row = 0; row <= gridRows; row++)
                 y = drawCells(call, o, grid, t.revealed, p, out, row, y);
@@ -244,22 +242,21 @@ struct Bubbles {
     // rows outside the grid from clip A, rows of the grid piece by piece.
     // Returns the first row not drawn.
     static int drawCells(const RenderCall &call, const Options &o, const CellGrid &grid, int revealed, int p,
-                         VSFrameRef *out, int row, int y) {
-        const VSAPI *vsapi = call.vsapi;
-        const BytePlane plane = bytePlane(out, call.d.viA.format, p, vsapi);
+                         NewFrame &out, int row, int y) {
+        const BytePlane plane = bytePlane(&out, &call.d.viA.format, p);
         const size_t bps = size_t(plane.bytesPerSample);
-        const uint8_t *a = vsapi->getReadPtr(call.frameA, p);
-        const uint8_t *b = vsapi->getReadPtr(call.frameB, p);
-        uint8_t *dst = vsapi->getWritePtr(out, p);
-        const ptrdiff_t strideA = vsapi->getStride(call.frameA, p);
-        const ptrdiff_t strideB = vsapi->getStride(call.frameB, p);
+        const uint8_t *a = call.frameA->readPtr(p);
+        const uint8_t *b = call.frameB->readPtr(p);
+        uint8_t *dst = out.writePtr(p);
+        const ptrdiff_t strideA = call.frameA->stride(p);
+        const ptrdiff_t strideB = call.frameB->stride(p);
         const ptrdiff_t strideOut = plane.stride;
         const int side = 2 * o.cellSize;
         const int gridRows = grid.cols > 0 ? o.cellCount / grid.cols : 0;
         const int top = row < gridRows ? (row * side) >> plane.shiftH : plane.height;
         if (top > y)
-            vs_bitblt(dst + y * strideOut, int(strideOut), a + y * strideA, int(strideA), size_t(plane.width) * bps,
-                      size_t(top - y));
+            copyRows(dst + y * strideOut, strideOut, a + y * strideA, strideA, size_t(plane.width) * bps,
+                     size_t(top - y));
         if (row >= gridRows)
             return std::max(y, top);
         Piece pieces[2 * 32 + 1];
@@ -285,24 +282,22 @@ struct Bubbles {
     }
 
     static void drawLenses(const RenderCall &call, const Options &o, const CellGrid &grid, const BubblesTiming &t,
-                           VSFrameRef *out) {
+                           NewFrame &out) {
         const int count = bubbleLensCount(o, t, o.staticMode != 0);
         if (count <= 0)
             return;
-        const VSAPI *vsapi = call.vsapi;
-        const VSFormat *format = call.d.viA.format;
+        const Format *format = &call.d.viA.format;
         withDiscSampleType(format->bytesPerSample, [&]<typename T>() {
             if (format->numPlanes == 1) {
-                const PlaneView<const T> src = readPlane<T>(call.frameB, 0, vsapi);
-                const PlaneView<T> dst = writePlane<T>(out, 0, vsapi);
+                const PlaneView<const T> src = readPlane<T>(call.frameB, 0);
+                const PlaneView<T> dst = writePlane<T>(&out, 0);
                 for (int q = 0; q < count; q++)
                     copyDisc<T>(src, dst, bubbleLens(o, grid, t, call.k, q, o.staticMode != 0));
                 return;
             }
-            const DiscPlanes<const T> src{readPlane<T>(call.frameB, 0, vsapi), readPlane<T>(call.frameB, 1, vsapi),
-                                          readPlane<T>(call.frameB, 2, vsapi)};
-            const DiscPlanes<T> dst{writePlane<T>(out, 0, vsapi), writePlane<T>(out, 1, vsapi),
-                                    writePlane<T>(out, 2, vsapi)};
+            const DiscPlanes<const T> src{readPlane<T>(call.frameB, 0), readPlane<T>(call.frameB, 1),
+                                          readPlane<T>(call.frameB, 2)};
+            const DiscPlanes<T> dst{writePlane<T>(&out, 0), writePlane<T>(&out, 1), writePlane<T>(&out, 2)};
             const int shiftW = chromaShiftW(format, 1);
             const int shiftH = chromaShiftH(format, 1);
             for (int q = 0; q < count; q++)
@@ -313,11 +308,7 @@ struct Bubbles {
 
 }  // namespace
 
-void VS_CC bubblesCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
-    createTransition<Bubbles>(in, out, core, vsapi);
-}
-
 const FilterRegistration bubblesRegistration{"Bubbles", "clip:clip;clipb:clip;overlap:float:opt;static:int:opt;",
-                                             bubblesCreate};
+                                             &filterOps<Bubbles>};
 
 }  // namespace morvane

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "pattern/disc_primitives.h"
-#include "plugin/transition.h"
+#include "transition/transition.h"
 
 #include <cstddef>
 #include <vector>

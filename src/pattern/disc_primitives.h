@@ -4,7 +4,7 @@
 // Paint its rings. They only move samples, never compute with them.
 #pragma once
 
-#include "plugin/samples.h"
+#include "transition/samples.h"
 
 #include <array>
 #include <cstdint>

@@ -5,9 +5,9 @@
 #include "pattern/paint.h"
 #include "pattern/random_draw.h"
 #include "pattern/row_pieces.h"
-#include "plugin/filters.h"
-#include "plugin/samples.h"
-#include "plugin/transition.h"
+#include "transition/filters.h"
+#include "transition/samples.h"
+#include "transition/transition.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,13 +52,12 @@ struct PaintPlanes {
 
 // The sample-width instances of the painting loops, chosen once per frame.
 template <typename Fn>
-void forEachPlane(const RenderCall &call, VSFrameRef *out, Fn &&fn) {
-    const VSFormat *format = call.d.viA.format;
+void forEachPlane(const RenderCall &call, NewFrame &out, Fn &&fn) {
+    const Format *format = &call.d.viA.format;
     withSampleWidth<uint32_t>(format->bytesPerSample, [&]<typename T>() {
         for (int p = 0; p < format->numPlanes; p++) {
-            const PaintPlanes<T> planes{readPlane<T>(call.frameB, p, call.vsapi),
-                                        readPlane<T>(call.frameA, p, call.vsapi), writePlane<T>(out, p, call.vsapi),
-                                        chromaShiftW(format, p), chromaShiftH(format, p)};
+            const PaintPlanes<T> planes{readPlane<T>(call.frameB, p), readPlane<T>(call.frameA, p),
+                                        writePlane<T>(&out, p), chromaShiftW(format, p), chromaShiftH(format, p)};
             fn(planes);
         }
     });
@@ -412,10 +411,9 @@ int ringRuns(const Ring &r, int y, int runs[4]) {
 // together once: clip A's row with clip B where one of the rings' runs is
 // marked. A sample of the second and third planes is copied when the
 // first-plane position on its subsampling grid is.
-void paintRings(const RenderCall &call, VSFrameRef *out, const FrameSize &f, const std::vector<int> &order,
+void paintRings(const RenderCall &call, NewFrame &out, const FrameSize &f, const std::vector<int> &order,
                 const PaintVariant &variant) {
-    const VSAPI *vsapi = call.vsapi;
-    const VSFormat *format = call.d.viA.format;
+    const Format *format = &call.d.viA.format;
     int ringWidth = int(2.0 * f.width / f.n);
     int addend = 2 * ringWidth;
     if (variant.ringAddend == RingAddend::TwiceUnroundedWidth) {
@@ -448,9 +446,9 @@ void paintRings(const RenderCall &call, VSFrameRef *out, const FrameSize &f, con
         RowMask<T> mask;
         const int planes = format->numPlanes == 1 ? 1 : 3;
         for (int p = 0; p < planes; p++) {
-            const PlaneView<const T> a = readPlane<T>(call.frameA, p, vsapi);
-            const PlaneView<const T> b = readPlane<T>(call.frameB, p, vsapi);
-            const PlaneView<T> dst = writePlane<T>(out, p, vsapi);
+            const PlaneView<const T> a = readPlane<T>(call.frameA, p);
+            const PlaneView<const T> b = readPlane<T>(call.frameB, p);
+            const PlaneView<T> dst = writePlane<T>(&out, p);
             const int sW = p == 0 ? 0 : chromaShiftW(format, 1), sH = p == 0 ? 0 : chromaShiftH(format, 1);
             const int maskW = (1 << sW) - 1;
             mask.on.assign(size_t(dst.width), T(0));
@@ -604,14 +602,12 @@ struct Paint {
             o.paintOrder[size_t(n + i)] = o.paintOrder[size_t(i)];
     }
 
-    static const VSFrameRef *render(const RenderCall &call, const Options &o) {
-        const VSAPI *vsapi = call.vsapi;
-        const FrameSize f{vsapi->getFrameWidth(call.frameA, 0), vsapi->getFrameHeight(call.frameA, 0),
-                          call.d.overlapFrames};
+    static Rendered render(const RenderCall &call, const Options &o) {
+        const FrameSize f{call.frameA->width(0), call.frameA->height(0), call.d.overlapFrames};
         const int k = call.k;
         if (o.style == Bricks && k == 0)
             return call.frameA;  // no brick yet
-        VSFrameRef *out = newOutputFrame(call, call.frameA);
+        NewFrame out = newOutputFrame(call, call.frameA);
         switch (o.style) {
         case Fence:
             forEachPlane(call, out, [&](const auto &pl) { paintFence(pl, f, o.paintOrder, k); });
@@ -632,16 +628,7 @@ struct Paint {
 
 }  // namespace
 
-void paintCreateWith(const PaintVariant &variant, const VSMap *in, VSMap *out, VSCore *core,
-                     const VSAPI *vsapi) noexcept {
-    createTransition<Paint>(in, out, core, vsapi, variant);
-}
-
-void VS_CC paintCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
-    paintCreateWith(PaintVariant{}, in, out, core, vsapi);
-}
-
 const FilterRegistration paintRegistration{"Paint", "clip:clip;clipb:clip;overlap:float:opt;style:int:opt;",
-                                           paintCreate};
+                                           &filterOps<Paint>};
 
 }  // namespace morvane

@@ -3,8 +3,6 @@
 // ring width to each radius (reduced/variants.cpp).
 #pragma once
 
-#include <VapourSynth.h>
-
 namespace morvane {
 
 // A ring's radius is O[i] * H0 / (4 N) plus an addend, for a plane-0 width W0
@@ -17,9 +15,5 @@ enum class RingAddend {
 struct PaintVariant {
     RingAddend ringAddend = RingAddend::TwiceRingWidth;
 };
-
-// Paint's create function with a build's variant of it.
-void paintCreateWith(const PaintVariant &variant, const VSMap *in, VSMap *out, VSCore *core,
-                     const VSAPI *vsapi) noexcept;
 
 }  // namespace morvane

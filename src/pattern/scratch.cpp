@@ -6,9 +6,9 @@
 #include "pattern/scratch.h"
 #include "pattern/random_draw.h"
 #include "plugin/cpu_level.h"
-#include "plugin/filters.h"
-#include "plugin/samples.h"
-#include "plugin/transition.h"
+#include "transition/filters.h"
+#include "transition/samples.h"
+#include "transition/transition.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -170,7 +170,7 @@ struct Scratch {
     }
 
     static bool scratches(const TransitionData &d, const Options &o) {
-        return !o.variant.onlyEightBit || sampleKindOf(d.viA.format) == SampleKind::Byte;
+        return !o.variant.onlyEightBit || sampleKindOf(&d.viA.format) == SampleKind::Byte;
     }
 
     // How many scratches frame k draws: (k + 1) * n / (N + 1).
@@ -179,7 +179,7 @@ struct Scratch {
     }
 
     static ScratchGeometry geometryOf(const TransitionData &d) {
-        const VSFormat *f = d.viA.format;
+        const Format *f = &d.viA.format;
         ScratchGeometry g;
         g.width = d.viA.width;
         g.height = d.viA.height;
@@ -399,12 +399,12 @@ struct Scratch {
         }
     }
 
-    static const VSFrameRef *render(const RenderCall &call, const Options &o) {
+    static Rendered render(const RenderCall &call, const Options &o) {
         if (!scratches(call.d, o))
             return call.frameA;
-        VSFrameRef *out = newOutputFrame(call, call.frameA);
+        NewFrame out = newOutputFrame(call, call.frameA);
         // Sample width and coverage entry width, both chosen once per frame.
-        withSampleWidth<uint32_t>(call.d.viA.format->bytesPerSample, [&]<typename T>() {
+        withSampleWidth<uint32_t>(call.d.viA.format.bytesPerSample, [&]<typename T>() {
             withSampleWidth<uint32_t>(o.coverage.entryBytes,
                                       [&]<typename K>() { composeFrame<T, K>(call, o.coverage, out); });
         });
@@ -445,13 +445,12 @@ struct Scratch {
     // Each output sample from clip B where frame k has scratched it, else
     // from clip A. T moves a sample of its width; K is the entry type.
     template <typename T, typename K>
-    static void composeFrame(const RenderCall &call, const Coverage &c, VSFrameRef *out) {
-        const VSAPI *vsapi = call.vsapi;
+    static void composeFrame(const RenderCall &call, const Coverage &c, NewFrame &out) {
         const uint32_t k = uint32_t(call.k);
         for (int p = 0; p < c.planes; p++) {
-            const PlaneView<const T> a = readPlane<T>(call.frameA, p, vsapi);
-            const PlaneView<const T> b = readPlane<T>(call.frameB, p, vsapi);
-            const PlaneView<T> dst = writePlane<T>(out, p, vsapi);
+            const PlaneView<const T> a = readPlane<T>(call.frameA, p);
+            const PlaneView<const T> b = readPlane<T>(call.frameB, p);
+            const PlaneView<T> dst = writePlane<T>(&out, p);
             const int width = std::min(dst.width, c.width[p]);
             const K *entries = reinterpret_cast<const K *>(c.firstFrame[p].data());
             for (int y = 0; y < dst.height; y++) {
@@ -476,16 +475,7 @@ struct Scratch {
 
 }  // namespace
 
-void scratchCreateWith(const ScratchVariant &variant, const VSMap *in, VSMap *out, VSCore *core,
-                       const VSAPI *vsapi) noexcept {
-    createTransition<Scratch>(in, out, core, vsapi, variant);
-}
-
-void VS_CC scratchCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
-    scratchCreateWith(ScratchVariant{}, in, out, core, vsapi);
-}
-
 const FilterRegistration scratchRegistration{"Scratch", "clip:clip;clipb:clip;overlap:float:opt;style:int:opt;",
-                                             scratchCreate};
+                                             &filterOps<Scratch>};
 
 }  // namespace morvane

@@ -3,8 +3,6 @@
 // (reduced/variants.cpp).
 #pragma once
 
-#include <VapourSynth.h>
-
 namespace morvane {
 
 struct ScratchVariant {
@@ -13,9 +11,5 @@ struct ScratchVariant {
     // rand() is drawn from as often whatever the format.
     bool onlyEightBit = false;
 };
-
-// Scratch's create function with a build's variant of it.
-void scratchCreateWith(const ScratchVariant &variant, const VSMap *in, VSMap *out, VSCore *core,
-                       const VSAPI *vsapi) noexcept;
 
 }  // namespace morvane

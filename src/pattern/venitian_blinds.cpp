@@ -3,9 +3,9 @@
 // Opening, clip A's picture lies on the slats, which narrow until clip B behind
 // them shows; closing, clip B's slats widen over clip A.
 #include "pattern/row_pieces.h"
-#include "plugin/filters.h"
-#include "plugin/samples.h"
-#include "plugin/transition.h"
+#include "transition/filters.h"
+#include "transition/samples.h"
+#include "transition/transition.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -35,15 +35,14 @@ struct SlatLayout {
 // One plane: where the painted clip shows on each row, and the row writer.
 class SlatPlane {
 public:
-    SlatPlane(const RenderCall &call, VSFrameRef *out, const VSFrameRef *base, const VSFrameRef *painted, int p)
-        : geo_(bytePlane(out, call.d.viA.format, p, call.vsapi)) {
-        const VSAPI *vsapi = call.vsapi;
-        dst_ = vsapi->getWritePtr(out, p);
-        dstStride_ = vsapi->getStride(out, p);
-        base_ = vsapi->getReadPtr(base, p);
-        baseStride_ = vsapi->getStride(base, p);
-        painted_ = vsapi->getReadPtr(painted, p);
-        paintedStride_ = vsapi->getStride(painted, p);
+    SlatPlane(const RenderCall &call, NewFrame &out, const SourceFrame *base, const SourceFrame *painted, int p)
+        : geo_(bytePlane(&out, &call.d.viA.format, p)) {
+        dst_ = out.writePtr(p);
+        dstStride_ = out.stride(p);
+        base_ = base->readPtr(p);
+        baseStride_ = base->stride(p);
+        painted_ = painted->readPtr(p);
+        paintedStride_ = painted->stride(p);
     }
 
     const BytePlane &geo() const { return geo_; }
@@ -247,8 +246,7 @@ struct VenitianBlinds {
         return nullptr;
     }
 
-    static const VSFrameRef *render(const RenderCall &call, const Options &o) {
-        const VSAPI *vsapi = call.vsapi;
+    static Rendered render(const RenderCall &call, const Options &o) {
         const int s = o.slatwidth;
         const int q = travelled(call.k, call.d.overlapFrames, s);
         const int w1 = q & ~1;
@@ -257,10 +255,10 @@ struct VenitianBlinds {
             return call.frameA;
 
         // Either way clip B's share grows with k.
-        const VSFrameRef *base = o.open ? call.frameB : call.frameA;
-        const VSFrameRef *painted = o.open ? call.frameA : call.frameB;
-        const int width = vsapi->getFrameWidth(call.frameA, 0);
-        const int height = vsapi->getFrameHeight(call.frameA, 0);
+        const SourceFrame *base = o.open ? call.frameB : call.frameA;
+        const SourceFrame *painted = o.open ? call.frameA : call.frameB;
+        const int width = call.frameA->width(0);
+        const int height = call.frameA->height(0);
         SlatLayout l;
         l.pitch = s;
         l.drawn1 = o.open ? s - w1 : w1;
@@ -271,8 +269,8 @@ struct VenitianBlinds {
         l.offX = (width % l.cols) / 2;
 
         // Properties from the frame the picture starts from.
-        VSFrameRef *out = newOutputFrame(call, base);
-        for (int p = 0; p < call.d.viA.format->numPlanes; p++) {
+        NewFrame out = newOutputFrame(call, base);
+        for (int p = 0; p < call.d.viA.format.numPlanes; p++) {
             const SlatPlane plane(call, out, base, painted, p);
             switch (o.style) {
             case Vertical:
@@ -295,13 +293,8 @@ struct VenitianBlinds {
 
 }  // namespace
 
-void VS_CC venitianBlindsCreate(const VSMap *in, VSMap *out, void *, VSCore *core,
-                                const VSAPI *vsapi) noexcept {
-    createTransition<VenitianBlinds>(in, out, core, vsapi);
-}
-
 const FilterRegistration venitianBlindsRegistration{
     "VenitianBlinds", "clip:clip;clipb:clip;overlap:float:opt;style:int:opt;slatwidth:int:opt;open:int:opt;",
-    venitianBlindsCreate};
+    &filterOps<VenitianBlinds>};
 
 }  // namespace morvane

@@ -3,9 +3,9 @@
 // growing out of the four corners, or a weave of horizontal threads and then
 // vertical ones over them. Each piece of clip B is taken from a shifted place.
 #include "pattern/row_pieces.h"
-#include "plugin/filters.h"
-#include "plugin/samples.h"
-#include "plugin/transition.h"
+#include "transition/filters.h"
+#include "transition/samples.h"
+#include "transition/transition.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -27,15 +27,13 @@ constexpr int kWeavePitch = 16;
 // later drawing step cover those of an earlier one.
 class WeavePlane {
 public:
-    WeavePlane(const RenderCall &call, VSFrameRef *out, int p)
-        : geo_(bytePlane(out, call.d.viA.format, p, call.vsapi)) {
-        const VSAPI *vsapi = call.vsapi;
-        dst_ = vsapi->getWritePtr(out, p);
-        dstStride_ = vsapi->getStride(out, p);
-        a_ = vsapi->getReadPtr(call.frameA, p);
-        aStride_ = vsapi->getStride(call.frameA, p);
-        b_ = vsapi->getReadPtr(call.frameB, p);
-        bStride_ = vsapi->getStride(call.frameB, p);
+    WeavePlane(const RenderCall &call, NewFrame &out, int p) : geo_(bytePlane(&out, &call.d.viA.format, p)) {
+        dst_ = out.writePtr(p);
+        dstStride_ = out.stride(p);
+        a_ = call.frameA->readPtr(p);
+        aStride_ = call.frameA->stride(p);
+        b_ = call.frameB->readPtr(p);
+        bStride_ = call.frameB->stride(p);
     }
 
     const BytePlane &geo() const { return geo_; }
@@ -330,11 +328,10 @@ struct Weave {
     // The slat width given is checked, but the strips are always 16 wide.
     static void init(const TransitionData &, Options &o) { o.slatwidth = kWeavePitch; }
 
-    static const VSFrameRef *render(const RenderCall &call, const Options &o) {
-        const VSAPI *vsapi = call.vsapi;
+    static Rendered render(const RenderCall &call, const Options &o) {
         const int n = call.d.overlapFrames;
-        const int width = vsapi->getFrameWidth(call.frameA, 0);
-        const int height = vsapi->getFrameHeight(call.frameA, 0);
+        const int width = call.frameA->width(0);
+        const int height = call.frameA->height(0);
         const int X = travelled(call.k, n, width);
         const int Y = travelled(call.k, n, height);
         if (X < 4 || Y < 4)
@@ -342,8 +339,8 @@ struct Weave {
         if (X > width - 4 || Y > height - 4)
             return call.frameB;
 
-        VSFrameRef *out = newOutputFrame(call, call.frameA);
-        for (int p = 0; p < call.d.viA.format->numPlanes; p++) {
+        NewFrame out = newOutputFrame(call, call.frameA);
+        for (int p = 0; p < call.d.viA.format.numPlanes; p++) {
             WeavePlane plane(call, out, p);
             const BytePlane &geo = plane.geo();
             const WeaveExtent e{o.slatwidth >> geo.shiftW, o.slatwidth >> geo.shiftH, X >> geo.shiftW,
@@ -369,11 +366,7 @@ struct Weave {
 
 }  // namespace
 
-void VS_CC weaveCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
-    createTransition<Weave>(in, out, core, vsapi);
-}
-
 const FilterRegistration weaveRegistration{
-    "Weave", "clip:clip;clipb:clip;overlap:float:opt;style:int:opt;slatwidth:int:opt;", weaveCreate};
+    "Weave", "clip:clip;clipb:clip;overlap:float:opt;style:int:opt;slatwidth:int:opt;", &filterOps<Weave>};
 
 }  // namespace morvane

@@ -1,6 +1,8 @@
 // The full build: every transition, in the order the host lists them.
-#include "plugin/filters.h"
-#include "plugin/registry.h"
+#include "transition/filters.h"
+#include "transition/registry.h"
+
+#include <iterator>
 
 namespace morvane {
 
@@ -32,8 +34,8 @@ constexpr BuildRow kFullBuild[] = {
 
 }  // namespace
 
-FilterTable registeredFilters() {
-    return {kFullBuild, static_cast<int>(sizeof kFullBuild / sizeof kFullBuild[0])};
+BuildTable registeredFilters() {
+    return {kIdentifier, kNamespace, kDisplayName, kFullBuild, int(std::size(kFullBuild))};
 }
 
 }  // namespace morvane

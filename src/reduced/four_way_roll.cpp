@@ -3,12 +3,10 @@
 // shows it mirrored, as the back of the rolled-up part: clip A rolled away
 // over clip B, or clip B unrolled over clip A. The band is drawn on 8-bit
 // clips only; on others the roll's edge is a plain cut.
-#include "plugin/samples.h"
-#include "plugin/transition.h"
+#include "transition/samples.h"
+#include "transition/transition.h"
 #include "reduced/reduced.h"
 #include "slide/mirror_run.h"
-
-#include <VSHelper.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -95,22 +93,21 @@ PlaneRoll planeRoll(Shape shape, int extent, int pos, int roll, bool drawBand) {
 // One plane of the output, every sample written once: the moving picture in
 // place beyond the roll, the band mirrored from it (8-bit samples only), and
 // the base picture everywhere else.
-void drawPlane(VSFrameRef *out, const VSFrameRef *base, const VSFrameRef *moving, int plane, int bytesPerSample,
-               const PlaneRoll &roll, const VSAPI *vsapi) {
-    const int w = vsapi->getFrameWidth(out, plane);
-    const int h = vsapi->getFrameHeight(out, plane);
-    const ptrdiff_t outStride = vsapi->getStride(out, plane);
-    const ptrdiff_t baseStride = vsapi->getStride(base, plane);
-    const ptrdiff_t movingStride = vsapi->getStride(moving, plane);
-    uint8_t *to = vsapi->getWritePtr(out, plane);
-    const uint8_t *fromBase = vsapi->getReadPtr(base, plane);
-    const uint8_t *fromMoving = vsapi->getReadPtr(moving, plane);
+void drawPlane(NewFrame &out, const FramePlanes &base, const FramePlanes &moving, int plane, int bytesPerSample,
+               const PlaneRoll &roll) {
+    const int w = out.width(plane);
+    const int h = out.height(plane);
+    const ptrdiff_t outStride = out.stride(plane);
+    const ptrdiff_t baseStride = base.stride(plane);
+    const ptrdiff_t movingStride = moving.stride(plane);
+    uint8_t *to = out.writePtr(plane);
+    const uint8_t *fromBase = base.readPtr(plane);
+    const uint8_t *fromMoving = moving.readPtr(plane);
     const bool banded = roll.bandCover.first < roll.bandCover.end;
     if (roll.vertical) {
         const size_t rowBytes = size_t(w) * bytesPerSample;
         const auto rows = [&](const uint8_t *from, ptrdiff_t stride, int first, int end) {
-            vs_bitblt(to + first * outStride, int(outStride), from + first * stride, int(stride), rowBytes,
-                      size_t(end - first));
+            copyRows(to + first * outStride, outStride, from + first * stride, stride, rowBytes, size_t(end - first));
         };
         forEachRunOutside(h, roll.inPlace, roll.bandCover,
                           [&](int first, int end) { rows(fromBase, baseStride, first, end); });
@@ -155,12 +152,11 @@ struct FourWayRoll {
 
     static void init(const TransitionData &, Options &o) { o.rollSize = 64; }
 
-    static const VSFrameRef *render(const RenderCall &call, const Options &o) {
-        const VSAPI *vsapi = call.vsapi;
-        const VSFormat *format = call.d.viA.format;
+    static Rendered render(const RenderCall &call, const Options &o) {
+        const Format *format = &call.d.viA.format;
         const int n = call.d.overlapFrames;
-        const int w0 = vsapi->getFrameWidth(call.frameA, 0);
-        const int h0 = vsapi->getFrameHeight(call.frameA, 0);
+        const int w0 = call.frameA->width(0);
+        const int h0 = call.frameA->height(0);
         const bool vertical = o.dir == Up || o.dir == Down;
         // The travel in plane 0, rounded down to a multiple of 8.
         int v = travelled(call.k, n, h0) & ~7;
@@ -183,28 +179,24 @@ struct FourWayRoll {
             v = h0 - v;
         }
 
-        const VSFrameRef *moving = o.over ? call.frameA : call.frameB;
-        const VSFrameRef *base = o.over ? call.frameB : call.frameA;
-        VSFrameRef *out = newOutputFrame(call, base);
+        const SourceFrame *moving = o.over ? call.frameA : call.frameB;
+        const SourceFrame *base = o.over ? call.frameB : call.frameA;
+        NewFrame out = newOutputFrame(call, base);
         const Shape shape = shapeOf(o.dir, o.over);
         const bool drawBand = sampleKindOf(format) == SampleKind::Byte;
         for (int p = 0; p < format->numPlanes; p++) {
             const int shift = vertical ? chromaShiftH(format, p) : chromaShiftW(format, p);
-            const int planeExtent = vertical ? vsapi->getFrameHeight(out, p) : vsapi->getFrameWidth(out, p);
+            const int planeExtent = vertical ? out.height(p) : out.width(p);
             const PlaneRoll roll = planeRoll(shape, planeExtent, (vertical ? v : u) >> shift, r >> shift, drawBand);
-            drawPlane(out, base, moving, p, format->bytesPerSample, roll, vsapi);
+            drawPlane(out, *base, *moving, p, format->bytesPerSample, roll);
         }
         return out;
     }
 };
 
-void VS_CC fourWayRollCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
-    createTransition<FourWayRoll>(in, out, core, vsapi);
-}
-
 }  // namespace
 
 const FilterRegistration fourWayRollRegistration{
-    "Roll", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;over:int:opt;", fourWayRollCreate};
+    "Roll", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;over:int:opt;", &filterOps<FourWayRoll>};
 
 }  // namespace morvane

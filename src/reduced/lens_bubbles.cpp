@@ -5,11 +5,10 @@
 // follow it.
 #include "pattern/bubbles.h"
 #include "pattern/disc_primitives.h"
-#include "plugin/samples.h"
-#include "plugin/transition.h"
 #include "reduced/reduced.h"
-
-#include <VSHelper.h>
+#include "transition/frames.h"
+#include "transition/samples.h"
+#include "transition/transition.h"
 
 namespace morvane {
 
@@ -59,36 +58,33 @@ struct LensBubbles {
 
     // Clip A's frame, with its properties, and the lenses of frame k over
     // it; a frame without lenses is clip A's own.
-    static const VSFrameRef *render(const RenderCall &call, const Options &o) {
-        const VSAPI *vsapi = call.vsapi;
+    static Rendered render(const RenderCall &call, const Options &o) {
         const bool staticLenses = o.movingLenses == 0;
         const BubblesTiming t = bubblesTimingOf(call.k, call.d.overlapFrames, o.cellCount);
         const int count = bubbleLensCount(o, t, staticLenses);
         if (count <= 0)
             return call.frameA;
-        const CellGrid grid = cellGridOf(o, vsapi->getFrameWidth(call.frameA, 0));
+        const CellGrid grid = cellGridOf(o, call.frameA->width(0));
         // A new frame rather than a copy of clip A's written over, which
         // would copy every plane before the lenses overwrite parts of it.
-        VSFrameRef *out = newOutputFrame(call, call.frameA);
-        const VSFormat *format = call.d.viA.format;
+        NewFrame out = newOutputFrame(call, call.frameA);
+        const Format *format = &call.d.viA.format;
         for (int p = 0; p < format->numPlanes; p++)
-            vs_bitblt(vsapi->getWritePtr(out, p), vsapi->getStride(out, p), vsapi->getReadPtr(call.frameA, p),
-                      vsapi->getStride(call.frameA, p), size_t(vsapi->getFrameWidth(out, p)) * format->bytesPerSample,
-                      size_t(vsapi->getFrameHeight(out, p)));
+            copyRows(out.writePtr(p), out.stride(p), call.frameA->readPtr(p), call.frameA->stride(p),
+                     size_t(out.width(p)) * format->bytesPerSample, size_t(out.height(p)));
         withDiscSampleType(format->bytesPerSample, [&]<typename T>() {
             if (format->numPlanes == 1) {
-                const PlaneView<const T> src = readPlane<T>(call.frameB, 0, vsapi);
-                const PlaneView<T> dst = writePlane<T>(out, 0, vsapi);
+                const PlaneView<const T> src = readPlane<T>(call.frameB, 0);
+                const PlaneView<T> dst = writePlane<T>(&out, 0);
                 for (int q = 0; q < count; q++) {
                     const Disc l = bubbleLens(o, grid, t, call.k, q, staticLenses);
                     copyDisc<T>(src, dst, l.radius, l.srcX, l.srcY, l.dstX, l.dstY, l.magnification, l.lensTable);
                 }
                 return;
             }
-            const DiscPlanes<const T> src{readPlane<T>(call.frameB, 0, vsapi), readPlane<T>(call.frameB, 1, vsapi),
-                                          readPlane<T>(call.frameB, 2, vsapi)};
-            const DiscPlanes<T> dst{writePlane<T>(out, 0, vsapi), writePlane<T>(out, 1, vsapi),
-                                    writePlane<T>(out, 2, vsapi)};
+            const DiscPlanes<const T> src{readPlane<T>(call.frameB, 0), readPlane<T>(call.frameB, 1),
+                                          readPlane<T>(call.frameB, 2)};
+            const DiscPlanes<T> dst{writePlane<T>(&out, 0), writePlane<T>(&out, 1), writePlane<T>(&out, 2)};
             const int shiftW = chromaShiftW(format, 1);
             const int shiftH = chromaShiftH(format, 1);
             for (int q = 0; q < count; q++) {
@@ -103,8 +99,6 @@ struct LensBubbles {
 
 }  // namespace
 
-void VS_CC lensBubblesCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
-    createTransition<LensBubbles>(in, out, core, vsapi);
-}
+const FilterOps lensBubblesOps = filterOps<LensBubbles>;
 
 }  // namespace morvane

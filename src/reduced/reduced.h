@@ -20,23 +20,23 @@
 //   filter of its own with its own arguments (four_way_roll.cpp).
 #pragma once
 
-#include "plugin/registry.h"
-
-#include <VapourSynth.h>
+#include "fold/accord.h"
+#include "fold/flip_page.h"
+#include "pattern/paint.h"
+#include "pattern/scratch.h"
+#include "rotate/ripple.h"
+#include "transition/registry.h"
 
 namespace morvane {
 
-void VS_CC accordOfReducedBuildsCreate(const VSMap *in, VSMap *out, void *userData, VSCore *core,
-                                       const VSAPI *vsapi) noexcept;
-void VS_CC flipPageOfThirteenFilterBuildCreate(const VSMap *in, VSMap *out, void *userData, VSCore *core,
-                                               const VSAPI *vsapi) noexcept;
-void VS_CC paintOfThirteenFilterBuildCreate(const VSMap *in, VSMap *out, void *userData, VSCore *core,
-                                            const VSAPI *vsapi) noexcept;
-void VS_CC scratchOfThirteenFilterBuildCreate(const VSMap *in, VSMap *out, void *userData, VSCore *core,
-                                              const VSAPI *vsapi) noexcept;
-void VS_CC rippleOfThirteenFilterBuildCreate(const VSMap *in, VSMap *out, void *userData, VSCore *core,
-                                             const VSAPI *vsapi) noexcept;
-void VS_CC lensBubblesCreate(const VSMap *in, VSMap *out, void *userData, VSCore *core, const VSAPI *vsapi) noexcept;
+extern const AccordVariant kAccordOfReducedBuilds;
+extern const FlipPageVariant kFlipPageOfThirteenFilterBuild;
+extern const PaintVariant kPaintOfThirteenFilterBuild;
+extern const ScratchVariant kScratchOfThirteenFilterBuild;
+extern const RippleVariant kRippleOfThirteenFilterBuild;
+
+// The 2-filter build's Bubbles: lenses only.
+extern const FilterOps lensBubblesOps;
 
 extern const FilterRegistration fourWayRollRegistration;
 

@@ -1,7 +1,9 @@
 // The 13-filter build.
-#include "plugin/filters.h"
-#include "plugin/registry.h"
+#include "transition/filters.h"
+#include "transition/registry.h"
 #include "reduced/reduced.h"
+
+#include <iterator>
 
 namespace morvane {
 
@@ -10,25 +12,25 @@ namespace {
 // Accord, Bubbles, Central, Crumple, Disco, Door, FlipPage, Funnel, Paint,
 // Roll (four-way), Push, Ripple and Scratch.
 constexpr BuildRow kThirteenFilterBuild[] = {
-    {accordRegistration, accordOfReducedBuildsCreate},
+    {accordRegistration, &kAccordOfReducedBuilds},
     {bubblesRegistration},
     {centralRegistration},
     {crumpleRegistration},
     {discoRegistration},
     {doorRegistration},
-    {flipPageRegistration, flipPageOfThirteenFilterBuildCreate},
+    {flipPageRegistration, &kFlipPageOfThirteenFilterBuild},
     {funnelRegistration},
-    {paintRegistration, paintOfThirteenFilterBuildCreate},
+    {paintRegistration, &kPaintOfThirteenFilterBuild},
     {fourWayRollRegistration},
     {pushRegistration},
-    {rippleRegistration, rippleOfThirteenFilterBuildCreate},
-    {scratchRegistration, scratchOfThirteenFilterBuildCreate},
+    {rippleRegistration, &kRippleOfThirteenFilterBuild},
+    {scratchRegistration, &kScratchOfThirteenFilterBuild},
 };
 
 }  // namespace
 
-FilterTable registeredFilters() {
-    return {kThirteenFilterBuild, static_cast<int>(sizeof kThirteenFilterBuild / sizeof kThirteenFilterBuild[0])};
+BuildTable registeredFilters() {
+    return {kIdentifier, kNamespace, kDisplayName, kThirteenFilterBuild, int(std::size(kThirteenFilterBuild))};
 }
 
 }  // namespace morvane

@@ -1,21 +1,23 @@
 // The 2-filter build.
-#include "plugin/filters.h"
-#include "plugin/registry.h"
+#include "transition/filters.h"
+#include "transition/registry.h"
 #include "reduced/reduced.h"
+
+#include <iterator>
 
 namespace morvane {
 
 namespace {
 
 constexpr BuildRow kTwoFilterBuild[] = {
-    {accordRegistration, accordOfReducedBuildsCreate},
-    {bubblesRegistration, lensBubblesCreate},
+    {accordRegistration, &kAccordOfReducedBuilds},
+    {bubblesRegistration, nullptr, &lensBubblesOps},
 };
 
 }  // namespace
 
-FilterTable registeredFilters() {
-    return {kTwoFilterBuild, static_cast<int>(sizeof kTwoFilterBuild / sizeof kTwoFilterBuild[0])};
+BuildTable registeredFilters() {
+    return {kIdentifier, kNamespace, kDisplayName, kTwoFilterBuild, int(std::size(kTwoFilterBuild))};
 }
 
 }  // namespace morvane

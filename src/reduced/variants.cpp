@@ -9,57 +9,29 @@
 
 namespace morvane {
 
-namespace {
-
 // Accord: the pleats are only shaded, and the lower of two bands of rows is
 // pleated upward from the last row, so that the two bands are mirror images
 // of each other about the frame's middle row. (The bands of the planes after
 // the first are scaled by the format's subsampling unless it is RGB, which
 // the shared renderer does in every build: RGB is never subsampled.)
-constexpr AccordVariant kAccordOfReducedBuilds{.creases = false, .mirroredLowerPleats = true};
+const AccordVariant kAccordOfReducedBuilds{.creases = false, .mirroredLowerPleats = true};
 
 // FlipPage of the 13-filter build: the wedges and the spine are mid-grey in
 // the second and third planes of integer samples in every colour family, so
 // also in RGB.
-constexpr FlipPageVariant kFlipPageOfThirteenFilterBuild{.grey = FlipPageGrey::EveryColourPlane};
+const FlipPageVariant kFlipPageOfThirteenFilterBuild{.grey = FlipPageGrey::EveryColourPlane};
 
 // Paint of the 13-filter build: the rings of style 3 take the ring width R =
 // 2 W0 / N as a float, and each radius adds trunc(2 R) rather than twice the
 // truncated width, so 307 instead of 306 for 1920 samples and 25 frames.
-constexpr PaintVariant kPaintOfThirteenFilterBuild{.ringAddend = RingAddend::TwiceUnroundedWidth};
+const PaintVariant kPaintOfThirteenFilterBuild{.ringAddend = RingAddend::TwiceUnroundedWidth};
 
 // Scratch of the 13-filter build: scratches on 8-bit clips only; on 16-bit
 // and float clips every transition frame is clip A's.
-constexpr ScratchVariant kScratchOfThirteenFilterBuild{.onlyEightBit = true};
+const ScratchVariant kScratchOfThirteenFilterBuild{.onlyEightBit = true};
 
 // Ripple of the 13-filter build: on RGB clips the origin's row is mirrored,
 // so origin 1 (north) lies in the middle of the bottom row.
-constexpr RippleVariant kRippleOfThirteenFilterBuild{.rgbOriginRowMirrored = true};
-
-}  // namespace
-
-void VS_CC accordOfReducedBuildsCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
-    accordCreateWith(kAccordOfReducedBuilds, in, out, core, vsapi);
-}
-
-void VS_CC flipPageOfThirteenFilterBuildCreate(const VSMap *in, VSMap *out, void *, VSCore *core,
-                                               const VSAPI *vsapi) noexcept {
-    flipPageCreateWith(kFlipPageOfThirteenFilterBuild, in, out, core, vsapi);
-}
-
-void VS_CC paintOfThirteenFilterBuildCreate(const VSMap *in, VSMap *out, void *, VSCore *core,
-                                            const VSAPI *vsapi) noexcept {
-    paintCreateWith(kPaintOfThirteenFilterBuild, in, out, core, vsapi);
-}
-
-void VS_CC scratchOfThirteenFilterBuildCreate(const VSMap *in, VSMap *out, void *, VSCore *core,
-                                              const VSAPI *vsapi) noexcept {
-    scratchCreateWith(kScratchOfThirteenFilterBuild, in, out, core, vsapi);
-}
-
-void VS_CC rippleOfThirteenFilterBuildCreate(const VSMap *in, VSMap *out, void *, VSCore *core,
-                                             const VSAPI *vsapi) noexcept {
-    rippleCreateWith(kRippleOfThirteenFilterBuild, in, out, core, vsapi);
-}
+const RippleVariant kRippleOfThirteenFilterBuild{.rgbOriginRowMirrored = true};
 
 }  // namespace morvane

@@ -3,9 +3,9 @@
 // shrink away over clip B. The disc content turns by nturns full turns over
 // the transition, the later disc of a row winning where neighbours overlap.
 #include "pattern/disc_primitives.h"
-#include "plugin/filters.h"
-#include "plugin/samples.h"
-#include "plugin/transition.h"
+#include "transition/filters.h"
+#include "transition/samples.h"
+#include "transition/transition.h"
 #include "rotate/rotation_primitives.h"
 
 #include <algorithm>
@@ -29,7 +29,7 @@ struct Disco {
         const int w = d.viA.width, h = d.viA.height;
         // The default is not held to the width and height tests: on a wide
         // frame it may give more than 16 discs a row.
-        const bool radGiven = in.vsapi->propNumElements(in.in, "rad") > 0;
+        const bool radGiven = in.given("rad");
         o.rad = in.integer("rad", std::max(std::min(w, h) / 16, 8));
         if (radGiven && (o.rad < w / 16 || o.rad < h / 16 || o.rad < 8))
             return "Disco: too many discs. No more than 16 discs per dimension and each disc radius atleast 8 pixels ";
@@ -47,18 +47,17 @@ struct Disco {
         return int(turned % 360);
     }
 
-    static const VSFrameRef *render(const RenderCall &call, const Options &o) {
-        const VSAPI *vsapi = call.vsapi;
+    static Rendered render(const RenderCall &call, const Options &o) {
         const int n = call.d.overlapFrames;
         const int grown = int(int64_t(call.k + 1) * o.rad / (int64_t(n) + 2));
         if (grown <= 2)
             return call.frameA;
-        const VSFrameRef *background = o.emerge ? call.frameA : call.frameB;
-        const VSFrameRef *discs = o.emerge ? call.frameB : call.frameA;
+        const SourceFrame *background = o.emerge ? call.frameA : call.frameB;
+        const SourceFrame *discs = o.emerge ? call.frameB : call.frameA;
         // No disc fits a frame no higher than the radius.
-        if (o.rad >= vsapi->getFrameHeight(call.frameA, 0))
-            return vsapi->copyFrame(background, call.core);
-        VSFrameRef *out = newOutputFrame(call, background);
+        if (o.rad >= call.frameA->height(0))
+            return copyOfSource(call, background);
+        NewFrame out = newOutputFrame(call, background);
         drawGrid(call, background, discs, out, o.emerge ? grown : o.rad - grown, angleOf(call.k, n, o.nturns), o);
         return out;
     }
@@ -70,12 +69,11 @@ struct Disco {
     // Discs row by row, left to right, every one reading the untouched disc
     // frame; centres at rad, rad + step, ... with step 1.6 radii. The frame
     // is drawn band by band, each band's discs in the same order.
-    static void drawGrid(const RenderCall &call, const VSFrameRef *background, const VSFrameRef *discs,
-                         VSFrameRef *out, int radius, int angle, const Options &o) {
-        const VSAPI *vsapi = call.vsapi;
-        const VSFormat *format = call.d.viA.format;
-        const int w = vsapi->getFrameWidth(call.frameA, 0);
-        const int h = vsapi->getFrameHeight(call.frameA, 0);
+    static void drawGrid(const RenderCall &call, const SourceFrame *background, const SourceFrame *discs,
+                         NewFrame &out, int radius, int angle, const Options &o) {
+        const Format *format = &call.d.viA.format;
+        const int w = call.frameA->width(0);
+        const int h = call.frameA->height(0);
         const int64_t step = int64_t(double(o.rad) * 1.6);
         const int planes = format->numPlanes;
         const int shiftW = chromaShiftW(format, 1);
@@ -86,9 +84,9 @@ struct Disco {
             TurnPlanes<const T> back{}, src{};
             TurnPlanes<T> dst{};
             for (int p = 0; p < planes; p++) {
-                back[p] = readPlane<T>(background, p, vsapi);
-                src[p] = readPlane<T>(discs, p, vsapi);
-                dst[p] = writePlane<T>(out, p, vsapi);
+                back[p] = readPlane<T>(background, p);
+                src[p] = readPlane<T>(discs, p);
+                dst[p] = writePlane<T>(&out, p);
             }
             for (int first = 0; first < h; first += kBandRows) {
                 const int end = std::min(h, first + kBandRows);
@@ -112,11 +110,7 @@ struct Disco {
 
 }  // namespace
 
-void VS_CC discoCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
-    createTransition<Disco>(in, out, core, vsapi);
-}
-
 const FilterRegistration discoRegistration{
-    "Disco", "clip:clip;clipb:clip;overlap:float:opt;emerge:int:opt;rad:int:opt;nturns:int:opt;", discoCreate};
+    "Disco", "clip:clip;clipb:clip;overlap:float:opt;emerge:int:opt;rad:int:opt;nturns:int:opt;", &filterOps<Disco>};
 
 }  // namespace morvane

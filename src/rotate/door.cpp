@@ -2,9 +2,9 @@
 // hinges on the left and right edges (or the top and bottom ones). Either the
 // leaves of clip A swing open and uncover clip B, or the leaves of clip B
 // swing shut over clip A and end closed on the last transition frame.
-#include "plugin/filters.h"
-#include "plugin/samples.h"
-#include "plugin/transition.h"
+#include "transition/filters.h"
+#include "transition/samples.h"
+#include "transition/transition.h"
 #include "rotate/square_to_quad.h"
 
 #include <algorithm>
@@ -195,16 +195,15 @@ void drawLeaves(const DoorPlanes<T> &p, const Leaf &leaf, const ProjectiveMatrix
 }
 
 template <typename T>
-void drawDoor(const RenderCall &call, const VSFrameRef *doorFrame, const VSFrameRef *background, VSFrameRef *out,
+void drawDoor(const RenderCall &call, const SourceFrame *doorFrame, const SourceFrame *background, NewFrame &out,
               const Leaf &leaf, const ProjectiveMatrix &inverse, bool vert) {
-    const VSAPI *vsapi = call.vsapi;
-    const VSFormat *format = call.d.viA.format;
+    const Format *format = &call.d.viA.format;
     DoorPlanes<T> p{};
     p.count = format->numPlanes > 1 ? 3 : 1;
     for (int i = 0; i < p.count; i++) {
-        p.out[i] = writePlane<T>(out, i, vsapi);
-        p.door[i] = readPlane<T>(doorFrame, i, vsapi);
-        p.back[i] = readPlane<T>(background, i, vsapi);
+        p.out[i] = writePlane<T>(&out, i);
+        p.door[i] = readPlane<T>(doorFrame, i);
+        p.back[i] = readPlane<T>(background, i);
     }
     p.shiftW = chromaShiftW(format, 1);
     p.shiftH = chromaShiftH(format, 1);
@@ -227,12 +226,11 @@ struct Door {
         return nullptr;
     }
 
-    static const VSFrameRef *render(const RenderCall &call, const Options &o) {
-        const VSAPI *vsapi = call.vsapi;
-        const int w = vsapi->getFrameWidth(call.frameA, 0);
-        const int h = vsapi->getFrameHeight(call.frameA, 0);
-        const VSFrameRef *doorFrame = o.open ? call.frameA : call.frameB;
-        const VSFrameRef *background = o.open ? call.frameB : call.frameA;
+    static Rendered render(const RenderCall &call, const Options &o) {
+        const int w = call.frameA->width(0);
+        const int h = call.frameA->height(0);
+        const SourceFrame *doorFrame = o.open ? call.frameA : call.frameB;
+        const SourceFrame *background = o.open ? call.frameB : call.frameA;
         const DoorSteps s = doorSteps(call.k, call.d.overlapFrames, w, h, o.open);
         // Leaves all but closed show the door picture whole: clip A before
         // opening, clip B once shut.
@@ -242,9 +240,9 @@ struct Door {
         ProjectiveMatrix forward, inverse;
         if (squareToQuad(leaf.corners, forward, inverse) != 0)
             return doorFrame;
-        VSFrameRef *out = newOutputFrame(call, background);
+        NewFrame out = newOutputFrame(call, background);
         // Samples are only moved: any kind of a given width is copied alike.
-        switch (call.d.viA.format->bytesPerSample) {
+        switch (call.d.viA.format.bytesPerSample) {
         case 1:
             drawDoor<uint8_t>(call, doorFrame, background, out, leaf, inverse, o.vert);
             break;
@@ -261,11 +259,7 @@ struct Door {
 
 }  // namespace
 
-void VS_CC doorCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
-    createTransition<Door>(in, out, core, vsapi);
-}
-
 const FilterRegistration doorRegistration{"Door", "clip:clip;clipb:clip;overlap:float:opt;open:int:opt;vert:int:opt;",
-                                          doorCreate};
+                                          &filterOps<Door>};
 
 }  // namespace morvane

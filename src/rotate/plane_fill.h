@@ -2,7 +2,7 @@
 // colour.
 #pragma once
 
-#include "plugin/samples.h"
+#include "transition/samples.h"
 
 #include <algorithm>
 #include <cstdint>

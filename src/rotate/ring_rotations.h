@@ -10,7 +10,7 @@
 // the aligned radius is not greater than w or w is not positive.
 #pragma once
 
-#include "plugin/samples.h"
+#include "transition/samples.h"
 #include "rotate/plane_fill.h"
 #include "rotate/rotation_primitives.h"
 

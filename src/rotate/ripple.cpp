@@ -3,13 +3,11 @@
 // growing circle (or fades in under the waves); last the waves die away over
 // clip B. With merge the colour fades out on the way and comes back at the end.
 #include "rotate/ripple.h"
-#include "plugin/filters.h"
-#include "plugin/samples.h"
-#include "plugin/transition.h"
+#include "transition/filters.h"
+#include "transition/samples.h"
+#include "transition/transition.h"
 #include "rotate/base_copy.h"
 #include "rotate/plane_fill.h"
-
-#include <VSHelper.h>
 
 #include <algorithm>
 #include <cmath>
@@ -392,12 +390,12 @@ void rippleCrossFade(const PlaneView<const T> a, const PlaneView<const T> b, con
 
 enum class Family { OnePlane, Yuv, Rgb, Other };
 
-Family familyOf(const VSFormat *format) {
+Family familyOf(const Format *format) {
     if (format->numPlanes == 1)
         return Family::OnePlane;
-    if (format->colorFamily == cmYUV)
+    if (format->colorFamily == ColourFamily::YUV)
         return Family::Yuv;
-    if (format->colorFamily == cmRGB)
+    if (format->colorFamily == ColourFamily::RGB)
         return Family::Rgb;
     return Family::Other;
 }
@@ -459,7 +457,7 @@ struct Ripple {
         const Place &place = places[o.origin];
         o.originX = place.x;
         o.originY = place.y;
-        if (o.variant.rgbOriginRowMirrored && d.viA.format->colorFamily == cmRGB)
+        if (o.variant.rgbOriginRowMirrored && d.viA.format.colorFamily == ColourFamily::RGB)
             o.originY = int(h - 1) - o.originY;
         o.maxRadius = o.origin == 0 ? int(0.5 * double(float(std::sqrt(double(full))))) : floatRoot(place.reach);
 
@@ -481,40 +479,38 @@ struct Ripple {
             o.distanceStart[dist] = leastSquareWithRoot(int(dist));
     }
 
-    static const VSFrameRef *render(const RenderCall &call, const Options &o) {
-        const VSAPI *vsapi = call.vsapi;
+    static Rendered render(const RenderCall &call, const Options &o) {
         const int n = call.d.overlapFrames;
         const int third = n / 3;
-        const VSFrameRef *base = call.k < n - third ? call.frameA : call.frameB;
-        const Family family = familyOf(call.d.viA.format);
+        const SourceFrame *base = call.k < n - third ? call.frameA : call.frameB;
+        const Family family = familyOf(&call.d.viA.format);
         // Three-plane formats of other colour families keep the plain copy
         // when the colour fades.
         if (family == Family::Other && o.merge)
-            return vsapi->copyFrame(base, call.core);
+            return copyOfSource(call, base);
         // Clip B fading in under the waves: the chroma of 8-bit and 16-bit
         // YUV is filled grey, red and blue of RGB become copies of green;
         // those planes are written whole, not copied first.
         unsigned planes = 7;
         const bool fading = o.merge && call.k > third && call.k <= n - third;
-        if (fading && family == Family::Yuv && sampleKindOf(call.d.viA.format) != SampleKind::Float)
+        if (fading && family == Family::Yuv && sampleKindOf(&call.d.viA.format) != SampleKind::Float)
             planes = 1;
         else if (fading && family == Family::Rgb)
             planes = 2;
-        VSFrameRef *out = newCopyOf(call, base, planes);
-        withSampleType(sampleKindOf(call.d.viA.format), [&]<typename T>() { drawFrame<T>(call, o, family, out); });
+        NewFrame out = newCopyOf(call, base, planes);
+        withSampleType(sampleKindOf(&call.d.viA.format), [&]<typename T>() { drawFrame<T>(call, o, family, out); });
         return out;
     }
 
     template <typename T>
-    static void drawFrame(const RenderCall &call, const Options &o, Family family, VSFrameRef *frame) {
-        const VSAPI *vsapi = call.vsapi;
-        const VSFormat *format = call.d.viA.format;
+    static void drawFrame(const RenderCall &call, const Options &o, Family family, NewFrame &frame) {
+        const Format *format = &call.d.viA.format;
         RipplePlanes<T> p{};
         const int planes = family == Family::OnePlane ? 1 : 3;
         for (int i = 0; i < planes; i++) {
-            p.a[i] = readPlane<T>(call.frameA, i, vsapi);
-            p.b[i] = readPlane<T>(call.frameB, i, vsapi);
-            p.out[i] = writePlane<T>(frame, i, vsapi);
+            p.a[i] = readPlane<T>(call.frameA, i);
+            p.b[i] = readPlane<T>(call.frameB, i);
+            p.out[i] = writePlane<T>(&frame, i);
         }
         p.shiftW = chromaShiftW(format, 1);
         p.shiftH = chromaShiftH(format, 1);
@@ -591,9 +587,9 @@ struct Ripple {
             } else {
                 rippleCrossFade(p.a[1], p.b[1], p.out[1], wave, r, wA, wB);
                 for (int c = 0; c <= 2; c += 2)
-                    vs_bitblt(p.out[c].data, int(p.out[c].stride * sizeof(T)), p.out[1].data,
-                              int(p.out[1].stride * sizeof(T)), size_t(p.out[1].width) * sizeof(T),
-                              size_t(p.out[1].height));
+                    copyRows(reinterpret_cast<uint8_t *>(p.out[c].data), p.out[c].stride * ptrdiff_t(sizeof(T)),
+                             reinterpret_cast<const uint8_t *>(p.out[1].data), p.out[1].stride * ptrdiff_t(sizeof(T)),
+                             size_t(p.out[1].width) * sizeof(T), size_t(p.out[1].height));
             }
             return;
         }
@@ -620,17 +616,8 @@ struct Ripple {
 
 }  // namespace
 
-void rippleCreateWith(const RippleVariant &variant, const VSMap *in, VSMap *out, VSCore *core,
-                      const VSAPI *vsapi) noexcept {
-    createTransition<Ripple>(in, out, core, vsapi, variant);
-}
-
-void VS_CC rippleCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
-    rippleCreateWith(RippleVariant{}, in, out, core, vsapi);
-}
-
 const FilterRegistration rippleRegistration{
     "Ripple", "clip:clip;clipb:clip;overlap:float:opt;origin:int:opt;amp:int:opt;wlength:int:opt;merge:int:opt;",
-    rippleCreate};
+    &filterOps<Ripple>};
 
 }  // namespace morvane

@@ -3,8 +3,6 @@
 // (reduced/variants.cpp).
 #pragma once
 
-#include <VapourSynth.h>
-
 namespace morvane {
 
 struct RippleVariant {
@@ -13,9 +11,5 @@ struct RippleVariant {
     // originX, the reach and the wave table stay as they are.
     bool rgbOriginRowMirrored = false;
 };
-
-// Ripple's create function with a build's variant of it.
-void rippleCreateWith(const RippleVariant &variant, const VSMap *in, VSMap *out, VSCore *core,
-                      const VSAPI *vsapi) noexcept;
 
 }  // namespace morvane

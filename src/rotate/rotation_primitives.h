@@ -5,7 +5,7 @@
 // interpolation, no blending.
 #pragma once
 
-#include "plugin/samples.h"
+#include "transition/samples.h"
 
 #include <algorithm>
 #include <array>

@@ -3,9 +3,9 @@
 // its own rectangle. Opening, the doors carry clip A and swing away over clip
 // B; closing, doors of clip B swing shut over clip A.
 #include "pattern/disc_primitives.h"
-#include "plugin/filters.h"
-#include "plugin/samples.h"
-#include "plugin/transition.h"
+#include "transition/filters.h"
+#include "transition/samples.h"
+#include "transition/transition.h"
 #include "rotate/rotation_primitives.h"
 
 #include <algorithm>
@@ -100,7 +100,7 @@ struct Swing {
         }
         // RGB pictures are mirrored top to bottom: so are the hinges, and the
         // sense of turning with them.
-        if (d.viA.format->colorFamily == cmRGB)
+        if (d.viA.format.colorFamily == ColourFamily::RGB)
             for (int i = 0; i < o.ndoors; i++) {
                 o.hingeY[i] = dh - 1 - o.hingeY[i];
                 o.turnSign[i] = -o.turnSign[i];
@@ -113,10 +113,10 @@ struct Swing {
         return int(float(std::sqrt(double(dw * dw + dh * dh))));
     }
 
-    static const VSFrameRef *render(const RenderCall &call, const Options &o) {
-        const VSFrameRef *doors = o.open ? call.frameA : call.frameB;
-        const VSFrameRef *base = o.open ? call.frameB : call.frameA;
-        VSFrameRef *out = newOutputFrame(call, base);
+    static Rendered render(const RenderCall &call, const Options &o) {
+        const SourceFrame *doors = o.open ? call.frameA : call.frameB;
+        const SourceFrame *base = o.open ? call.frameB : call.frameA;
+        NewFrame out = newOutputFrame(call, base);
         int angle = travelled(call.k, call.d.overlapFrames, 90);
         if (!o.open)
             angle = 90 - angle;
@@ -139,11 +139,10 @@ struct Swing {
     // of them, while they are in the cache.
     static constexpr int kBandRows = 64;
 
-    static void drawDoors(const RenderCall &call, const VSFrameRef *base, const VSFrameRef *doors, VSFrameRef *out,
+    static void drawDoors(const RenderCall &call, const SourceFrame *base, const SourceFrame *doors, NewFrame &out,
                           int angle, const Options &o) {
-        const VSAPI *vsapi = call.vsapi;
-        const VSFormat *format = call.d.viA.format;
-        const int h = vsapi->getFrameHeight(out, 0);
+        const Format *format = &call.d.viA.format;
+        const int h = out.height(0);
         const int planes = format->numPlanes;
         const int shiftW = chromaShiftW(format, 1);
         const int shiftH = chromaShiftH(format, 1);
@@ -152,9 +151,9 @@ struct Swing {
             TurnPlanes<const T> back{}, src{};
             TurnPlanes<T> dst{};
             for (int p = 0; p < planes; p++) {
-                back[p] = readPlane<T>(base, p, vsapi);
-                src[p] = readPlane<T>(doors, p, vsapi);
-                dst[p] = writePlane<T>(out, p, vsapi);
+                back[p] = readPlane<T>(base, p);
+                src[p] = readPlane<T>(doors, p);
+                dst[p] = writePlane<T>(&out, p);
             }
             for (int first = 0; first < h; first += kBandRows) {
                 const int end = std::min(h, first + kBandRows);
@@ -184,12 +183,8 @@ struct Swing {
 
 }  // namespace
 
-void VS_CC swingCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
-    createTransition<Swing>(in, out, core, vsapi);
-}
-
 const FilterRegistration swingRegistration{
     "Swing", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;open:int:opt;ndoors:int:opt;corner:int:opt;",
-    swingCreate};
+    &filterOps<Swing>};
 
 }  // namespace morvane

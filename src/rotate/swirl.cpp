@@ -2,9 +2,9 @@
 // angles that grow with the radius and advance frame by frame. The whirl grows
 // over clip A, fades to grey, cross-fades to clip B, takes on clip B's colour
 // and shrinks back to the centre; one-plane formats skip the colour.
-#include "plugin/filters.h"
-#include "plugin/samples.h"
-#include "plugin/transition.h"
+#include "transition/filters.h"
+#include "transition/samples.h"
+#include "transition/transition.h"
 #include "rotate/base_copy.h"
 #include "rotate/plane_fill.h"
 #include "rotate/ring_rotations.h"
@@ -19,12 +19,12 @@ namespace {
 
 enum class Family { OnePlane, Yuv, Rgb, Other };
 
-Family familyOf(const VSFormat *format) {
+Family familyOf(const Format *format) {
     if (format->numPlanes == 1)
         return Family::OnePlane;
-    if (format->colorFamily == cmYUV)
+    if (format->colorFamily == ColourFamily::YUV)
         return Family::Yuv;
-    if (format->colorFamily == cmRGB)
+    if (format->colorFamily == ColourFamily::RGB)
         return Family::Rgb;
     return Family::Other;
 }
@@ -113,9 +113,9 @@ struct Swirl {
         return nullptr;
     }
 
-    static const VSFrameRef *render(const RenderCall &call, const Options &o) {
+    static Rendered render(const RenderCall &call, const Options &o) {
         const int f = call.d.overlapFrames / 5;
-        const Family family = familyOf(call.d.viA.format);
+        const Family family = familyOf(&call.d.viA.format);
         // While the grey whirl cross-fades, the chroma of YUV is filled grey
         // and red and blue of RGB become copies of green: those planes are
         // written whole, not copied first.
@@ -124,22 +124,21 @@ struct Swirl {
             planes = 1;
         else if (call.k > 2 * f && call.k <= 3 * f && family == Family::Rgb)
             planes = 2;
-        VSFrameRef *out = newCopyOf(call, call.k < 2 * f ? call.frameA : call.frameB, planes);
-        withSampleType(sampleKindOf(call.d.viA.format), [&]<typename T>() { drawFrame<T>(call, o, out); });
+        NewFrame out = newCopyOf(call, call.k < 2 * f ? call.frameA : call.frameB, planes);
+        withSampleType(sampleKindOf(&call.d.viA.format), [&]<typename T>() { drawFrame<T>(call, o, out); });
         return out;
     }
 
     template <typename T>
-    static void drawFrame(const RenderCall &call, const Options &o, VSFrameRef *frame) {
-        const VSAPI *vsapi = call.vsapi;
-        const VSFormat *format = call.d.viA.format;
+    static void drawFrame(const RenderCall &call, const Options &o, NewFrame &frame) {
+        const Format *format = &call.d.viA.format;
         const Family family = familyOf(format);
         SwirlPlanes<T> p{};
         p.count = family == Family::OnePlane ? 1 : 3;
         for (int i = 0; i < p.count; i++) {
-            p.a[i] = readPlane<T>(call.frameA, i, vsapi);
-            p.b[i] = readPlane<T>(call.frameB, i, vsapi);
-            p.out[i] = writePlane<T>(frame, i, vsapi);
+            p.a[i] = readPlane<T>(call.frameA, i);
+            p.b[i] = readPlane<T>(call.frameB, i);
+            p.out[i] = writePlane<T>(&frame, i);
         }
         p.shiftW = chromaShiftW(format, 1);
         p.shiftH = chromaShiftH(format, 1);
@@ -213,11 +212,7 @@ struct Swirl {
 
 }  // namespace
 
-void VS_CC swirlCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
-    createTransition<Swirl>(in, out, core, vsapi);
-}
-
 const FilterRegistration swirlRegistration{"Swirl", "clip:clip;clipb:clip;overlap:float:opt;qr:int:opt;dir:int:opt;",
-                                           swirlCreate};
+                                           &filterOps<Swirl>};
 
 }  // namespace morvane

@@ -3,10 +3,8 @@
 // is read or written through its own stride.
 #pragma once
 
-#include "plugin/samples.h"
-
-#include <VSHelper.h>
-#include <VapourSynth.h>
+#include "transition/frames.h"
+#include "transition/samples.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,17 +33,15 @@ struct Block {
     int srcX, srcY, dstX, dstY, cols, rows;
 };
 
-// One vs_bitblt of the block; an empty block copies nothing.
-inline void copyBlock(VSFrameRef *out, const VSFrameRef *src, int plane, int bytesPerSample, const Block &b,
-                      const VSAPI *vsapi) {
+// One copyRows of the block; an empty block copies nothing.
+inline void copyBlock(NewFrame &out, const FramePlanes &src, int plane, int bytesPerSample, const Block &b) {
     if (b.cols <= 0 || b.rows <= 0)
         return;
-    const int srcStride = vsapi->getStride(src, plane);
-    const int dstStride = vsapi->getStride(out, plane);
-    const uint8_t *from =
-        vsapi->getReadPtr(src, plane) + ptrdiff_t(b.srcY) * srcStride + ptrdiff_t(b.srcX) * bytesPerSample;
-    uint8_t *to = vsapi->getWritePtr(out, plane) + ptrdiff_t(b.dstY) * dstStride + ptrdiff_t(b.dstX) * bytesPerSample;
-    vs_bitblt(to, dstStride, from, srcStride, size_t(b.cols) * bytesPerSample, size_t(b.rows));
+    const ptrdiff_t srcStride = src.stride(plane);
+    const ptrdiff_t dstStride = out.stride(plane);
+    const uint8_t *from = src.readPtr(plane) + ptrdiff_t(b.srcY) * srcStride + ptrdiff_t(b.srcX) * bytesPerSample;
+    uint8_t *to = out.writePtr(plane) + ptrdiff_t(b.dstY) * dstStride + ptrdiff_t(b.dstX) * bytesPerSample;
+    copyRows(to, dstStride, from, srcStride, size_t(b.cols) * bytesPerSample, size_t(b.rows));
 }
 
 // Two blocks over the same rows, such as the side-by-side column strips of
@@ -53,19 +49,19 @@ inline void copyBlock(VSFrameRef *out, const VSFrameRef *src, int plane, int byt
 // pass and both sources are read in step with it, which the prefetcher
 // follows far better than two passes of short, far-apart row pieces. Other
 // pairs are copied one block after the other.
-inline void copyBlockPair(VSFrameRef *out, int plane, int bytesPerSample, const VSFrameRef *srcA, const Block &a,
-                          const VSFrameRef *srcB, const Block &b, const VSAPI *vsapi) {
+inline void copyBlockPair(NewFrame &out, int plane, int bytesPerSample, const FramePlanes &srcA, const Block &a,
+                          const FramePlanes &srcB, const Block &b) {
     if (a.rows != b.rows || a.srcY != b.srcY || a.dstY != b.dstY || a.cols <= 0 || b.cols <= 0) {
-        copyBlock(out, srcA, plane, bytesPerSample, a, vsapi);
-        copyBlock(out, srcB, plane, bytesPerSample, b, vsapi);
+        copyBlock(out, srcA, plane, bytesPerSample, a);
+        copyBlock(out, srcB, plane, bytesPerSample, b);
         return;
     }
-    const ptrdiff_t srcStrideA = vsapi->getStride(srcA, plane);
-    const ptrdiff_t srcStrideB = vsapi->getStride(srcB, plane);
-    const ptrdiff_t dstStride = vsapi->getStride(out, plane);
-    const uint8_t *fromA = vsapi->getReadPtr(srcA, plane) + a.srcY * srcStrideA + ptrdiff_t(a.srcX) * bytesPerSample;
-    const uint8_t *fromB = vsapi->getReadPtr(srcB, plane) + b.srcY * srcStrideB + ptrdiff_t(b.srcX) * bytesPerSample;
-    uint8_t *to = vsapi->getWritePtr(out, plane) + a.dstY * dstStride;
+    const ptrdiff_t srcStrideA = srcA.stride(plane);
+    const ptrdiff_t srcStrideB = srcB.stride(plane);
+    const ptrdiff_t dstStride = out.stride(plane);
+    const uint8_t *fromA = srcA.readPtr(plane) + a.srcY * srcStrideA + ptrdiff_t(a.srcX) * bytesPerSample;
+    const uint8_t *fromB = srcB.readPtr(plane) + b.srcY * srcStrideB + ptrdiff_t(b.srcX) * bytesPerSample;
+    uint8_t *to = out.writePtr(plane) + a.dstY * dstStride;
     const ptrdiff_t toA = ptrdiff_t(a.dstX) * bytesPerSample;
     const ptrdiff_t toB = ptrdiff_t(b.dstX) * bytesPerSample;
     const size_t bytesA = size_t(a.cols) * bytesPerSample;
@@ -95,34 +91,33 @@ inline void pasteRow(uint8_t *to, const uint8_t *still, const uint8_t *piece, si
 
 // One plane of the output made of the still picture in place with block b of
 // the moving picture over it; every sample is written once. Rows above and
-// below the block, and whole-width blocks, go as one vs_bitblt each; the
+// below the block, and whole-width blocks, go as one copyRows each; the
 // block's rows otherwise go row by row, the still picture's pieces beside
 // the moving one. An empty block leaves the still picture whole.
-inline void pasteBlock(VSFrameRef *out, const VSFrameRef *still, const VSFrameRef *moving, int plane,
-                       int bytesPerSample, const Block &b, const VSAPI *vsapi) {
-    const int w = vsapi->getFrameWidth(out, plane);
-    const int h = vsapi->getFrameHeight(out, plane);
-    const ptrdiff_t outStride = vsapi->getStride(out, plane);
-    const ptrdiff_t stillStride = vsapi->getStride(still, plane);
-    const ptrdiff_t movingStride = vsapi->getStride(moving, plane);
-    uint8_t *to = vsapi->getWritePtr(out, plane);
-    const uint8_t *from = vsapi->getReadPtr(still, plane);
+inline void pasteBlock(NewFrame &out, const FramePlanes &still, const FramePlanes &moving, int plane,
+                       int bytesPerSample, const Block &b) {
+    const int w = out.width(plane);
+    const int h = out.height(plane);
+    const ptrdiff_t outStride = out.stride(plane);
+    const ptrdiff_t stillStride = still.stride(plane);
+    const ptrdiff_t movingStride = moving.stride(plane);
+    uint8_t *to = out.writePtr(plane);
+    const uint8_t *from = still.readPtr(plane);
     const size_t rowBytes = size_t(w) * bytesPerSample;
     const auto stillRows = [&](int first, int count) {
         if (count > 0)
-            vs_bitblt(to + first * outStride, int(outStride), from + first * stillStride, int(stillStride), rowBytes,
-                      size_t(count));
+            copyRows(to + first * outStride, outStride, from + first * stillStride, stillStride, rowBytes,
+                     size_t(count));
     };
     if (b.cols <= 0 || b.rows <= 0) {
         stillRows(0, h);
         return;
     }
     stillRows(0, b.dstY);
-    const uint8_t *piece =
-        vsapi->getReadPtr(moving, plane) + b.srcY * movingStride + ptrdiff_t(b.srcX) * bytesPerSample;
+    const uint8_t *piece = moving.readPtr(plane) + b.srcY * movingStride + ptrdiff_t(b.srcX) * bytesPerSample;
     uint8_t *dst = to + b.dstY * outStride;
     if (b.cols == w) {
-        vs_bitblt(dst, int(outStride), piece, int(movingStride), rowBytes, size_t(b.rows));
+        copyRows(dst, outStride, piece, movingStride, rowBytes, size_t(b.rows));
     } else {
         const uint8_t *src = from + b.dstY * stillStride;
         const size_t first = size_t(b.dstX) * bytesPerSample;

@@ -1,12 +1,10 @@
 // Push: clip A moves out of the picture in one of four directions and clip B
 // follows it in, attached to A's trailing edge, like two frames on a film
 // strip. Each plane is two block copies that together write every sample.
-#include "plugin/filters.h"
-#include "plugin/samples.h"
-#include "plugin/transition.h"
+#include "transition/filters.h"
+#include "transition/samples.h"
+#include "transition/transition.h"
 #include "slide/blocks.h"
-
-#include <VSHelper.h>
 
 namespace morvane {
 
@@ -32,18 +30,17 @@ struct Push {
         return nullptr;
     }
 
-    static const VSFrameRef *render(const RenderCall &call, const Options &o) {
-        const VSAPI *vsapi = call.vsapi;
-        const VSFormat *format = call.d.viA.format;
+    static Rendered render(const RenderCall &call, const Options &o) {
+        const Format *format = &call.d.viA.format;
         const int n = call.d.overlapFrames;
         const bool vertical = isVertical(o.dir);
-        const int V = travelled(call.k, n, vsapi->getFrameHeight(call.frameA, 0));
-        const int U = travelled(call.k, n, vsapi->getFrameWidth(call.frameA, 0));
+        const int V = travelled(call.k, n, call.frameA->height(0));
+        const int U = travelled(call.k, n, call.frameA->width(0));
 
         // Any plane may decide: under 2 samples moved keeps clip A, under 2
         // samples of clip A left gives clip B. The first such plane wins.
         for (int p = 0; p < format->numPlanes; p++) {
-            const BytePlane geo = bytePlane(call.frameA, format, p, vsapi);
+            const BytePlane geo = bytePlane(call.frameA, format, p);
             const int d = displacementOf(geo, vertical, V, U);
             const int extent = vertical ? geo.height : geo.width;
             if (d < 2)
@@ -52,20 +49,20 @@ struct Push {
                 return call.frameB;
         }
 
-        VSFrameRef *out = newOutputFrame(call, call.frameA);
+        NewFrame out = newOutputFrame(call, call.frameA);
         // Up and left move clip A towards index 0; right and down away from it.
         const bool towardsZero = o.dir == Up || o.dir == Left;
         for (int p = 0; p < format->numPlanes; p++) {
-            const BytePlane geo = bytePlane(call.frameA, format, p, vsapi);
+            const BytePlane geo = bytePlane(call.frameA, format, p);
             const int d = displacementOf(geo, vertical, V, U);
             const int extent = vertical ? geo.height : geo.width;
             const int bps = geo.bytesPerSample;
             if (towardsZero)
-                copyBlockPair(out, p, bps, call.frameA, strip(geo, vertical, d, 0, extent - d), call.frameB,
-                              strip(geo, vertical, 0, extent - d, d), vsapi);
+                copyBlockPair(out, p, bps, *call.frameA, strip(geo, vertical, d, 0, extent - d), *call.frameB,
+                              strip(geo, vertical, 0, extent - d, d));
             else
-                copyBlockPair(out, p, bps, call.frameA, strip(geo, vertical, 0, d, extent - d), call.frameB,
-                              strip(geo, vertical, extent - d, 0, d), vsapi);
+                copyBlockPair(out, p, bps, *call.frameA, strip(geo, vertical, 0, d, extent - d), *call.frameB,
+                              strip(geo, vertical, extent - d, 0, d));
         }
         return out;
     }
@@ -73,10 +70,7 @@ struct Push {
 
 }  // namespace
 
-void VS_CC pushCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) {
-    createTransition<Push>(in, out, core, vsapi);
-}
-
-const FilterRegistration pushRegistration{"Push", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;", pushCreate};
+const FilterRegistration pushRegistration{"Push", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;",
+                                          &filterOps<Push>};
 
 }  // namespace morvane

@@ -2,13 +2,11 @@
 // directions a roll, a band showing the sheet's back mirrored, travels across
 // the picture; in the diagonal ones a triangle of the sheet grows or shrinks
 // from a corner with a mirrored curl along its edge.
-#include "plugin/filters.h"
-#include "plugin/samples.h"
-#include "plugin/transition.h"
+#include "transition/filters.h"
+#include "transition/samples.h"
+#include "transition/transition.h"
 #include "slide/blocks.h"
 #include "slide/mirror_run.h"
-
-#include <VSHelper.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -28,8 +26,9 @@ enum class Corner { TopLeft, TopRight, BottomLeft, BottomRight };
 // Float samples below 0 in the band and curl are written as 0 where a
 // plane's values start at 0 (luma, every plane of RGB); the colour-difference
 // planes of YUV and YCoCg hold -0.5 to 0.5 and are copied unchanged.
-BelowZero belowZeroOf(const VSFormat *format, int plane) {
-    const bool colourDifference = plane > 0 && (format->colorFamily == cmYUV || format->colorFamily == cmYCoCg);
+BelowZero belowZeroOf(const Format *format, int plane) {
+    const bool colourDifference =
+        plane > 0 && (format->colorFamily == ColourFamily::YUV || format->colorFamily == ColourFamily::YCoCg);
     return colourDifference ? BelowZero::Keep : BelowZero::Clamp;
 }
 
@@ -65,10 +64,11 @@ Corner cornerShape(int dir, bool rollin) {
 
 // Rows [first, first + count) of src copied in place into dst.
 template <typename T>
-void copyRows(const PlaneView<T> &dst, const PlaneView<const T> &src, int first, int count) {
+void copyPlaneRows(const PlaneView<T> &dst, const PlaneView<const T> &src, int first, int count) {
     if (count > 0)
-        vs_bitblt(dst.row(first), int(dst.stride * sizeof(T)), src.row(first), int(src.stride * sizeof(T)),
-                  size_t(dst.width) * sizeof(T), size_t(count));
+        copyRows(reinterpret_cast<uint8_t *>(dst.row(first)), dst.stride * ptrdiff_t(sizeof(T)),
+                 reinterpret_cast<const uint8_t *>(src.row(first)), src.stride * ptrdiff_t(sizeof(T)),
+                 size_t(dst.width) * sizeof(T), size_t(count));
 }
 
 // What a run of positions along a line (rows down a plane, or samples along
@@ -189,7 +189,7 @@ void rollBandPlane(const PlaneView<T> &dst, const PlaneView<const T> &base, cons
         if (run.source == Source::Mirrored)
             mirrorRun(src.data, src.stride, dst.data, dst.stride, span, w, belowZero);
         else
-            copyRows(dst, run.source == Source::Base ? base : src, run.first, run.end - run.first);
+            copyPlaneRows(dst, run.source == Source::Base ? base : src, run.first, run.end - run.first);
     }
 }
 
@@ -289,16 +289,15 @@ struct Roll {
 
     static void init(const TransitionData &, Options &o) { o.rollSize = 128; }
 
-    static const VSFrameRef *render(const RenderCall &call, const Options &o) {
+    static Rendered render(const RenderCall &call, const Options &o) {
         return isDiagonal(o.dir) ? renderCorner(call, o) : renderBand(call, o);
     }
 
     // The roll size r from plane 0, or the source frame to keep: clip A's
     // before the roll has travelled 8 samples, clip B's once under 8 remain.
-    static const VSFrameRef *rollSizeOf(const RenderCall &call, const Options &o, int *r) {
-        const VSAPI *vsapi = call.vsapi;
+    static const SourceFrame *rollSizeOf(const RenderCall &call, const Options &o, int *r) {
         const bool vertical = o.dir == North || o.dir == South;
-        const int extent = vertical ? vsapi->getFrameHeight(call.frameA, 0) : vsapi->getFrameWidth(call.frameA, 0);
+        const int extent = vertical ? call.frameA->height(0) : call.frameA->width(0);
         // Rounded down to a multiple of 8.
         const int v = travelled(call.k, call.d.overlapFrames, extent) & ~7;
         if (v < 8)
@@ -311,59 +310,57 @@ struct Roll {
         return *r < 4 ? call.frameB : nullptr;
     }
 
-    static const VSFrameRef *renderBand(const RenderCall &call, const Options &o) {
+    static Rendered renderBand(const RenderCall &call, const Options &o) {
         int r = 0;
-        if (const VSFrameRef *kept = rollSizeOf(call, o, &r))
+        if (const SourceFrame *kept = rollSizeOf(call, o, &r))
             return kept;
-        const VSAPI *vsapi = call.vsapi;
-        const VSFormat *format = call.d.viA.format;
+        const Format *format = &call.d.viA.format;
         // Straight rolls show clip B behind clip A rolling up, or clip A
         // behind clip B unrolling; the frame carries the base picture's
         // properties.
-        const VSFrameRef *moving = o.rollin ? call.frameA : call.frameB;
-        const VSFrameRef *base = o.rollin ? call.frameB : call.frameA;
-        VSFrameRef *out = newOutputFrame(call, base);
+        const SourceFrame *moving = o.rollin ? call.frameA : call.frameB;
+        const SourceFrame *base = o.rollin ? call.frameB : call.frameA;
+        NewFrame out = newOutputFrame(call, base);
         const Band shape = bandShape(o.dir, o.rollin);
         const bool vertical = shape == Band::Down || shape == Band::Up;
         withSampleType(sampleKindOf(format), [&]<typename T>() {
             for (int p = 0; p < format->numPlanes; p++) {
-                const PlaneView<T> dst = writePlane<T>(out, p, vsapi);
+                const PlaneView<T> dst = writePlane<T>(&out, p);
                 const int extent = vertical ? dst.height : dst.width;
                 int pos = travelled(call.k, call.d.overlapFrames, extent);
                 if (!o.rollin)
                     pos = extent - pos;
                 const int band = vertical ? r >> chromaShiftH(format, p) : r >> chromaShiftW(format, p);
-                rollBandPlane(dst, readPlane<T>(base, p, vsapi), readPlane<T>(moving, p, vsapi), shape, pos, band,
+                rollBandPlane(dst, readPlane<T>(base, p), readPlane<T>(moving, p), shape, pos, band,
                               belowZeroOf(format, p));
             }
         });
         return out;
     }
 
-    static const VSFrameRef *renderCorner(const RenderCall &call, const Options &o) {
-        const VSAPI *vsapi = call.vsapi;
-        const VSFormat *format = call.d.viA.format;
+    static Rendered renderCorner(const RenderCall &call, const Options &o) {
+        const Format *format = &call.d.viA.format;
         const int n = call.d.overlapFrames;
         // A triangle under 2 samples in some plane leaves clip A's frame,
         // whichever way the sheet moves.
         for (int p = 0; p < format->numPlanes; p++) {
-            const BytePlane geo = bytePlane(call.frameA, format, p, vsapi);
+            const BytePlane geo = bytePlane(call.frameA, format, p);
             if (travelled(call.k, n, int64_t(geo.width) * 2) < 2 || travelled(call.k, n, int64_t(geo.height) * 2) < 2)
                 return call.frameA;
         }
         // A triangle of clip B grows over clip A, or one of clip A shrinks
         // over clip B; the frame carries the base picture's properties.
-        const VSFrameRef *moving = o.rollin ? call.frameB : call.frameA;
-        const VSFrameRef *base = o.rollin ? call.frameA : call.frameB;
-        VSFrameRef *out = newOutputFrame(call, base);
+        const SourceFrame *moving = o.rollin ? call.frameB : call.frameA;
+        const SourceFrame *base = o.rollin ? call.frameA : call.frameB;
+        NewFrame out = newOutputFrame(call, base);
         const Corner shape = cornerShape(o.dir, o.rollin);
         withSampleType(sampleKindOf(format), [&]<typename T>() {
             for (int p = 0; p < format->numPlanes; p++) {
-                const PlaneView<T> dst = writePlane<T>(out, p, vsapi);
+                const PlaneView<T> dst = writePlane<T>(&out, p);
                 int b = travelled(call.k, n, int64_t(dst.height) * 2);
                 if (!o.rollin)
                     b = 2 * dst.height - b;
-                rollCornerPlane(dst, readPlane<T>(base, p, vsapi), readPlane<T>(moving, p, vsapi), shape, b,
+                rollCornerPlane(dst, readPlane<T>(base, p), readPlane<T>(moving, p), shape, b,
                                 o.rollSize, chromaShiftW(format, p), belowZeroOf(format, p));
             }
         });
@@ -373,11 +370,7 @@ struct Roll {
 
 }  // namespace
 
-void VS_CC rollCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) {
-    createTransition<Roll>(in, out, core, vsapi);
-}
-
 const FilterRegistration rollRegistration{"Roll", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;rollin:int:opt;",
-                                          rollCreate};
+                                          &filterOps<Roll>};
 
 }  // namespace morvane

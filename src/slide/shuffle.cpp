@@ -2,12 +2,10 @@
 // clip A slides away in dir while clip B slides the other way out from behind
 // it; in the second half both come back with clip B in front, covering A.
 // Each plane is two block copies that together write every sample.
-#include "plugin/filters.h"
-#include "plugin/samples.h"
-#include "plugin/transition.h"
+#include "transition/filters.h"
+#include "transition/samples.h"
+#include "transition/transition.h"
 #include "slide/blocks.h"
-
-#include <VSHelper.h>
 
 namespace morvane {
 
@@ -28,16 +26,15 @@ struct Shuffle {
         return nullptr;
     }
 
-    static const VSFrameRef *render(const RenderCall &call, const Options &o) {
-        const VSAPI *vsapi = call.vsapi;
-        const VSFormat *format = call.d.viA.format;
+    static Rendered render(const RenderCall &call, const Options &o) {
+        const Format *format = &call.d.viA.format;
         const int n = call.d.overlapFrames;
         const bool vertical = isVertical(o.dir);
         const bool secondHalf = call.k >= n / 2;
 
         // Any plane may decide, a small chroma plane included.
         for (int p = 0; p < format->numPlanes; p++) {
-            const BytePlane geo = bytePlane(call.frameA, format, p, vsapi);
+            const BytePlane geo = bytePlane(call.frameA, format, p);
             const int extent = vertical ? geo.height : geo.width;
             const int d = travelled(call.k, n, extent);
             if (d <= 1)
@@ -46,11 +43,11 @@ struct Shuffle {
                 return call.frameB;
         }
 
-        VSFrameRef *out = newOutputFrame(call, call.frameA);
+        NewFrame out = newOutputFrame(call, call.frameA);
         // Up and left move clip A towards index 0 first; right and down away.
         const bool towardsZero = o.dir == Up || o.dir == Left;
         for (int p = 0; p < format->numPlanes; p++) {
-            const BytePlane geo = bytePlane(call.frameA, format, p, vsapi);
+            const BytePlane geo = bytePlane(call.frameA, format, p);
             const int bps = geo.bytesPerSample;
             const int L = vertical ? geo.height : geo.width;
             const int d = travelled(call.k, n, L);
@@ -71,7 +68,7 @@ struct Shuffle {
                 a = strip(geo, vertical, L - 2 * s, L - s, s);
                 b = strip(geo, vertical, s, 0, L - s);
             }
-            copyBlockPair(out, p, bps, call.frameA, a, call.frameB, b, vsapi);
+            copyBlockPair(out, p, bps, *call.frameA, a, *call.frameB, b);
         }
         return out;
     }
@@ -79,11 +76,7 @@ struct Shuffle {
 
 }  // namespace
 
-void VS_CC shuffleCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) {
-    createTransition<Shuffle>(in, out, core, vsapi);
-}
-
 const FilterRegistration shuffleRegistration{"Shuffle", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;",
-                                             shuffleCreate};
+                                             &filterOps<Shuffle>};
 
 }  // namespace morvane

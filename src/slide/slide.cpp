@@ -2,9 +2,9 @@
 // slides in over clip A, or clip A slides out over clip B, in one of eight
 // directions; with dir 0 the moving picture is a centred rectangle that grows
 // or shrinks in place. Each plane is the still picture plus one block.
-#include "plugin/filters.h"
-#include "plugin/samples.h"
-#include "plugin/transition.h"
+#include "transition/filters.h"
+#include "transition/samples.h"
+#include "transition/transition.h"
 #include "slide/blocks.h"
 
 namespace morvane {
@@ -72,26 +72,25 @@ struct Slide {
         return shownBlock(o.slidein ? o.dir : opposite(o.dir), geo.width, geo.height, x, y);
     }
 
-    static const VSFrameRef *render(const RenderCall &call, const Options &o) {
-        const VSAPI *vsapi = call.vsapi;
-        const VSFormat *format = call.d.viA.format;
+    static Rendered render(const RenderCall &call, const Options &o) {
+        const Format *format = &call.d.viA.format;
         const int n = call.d.overlapFrames;
 
         // Clip B that has not yet entered some plane leaves the frame clip A's.
         for (int p = 0; p < format->numPlanes; p++) {
-            const Block b = planeBlock(bytePlane(call.frameA, format, p, vsapi), o, call.k, n);
+            const Block b = planeBlock(bytePlane(call.frameA, format, p), o, call.k, n);
             if (b.cols == 0 || b.rows == 0)
                 return call.frameA;
         }
 
         // The frame carries the still picture's properties; each sample is
         // written once, from the still picture or from the block.
-        const VSFrameRef *still = o.slidein ? call.frameA : call.frameB;
-        const VSFrameRef *moving = o.slidein ? call.frameB : call.frameA;
-        VSFrameRef *out = newOutputFrame(call, still);
+        const SourceFrame *still = o.slidein ? call.frameA : call.frameB;
+        const SourceFrame *moving = o.slidein ? call.frameB : call.frameA;
+        NewFrame out = newOutputFrame(call, still);
         for (int p = 0; p < format->numPlanes; p++) {
-            const BytePlane geo = bytePlane(call.frameA, format, p, vsapi);
-            pasteBlock(out, still, moving, p, geo.bytesPerSample, planeBlock(geo, o, call.k, n), vsapi);
+            const BytePlane geo = bytePlane(call.frameA, format, p);
+            pasteBlock(out, *still, *moving, p, geo.bytesPerSample, planeBlock(geo, o, call.k, n));
         }
         return out;
     }
@@ -99,11 +98,7 @@ struct Slide {
 
 }  // namespace
 
-void VS_CC slideCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) {
-    createTransition<Slide>(in, out, core, vsapi);
-}
-
 const FilterRegistration slideRegistration{
-    "Slide", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;slidein:int:opt;", slideCreate};
+    "Slide", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;slidein:int:opt;", &filterOps<Slide>};
 
 }  // namespace morvane

@@ -4,9 +4,9 @@
 // along the edges parallel to the motion, deeper on the narrower face, make
 // each face look turned away.
 #include "fold/line_primitives.h"
-#include "plugin/filters.h"
-#include "plugin/samples.h"
-#include "plugin/transition.h"
+#include "transition/filters.h"
+#include "transition/samples.h"
+#include "transition/transition.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -150,9 +150,8 @@ struct Sprite {
         return nullptr;
     }
 
-    static const VSFrameRef *render(const RenderCall &call, const Options &o) {
-        const VSAPI *vsapi = call.vsapi;
-        const VSFormat *format = call.d.viA.format;
+    static Rendered render(const RenderCall &call, const Options &o) {
+        const Format *format = &call.d.viA.format;
         const bool rows = vertical(o.dir);
 
         // Clip B's extent in each plane; a face thinner than 4 lines of
@@ -160,7 +159,7 @@ struct Sprite {
         int extents[3] = {};
         for (int p = 0; p < format->numPlanes; p++) {
             const int shift = rows ? chromaShiftH(format, p) : chromaShiftW(format, p);
-            const int lines = rows ? vsapi->getFrameHeight(call.frameA, p) : vsapi->getFrameWidth(call.frameA, p);
+            const int lines = rows ? call.frameA->height(p) : call.frameA->width(p);
             extents[p] = travelled(call.k, call.d.overlapFrames, lines) & ~3;
             if (extents[p] < (4 >> shift))
                 return call.frameA;
@@ -168,17 +167,17 @@ struct Sprite {
                 return call.frameB;
         }
 
-        VSFrameRef *out = newOutputFrame(call, call.frameA);
+        NewFrame out = newOutputFrame(call, call.frameA);
         withSampleWidth(format->bytesPerSample, [&]<typename T>() {
             for (int p = 0; p < format->numPlanes; p++) {
-                const Planes<T> planes{writePlane<T>(out, p, vsapi), readPlane<T>(call.frameA, p, vsapi),
-                                       readPlane<T>(call.frameB, p, vsapi)};
+                const Planes<T> planes{writePlane<T>(&out, p), readPlane<T>(call.frameA, p),
+                                       readPlane<T>(call.frameB, p)};
                 const Box box = boxOf(o.dir, rows ? planes.out.height : planes.out.width, extents[p]);
                 if (rows)
                     drawRowFaces(planes, box);
                 else
                     drawColumnFaces(planes, box);
-                if (p == 0 || format->colorFamily == cmRGB)
+                if (p == 0 || format->colorFamily == ColourFamily::RGB)
                     drawWedges(planes.out, box, rows);
             }
         });
@@ -188,11 +187,7 @@ struct Sprite {
 
 }  // namespace
 
-void VS_CC spriteCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
-    createTransition<Sprite>(in, out, core, vsapi);
-}
-
 const FilterRegistration spriteRegistration{"Sprite", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;",
-                                            spriteCreate};
+                                            &filterOps<Sprite>};
 
 }  // namespace morvane

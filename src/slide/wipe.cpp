@@ -3,9 +3,9 @@
 // right triangle from a corner whose hypotenuse sweeps the whole picture.
 // Every sample keeps its position, so the renderer only copies rows and row
 // pieces, each output sample once.
-#include "plugin/filters.h"
-#include "plugin/samples.h"
-#include "plugin/transition.h"
+#include "transition/filters.h"
+#include "transition/samples.h"
+#include "transition/transition.h"
 #include "slide/blocks.h"
 
 #include <algorithm>
@@ -118,14 +118,14 @@ RowPiece trianglePiece(const BytePlane &plane, int dir, Travel t, int y) {
 
 // One plane of a diagonal direction, row by row: clip A's row with clip B's
 // piece in place.
-void wipeTriangle(VSFrameRef *out, const VSFrameRef *frameA, const VSFrameRef *frameB, int p, const BytePlane &plane,
-                  int dir, Travel t, const VSAPI *vsapi) {
-    const ptrdiff_t outStride = vsapi->getStride(out, p);
-    const ptrdiff_t strideA = vsapi->getStride(frameA, p);
-    const ptrdiff_t strideB = vsapi->getStride(frameB, p);
-    uint8_t *to = vsapi->getWritePtr(out, p);
-    const uint8_t *fromA = vsapi->getReadPtr(frameA, p);
-    const uint8_t *fromB = vsapi->getReadPtr(frameB, p);
+void wipeTriangle(NewFrame &out, const FramePlanes &frameA, const FramePlanes &frameB, int p, const BytePlane &plane,
+                  int dir, Travel t) {
+    const ptrdiff_t outStride = out.stride(p);
+    const ptrdiff_t strideA = frameA.stride(p);
+    const ptrdiff_t strideB = frameB.stride(p);
+    uint8_t *to = out.writePtr(p);
+    const uint8_t *fromA = frameA.readPtr(p);
+    const uint8_t *fromB = frameB.readPtr(p);
     const int bps = plane.bytesPerSample;
     const size_t rowBytes = size_t(plane.width) * bps;
     for (int y = 0; y < plane.height; y++) {
@@ -157,24 +157,23 @@ struct Wipe {
         return nullptr;
     }
 
-    static const VSFrameRef *render(const RenderCall &call, const Options &o) {
-        const VSAPI *vsapi = call.vsapi;
-        const VSFormat *format = call.d.viA.format;
+    static Rendered render(const RenderCall &call, const Options &o) {
+        const Format *format = &call.d.viA.format;
         const int n = call.d.overlapFrames;
         for (int p = 0; p < format->numPlanes; p++) {
-            const BytePlane plane = bytePlane(call.frameA, format, p, vsapi);
+            const BytePlane plane = bytePlane(call.frameA, format, p);
             if (!planeIsDrawn(plane, o.dir, travelOf(plane, o.dir, call.k, n)))
                 return call.frameA;
         }
         // Every sample is written once, from clip A or from clip B.
-        VSFrameRef *out = newOutputFrame(call, call.frameA);
+        NewFrame out = newOutputFrame(call, call.frameA);
         for (int p = 0; p < format->numPlanes; p++) {
-            const BytePlane plane = bytePlane(call.frameA, format, p, vsapi);
+            const BytePlane plane = bytePlane(call.frameA, format, p);
             const Travel t = travelOf(plane, o.dir, call.k, n);
             if (o.dir % 2 == 0)
-                wipeTriangle(out, call.frameA, call.frameB, p, plane, o.dir, t, vsapi);
+                wipeTriangle(out, *call.frameA, *call.frameB, p, plane, o.dir, t);
             else
-                pasteBlock(out, call.frameA, call.frameB, p, plane.bytesPerSample, bandOf(plane, o.dir, t), vsapi);
+                pasteBlock(out, *call.frameA, *call.frameB, p, plane.bytesPerSample, bandOf(plane, o.dir, t));
         }
         return out;
     }
@@ -182,10 +181,7 @@ struct Wipe {
 
 }  // namespace
 
-void VS_CC wipeCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) {
-    createTransition<Wipe>(in, out, core, vsapi);
-}
-
-const FilterRegistration wipeRegistration{"Wipe", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;", wipeCreate};
+const FilterRegistration wipeRegistration{"Wipe", "clip:clip;clipb:clip;overlap:float:opt;dir:int:opt;",
+                                          &filterOps<Wipe>};
 
 }  // namespace morvane

@@ -53,6 +53,14 @@ TEST_F(Boundary, AFailingRendererFailsItsFrameOnly) {
     EXPECT_EQ(sourceOf(after), "B:10");
 }
 
+// A frame under construction belongs to nobody once the renderer throws: it
+// is released with the failure (the fixture's ledger check).
+TEST_F(Boundary, AFrameUnderConstructionIsReleasedWhenTheRendererThrows) {
+    FilterResult r = faulty(7);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(frameError(r.clip, 4), "Faulty: out of memory");
+}
+
 TEST_F(Boundary, AFilterThatWorksStillDoes) {
     FilterResult r = faulty(0);
     ASSERT_TRUE(r.ok()) << r.error;

@@ -3,12 +3,13 @@
 // can see what reaches the host when a filter fails. `fault` picks where:
 //   1 the option reader throws std::bad_alloc, 2 std::runtime_error,
 //   3 something that is no std::exception; 4 init throws std::bad_alloc,
-//   5 std::runtime_error; 6 the renderer throws std::runtime_error.
+//   5 std::runtime_error; 6 the renderer throws std::runtime_error; 7 the
+//   renderer throws std::bad_alloc with an output frame under construction.
 // Each fault strikes after the filter has taken a table, so that a leak
 // shows under the sanitizers.
-#include "plugin/transition.h"
+#include "transition/registry.h"
 
-#include <VapourSynth.h>
+#include <iterator>
 
 #include <new>
 #include <stdexcept>
@@ -44,23 +45,26 @@ struct Faulty {
             throw std::runtime_error("the lens table would not fit");
     }
 
-    static const VSFrameRef *render(const RenderCall &call, const Options &o) {
+    static Rendered render(const RenderCall &call, const Options &o) {
         if (o.fault == 6)
             throw std::runtime_error("the renderer gave up");
+        if (o.fault == 7) {
+            NewFrame out = newOutputFrame(call, call.frameA);
+            throw std::bad_alloc();
+        }
         return call.frameB;
     }
 };
 
-void VS_CC faultyCreate(const VSMap *in, VSMap *out, void *, VSCore *core, const VSAPI *vsapi) noexcept {
-    createTransition<Faulty>(in, out, core, vsapi);
-}
+const FilterRegistration kFaulty{"Faulty", "clip:clip;clipb:clip;overlap:float:opt;fault:int:opt;",
+                                 &filterOps<Faulty>};
+constexpr BuildRow kRows[] = {{kFaulty}};
 
 }  // namespace
-}  // namespace morvane
 
-VS_EXTERNAL_API(void)
-VapourSynthPluginInit(VSConfigPlugin configFunc, VSRegisterFunction registerFunc, VSPlugin *plugin) noexcept {
-    configFunc("com.trans.faulty", "faulty", "A transition that fails on request", VAPOURSYNTH_API_MAJOR, 1, plugin);
-    registerFunc("Faulty", "clip:clip;clipb:clip;overlap:float:opt;fault:int:opt;", morvane::faultyCreate, nullptr,
-                 plugin);
+// The plug-in's table, behind both entry points of the host adapters.
+BuildTable registeredFilters() {
+    return {"com.trans.faulty", "faulty", "A transition that fails on request", kRows, int(std::size(kRows))};
 }
+
+}  // namespace morvane

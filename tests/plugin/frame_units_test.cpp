@@ -1,6 +1,6 @@
 // The shared frame's own arithmetic and its wording of caught failures,
 // checked directly.
-#include "plugin/transition.h"
+#include "transition/transition.h"
 
 #include <gtest/gtest.h>
 
@@ -37,14 +37,14 @@ TEST(Travelled, IsTheShareOfTheLengthAtFrameK) {
 
 // The message describeCaughtException gives for what `thrower` throws.
 template <typename Thrower>
-std::string describe(Thrower thrower, size_t size = 256) {
-    char message[256];
+std::string describe(Thrower thrower) {
+    morvane::Message message;
     try {
         thrower();
     } catch (...) {
-        morvane::describeCaughtException("Bubbles", "could not be created", message, size);
+        morvane::describeCaughtException("Bubbles", "could not be created", message);
     }
-    return message;
+    return message.text;
 }
 
 TEST(CaughtException, EachKindHasItsMessage) {
@@ -53,8 +53,11 @@ TEST(CaughtException, EachKindHasItsMessage) {
     EXPECT_EQ(describe([] { throw std::runtime_error("no table"); }), "Bubbles: could not be created: no table");
     EXPECT_EQ(describe([] { throw std::length_error("vector"); }), "Bubbles: could not be created: vector");
     EXPECT_EQ(describe([] { throw 7; }), "Bubbles: could not be created: an unknown error");
-    // Cut short to the space given, never past it.
-    EXPECT_EQ(describe([] { throw std::runtime_error("no table"); }, 12), "Bubbles: co");
+    // Cut short to the message's space, never past it.
+    const std::string longWhat(2000, 'x');
+    const std::string cut = describe([&] { throw std::runtime_error(longWhat); });
+    EXPECT_EQ(cut.size(), sizeof(morvane::Message::text) - 1);
+    EXPECT_EQ(cut.substr(0, 31), "Bubbles: could not be created: ");
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // to another plane, dark and neutral sample values, and typed plane views.
 #pragma once
 
-#include <VapourSynth.h>
+#include "transition/format.h"
+#include "transition/frames.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,8 +18,8 @@ namespace morvane {
 enum class SampleKind { Byte, Word, Float, Half };
 
 // Integer 8-bit, then integer with more bits, then float, in that order.
-inline SampleKind sampleKindOf(const VSFormat *format) {
-    if (format->sampleType == stInteger)
+inline SampleKind sampleKindOf(const Format *format) {
+    if (format->sampleType == SampleType::Integer)
         return format->bitsPerSample == 8 ? SampleKind::Byte : SampleKind::Word;
     return format->bitsPerSample == 16 ? SampleKind::Half : SampleKind::Float;
 }
@@ -27,10 +28,10 @@ inline SampleKind sampleKindOf(const VSFormat *format) {
 // format's subsampling for planes 1 and 2, none for plane 0. RGB and Gray
 // are never subsampled; a subsampled YCoCg format takes its own subsampling
 // too, since its colour planes are that much smaller.
-inline int chromaShiftW(const VSFormat *format, int plane) {
+inline int chromaShiftW(const Format *format, int plane) {
     return plane > 0 ? format->subSamplingW : 0;
 }
-inline int chromaShiftH(const VSFormat *format, int plane) {
+inline int chromaShiftH(const Format *format, int plane) {
     return plane > 0 ? format->subSamplingH : 0;
 }
 
@@ -53,7 +54,7 @@ inline decltype(auto) withSampleWidth(int bytesPerSample, Fn &&fn) {
 
 // The middle value of a sample kind: grey in a YUV chroma plane.
 template <typename T>
-inline T neutralSample(const VSFormat *format) {
+inline T neutralSample(const Format *format) {
     if constexpr (std::is_floating_point_v<T>)
         return T(0);
     else
@@ -63,8 +64,8 @@ inline T neutralSample(const VSFormat *format) {
 // The dark value of plane p where a filter darkens colour too: the middle
 // value in YUV chroma planes, 0 in luma and in every plane of other families.
 template <typename T>
-inline T darkSampleOfPlane(const VSFormat *format, int plane) {
-    return plane > 0 && format->colorFamily == cmYUV ? neutralSample<T>(format) : T(0);
+inline T darkSampleOfPlane(const Format *format, int plane) {
+    return plane > 0 && format->colorFamily == ColourFamily::YUV ? neutralSample<T>(format) : T(0);
 }
 
 // One plane of a frame as the renderers see it: typed pointer, stride in
@@ -82,17 +83,15 @@ struct PlaneView {
 };
 
 template <typename T>
-inline PlaneView<const T> readPlane(const VSFrameRef *frame, int plane, const VSAPI *vsapi) {
-    return {reinterpret_cast<const T *>(vsapi->getReadPtr(frame, plane)),
-            static_cast<ptrdiff_t>(vsapi->getStride(frame, plane) / static_cast<int>(sizeof(T))),
-            vsapi->getFrameWidth(frame, plane), vsapi->getFrameHeight(frame, plane)};
+inline PlaneView<const T> readPlane(const FramePlanes *frame, int plane) {
+    return {reinterpret_cast<const T *>(frame->readPtr(plane)), frame->stride(plane) / ptrdiff_t(sizeof(T)),
+            frame->width(plane), frame->height(plane)};
 }
 
 template <typename T>
-inline PlaneView<T> writePlane(VSFrameRef *frame, int plane, const VSAPI *vsapi) {
-    return {reinterpret_cast<T *>(vsapi->getWritePtr(frame, plane)),
-            static_cast<ptrdiff_t>(vsapi->getStride(frame, plane) / static_cast<int>(sizeof(T))),
-            vsapi->getFrameWidth(frame, plane), vsapi->getFrameHeight(frame, plane)};
+inline PlaneView<T> writePlane(const NewFrame *frame, int plane) {
+    return {reinterpret_cast<T *>(frame->writePtr(plane)), frame->stride(plane) / ptrdiff_t(sizeof(T)),
+            frame->width(plane), frame->height(plane)};
 }
 
 // A plane as raw bytes, for renderers that only move samples: sizes in
@@ -106,9 +105,9 @@ struct BytePlane {
     int shiftH;
 };
 
-inline BytePlane bytePlane(const VSFrameRef *frame, const VSFormat *format, int plane, const VSAPI *vsapi) {
-    return {vsapi->getFrameWidth(frame, plane), vsapi->getFrameHeight(frame, plane), vsapi->getStride(frame, plane),
-            format->bytesPerSample, chromaShiftW(format, plane), chromaShiftH(format, plane)};
+inline BytePlane bytePlane(const FramePlanes *frame, const Format *format, int plane) {
+    return {frame->width(plane), frame->height(plane), int(frame->stride(plane)), format->bytesPerSample,
+            chromaShiftW(format, plane), chromaShiftH(format, plane)};
 }
 
 // Calls fn.template operator()<T>() with the sample type of the kind, so a
