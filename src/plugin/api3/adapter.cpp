@@ -1,13 +1,9 @@
-// The API 3 face of the plug-in: the entry point hosts before R55 take, the
-// registration, and the create, init, getFrame and free callbacks around the
-// shared transition record. Everything API 3 knows stays in this file; the
-// transitions see planes, a frame maker and an option reader.
-#include "transition/registry.h"
-
+// The API 3 face of the plug-in: the entry point hosts before R55 take, and
+// the calls of API 3 that the shared adapter steps (plugin/adapter.h) make.
+// Everything API 3 knows stays in this file.
 #include <VapourSynth.h>
 
-#include <memory>
-#include <new>
+#include "plugin/adapter.h"
 
 namespace morvane {
 namespace {
@@ -23,185 +19,110 @@ ColourFamily familyOf(int colorFamily) {
     case cmYCoCg:
         return ColourFamily::YCoCg;
     default:
-        return ColourFamily::Other;
+        return ColourFamily::Other;  // the compat formats
     }
 }
 
-ClipInfo clipInfoOf(const VSVideoInfo &vi) {
-    ClipInfo info;
-    info.constant = vi.format && vi.width > 0 && vi.height > 0;
-    if (vi.format) {
-        const VSFormat &f = *vi.format;
-        info.format = {familyOf(f.colorFamily),
-                       f.sampleType == stFloat ? SampleType::Float : SampleType::Integer,
-                       f.bitsPerSample,
-                       f.bytesPerSample,
-                       f.subSamplingW,
-                       f.subSamplingH,
-                       f.numPlanes};
-    }
-    info.fpsNum = vi.fpsNum;
-    info.fpsDen = vi.fpsDen;
-    info.width = vi.width;
-    info.height = vi.height;
-    info.numFrames = vi.numFrames;
-    return info;
-}
+struct Api3 {
+    using Map = VSMap;
+    using Node = VSNodeRef;
+    using Frame = const VSFrameRef;
+    using WritableFrame = VSFrameRef;
+    using VideoInfo = VSVideoInfo;
+    using Core = VSCore;
+    using FrameContext = VSFrameContext;
+    using Vsapi = VSAPI;
 
-class Reader final : public OptionReader {
-public:
-    Reader(const VSMap *in, const VSAPI *vsapi) : in_(in), vsapi_(vsapi) {}
-    int64_t raw(const char *key, int64_t fallback) const override {
-        int error = 0;
-        const int64_t value = vsapi_->propGetInt(in_, key, 0, &error);
-        return error ? fallback : value;
+    static ClipInfo clipInfoOf(const VSVideoInfo &vi) {
+        ClipInfo info;
+        info.constant = vi.format && vi.width > 0 && vi.height > 0;
+        if (vi.format) {
+            const VSFormat &f = *vi.format;
+            info.format = {familyOf(f.colorFamily), f.sampleType == stFloat ? SampleType::Float : SampleType::Integer,
+                           f.bitsPerSample,         f.bytesPerSample,
+                           f.subSamplingW,          f.subSamplingH,
+                           f.numPlanes};
+        }
+        info.fpsNum = vi.fpsNum;
+        info.fpsDen = vi.fpsDen;
+        info.width = vi.width;
+        info.height = vi.height;
+        info.numFrames = vi.numFrames;
+        return info;
     }
-    double rawFloat(const char *key, double fallback) const override {
-        int error = 0;
-        const double value = vsapi_->propGetFloat(in_, key, 0, &error);
-        return error ? fallback : value;
-    }
-    bool given(const char *key) const override { return vsapi_->propNumElements(in_, key) > 0; }
+    static int numPlanesOf(const VSVideoInfo &vi) { return vi.format->numPlanes; }
 
-private:
-    const VSMap *in_;
-    const VSAPI *vsapi_;
+    static VSNodeRef *node(const VSMap *in, const char *key, const VSAPI *vsapi) {
+        return vsapi->propGetNode(in, key, 0, nullptr);
+    }
+    static const VSVideoInfo &videoInfo(VSNodeRef *node, const VSAPI *vsapi) { return *vsapi->getVideoInfo(node); }
+    static int64_t getInt(const VSMap *in, const char *key, int *error, const VSAPI *vsapi) {
+        return vsapi->propGetInt(in, key, 0, error);
+    }
+    static double getFloat(const VSMap *in, const char *key, int *error, const VSAPI *vsapi) {
+        return vsapi->propGetFloat(in, key, 0, error);
+    }
+    static int numElements(const VSMap *in, const char *key, const VSAPI *vsapi) {
+        return vsapi->propNumElements(in, key);
+    }
+    static void setError(VSMap *out, const char *text, const VSAPI *vsapi) { vsapi->setError(out, text); }
+    static void freeNode(VSNodeRef *node, const VSAPI *vsapi) { vsapi->freeNode(node); }
+
+    static void requestFrame(int n, VSNodeRef *node, VSFrameContext *ctx, const VSAPI *vsapi) {
+        vsapi->requestFrameFilter(n, node, ctx);
+    }
+    static const VSFrameRef *getFrame(int n, VSNodeRef *node, VSFrameContext *ctx, const VSAPI *vsapi) {
+        return vsapi->getFrameFilter(n, node, ctx);
+    }
+    static void setFrameError(const char *text, VSFrameContext *ctx, const VSAPI *vsapi) {
+        vsapi->setFilterError(text, ctx);
+    }
+    static void freeFrame(const VSFrameRef *frame, const VSAPI *vsapi) { vsapi->freeFrame(frame); }
+
+    static const uint8_t *readPtr(const VSFrameRef *f, int p, const VSAPI *vsapi) { return vsapi->getReadPtr(f, p); }
+    static uint8_t *writePtr(VSFrameRef *f, int p, const VSAPI *vsapi) { return vsapi->getWritePtr(f, p); }
+    static ptrdiff_t stride(const VSFrameRef *f, int p, const VSAPI *vsapi) { return vsapi->getStride(f, p); }
+    static int width(const VSFrameRef *f, int p, const VSAPI *vsapi) { return vsapi->getFrameWidth(f, p); }
+    static int height(const VSFrameRef *f, int p, const VSAPI *vsapi) { return vsapi->getFrameHeight(f, p); }
+    static VSFrameRef *newFrame(const VSVideoInfo &vi, const VSFrameRef *propSrc, VSCore *core, const VSAPI *vsapi) {
+        return vsapi->newVideoFrame(vi.format, vi.width, vi.height, propSrc, core);
+    }
+    static VSFrameRef *copyFrame(const VSFrameRef *frame, VSCore *core, const VSAPI *vsapi) {
+        return vsapi->copyFrame(frame, core);
+    }
+
+    static void makeFilter(const VSMap *in, VSMap *out, const char *name, void *instance, VSCore *core,
+                           const VSAPI *vsapi);
 };
 
-// The host's record of one filter instance.
-struct Instance {
-    std::unique_ptr<Transition> transition;
-    VSNodeRef *nodeA = nullptr;
-    VSNodeRef *nodeB = nullptr;
-    VSVideoInfo output{};
-};
-
-void releaseNodes(VSNodeRef *a, VSNodeRef *b, const VSAPI *vsapi) {
-    if (a)
-        vsapi->freeNode(a);
-    if (b)
-        vsapi->freeNode(b);
-}
-
-class Maker final : public FrameMaker {
-public:
-    Maker(const VSVideoInfo &vi, VSCore *core, const VSAPI *vsapi) : vi_(vi), core_(core), vsapi_(vsapi) {}
-
-    NewFrame newFrame(const SourceFrame &propSource) override {
-        VSFrameRef *frame = vsapi_->newVideoFrame(vi_.format, vi_.width, vi_.height, handleOf(propSource), core_);
-        if (!frame)
-            throw std::bad_alloc();
-        NewFrame out(*this, frame);
-        for (int p = 0; p < vi_.format->numPlanes; p++)
-            out.setWritablePlane(p, vsapi_->getWritePtr(frame, p), vsapi_->getStride(frame, p),
-                                 vsapi_->getFrameWidth(frame, p), vsapi_->getFrameHeight(frame, p));
-        return out;
-    }
-    void *copyFrame(const SourceFrame &source) override {
-        VSFrameRef *frame = vsapi_->copyFrame(handleOf(source), core_);
-        if (!frame)
-            throw std::bad_alloc();
-        return frame;
-    }
-    void freeFrame(void *handle) noexcept override { vsapi_->freeFrame(static_cast<VSFrameRef *>(handle)); }
-
-    static const VSFrameRef *handleOf(const SourceFrame &frame) {
-        return static_cast<const VSFrameRef *>(frame.handle());
-    }
-
-private:
-    const VSVideoInfo &vi_;
-    VSCore *core_;
-    const VSAPI *vsapi_;
-};
-
-SourceFrame sourceFrame(ClipSide side, const VSFrameRef *frame, int numPlanes, const VSAPI *vsapi) {
-    SourceFrame source(side, frame);
-    for (int p = 0; p < numPlanes; p++)
-        source.setPlane(p, vsapi->getReadPtr(frame, p), vsapi->getStride(frame, p), vsapi->getFrameWidth(frame, p),
-                        vsapi->getFrameHeight(frame, p));
-    return source;
-}
+using Adapter = HostAdapter<Api3>;
 
 void VS_CC filterInit(VSMap *, VSMap *, void **instanceData, VSNode *node, VSCore *, const VSAPI *vsapi) noexcept {
-    const auto *instance = static_cast<const Instance *>(*instanceData);
-    vsapi->setVideoInfo(&instance->output, 1, node);
+    vsapi->setVideoInfo(&static_cast<const Adapter::Instance *>(*instanceData)->output, 1, node);
 }
 
 const VSFrameRef *VS_CC filterGetFrame(int n, int activationReason, void **instanceData, void **,
                                        VSFrameContext *frameCtx, VSCore *core, const VSAPI *vsapi) noexcept {
-    const auto *instance = static_cast<const Instance *>(*instanceData);
-    const Transition &t = *instance->transition;
-    if (activationReason == arInitial) {
-        const SourceRequests wanted = sourceFramesOf(t.d, n);
-        if (wanted.frameA >= 0)
-            vsapi->requestFrameFilter(wanted.frameA, instance->nodeA, frameCtx);
-        if (wanted.frameB >= 0)
-            vsapi->requestFrameFilter(wanted.frameB, instance->nodeB, frameCtx);
-        return nullptr;
-    }
-    if (activationReason != arAllFramesReady)
-        return nullptr;
-    const SourceRequests wanted = sourceFramesOf(t.d, n);
-    if (!isTransitionFrame(t.d, n))
-        return wanted.frameA >= 0 ? vsapi->getFrameFilter(wanted.frameA, instance->nodeA, frameCtx)
-                                  : vsapi->getFrameFilter(wanted.frameB, instance->nodeB, frameCtx);
-
-    const VSFrameRef *frameA = vsapi->getFrameFilter(wanted.frameA, instance->nodeA, frameCtx);
-    const VSFrameRef *frameB = vsapi->getFrameFilter(wanted.frameB, instance->nodeB, frameCtx);
-    const int planes = instance->output.format->numPlanes;
-    const SourceFrame a = sourceFrame(ClipSide::A, frameA, planes, vsapi);
-    const SourceFrame b = sourceFrame(ClipSide::B, frameB, planes, vsapi);
-    Maker maker(instance->output, core, vsapi);
-    void *own = nullptr;
-    Message message;
-    const SourceFrame *kept = renderTransitionFrame(t, n, a, b, maker, &own, message);
-    if (kept != &a)
-        vsapi->freeFrame(frameA);
-    if (kept != &b)
-        vsapi->freeFrame(frameB);
-    if (message)
-        vsapi->setFilterError(message.text, frameCtx);
-    return kept ? Maker::handleOf(*kept) : static_cast<const VSFrameRef *>(own);
+    const auto &instance = *static_cast<const Adapter::Instance *>(*instanceData);
+    if (activationReason == arInitial)
+        Adapter::requestSources(n, instance, frameCtx, vsapi);
+    else if (activationReason == arAllFramesReady)
+        return Adapter::makeFrame(n, instance, frameCtx, core, vsapi);
+    return nullptr;
 }
 
 void VS_CC filterFree(void *instanceData, VSCore *, const VSAPI *vsapi) noexcept {
-    auto *instance = static_cast<Instance *>(instanceData);
-    releaseNodes(instance->nodeA, instance->nodeB, vsapi);
-    delete instance;
+    Adapter::destroy(static_cast<Adapter::Instance *>(instanceData), vsapi);
 }
 
-// One create function serves every filter: its registration row comes as the
-// function's user data.
+// The host calls init from here, and takes the instance along with it.
+void Api3::makeFilter(const VSMap *in, VSMap *out, const char *name, void *instance, VSCore *core,
+                      const VSAPI *vsapi) {
+    vsapi->createFilter(in, out, name, filterInit, filterGetFrame, filterFree, fmParallel, 0, instance, core);
+}
+
 void VS_CC filterCreate(const VSMap *in, VSMap *out, void *userData, VSCore *core, const VSAPI *vsapi) noexcept {
-    const auto &row = *static_cast<const BuildRow *>(userData);
-    const FilterOps &ops = row.ops();
-    Message message;
-    VSNodeRef *nodeA = vsapi->propGetNode(in, "clip", 0, nullptr);
-    const VSVideoInfo viA = *vsapi->getVideoInfo(nodeA);
-    if (!checkClipA(ops.rules, clipInfoOf(viA), message)) {
-        vsapi->setError(out, message.text);
-        releaseNodes(nodeA, nullptr, vsapi);
-        return;
-    }
-    VSNodeRef *nodeB = vsapi->propGetNode(in, "clipb", 0, nullptr);
-    const ClipInfo b = clipInfoOf(*vsapi->getVideoInfo(nodeB));
-    std::unique_ptr<Transition> transition =
-        createTransition(ops, clipInfoOf(viA), b, Reader(in, vsapi), row.variant, message);
-    Instance *instance = nullptr;
-    if (transition)
-        instance = new (std::nothrow) Instance{std::move(transition), nodeA, nodeB, viA};
-    if (!instance) {
-        if (!message)
-            describeOutOfMemory(ops.rules.name, message);
-        vsapi->setError(out, message.text);
-        releaseNodes(nodeA, nodeB, vsapi);
-        return;
-    }
-    instance->output.numFrames = instance->transition->d.totalFrames;
-    // The host calls init from here, and takes the instance along with it.
-    vsapi->createFilter(in, out, ops.rules.name, filterInit, filterGetFrame, filterFree, fmParallel, 0, instance,
-                        core);
+    Adapter::create(in, out, *static_cast<const BuildRow *>(userData), core, vsapi);
 }
 
 }  // namespace

@@ -1,16 +1,12 @@
 // The API 4 face of the plug-in: the entry point every host since R55 takes
-// (and the only one R80 and later know), the registration, and the create,
-// getFrame and free callbacks around the shared transition record.
-// Everything API 4 knows stays in this file; the transitions see planes, a
-// frame maker and an option reader.
-#include "transition/registry.h"
-
+// (and the only one R80 and later know), and the calls of API 4 that the
+// shared adapter steps (plugin/adapter.h) make. Everything API 4 knows stays
+// in this file.
 #include <VapourSynth4.h>
 
-#include <cstdio>
+#include "plugin/adapter.h"
+
 #include <cstring>
-#include <memory>
-#include <new>
 
 namespace morvane {
 namespace {
@@ -19,210 +15,142 @@ namespace {
 // host from R55 on loads the plug-in.
 constexpr int kApiVersion = VS_MAKE_VERSION(4, 0);
 
-ClipInfo clipInfoOf(const VSVideoInfo &vi) {
-    ClipInfo info;
-    const VSVideoFormat &f = vi.format;
-    info.constant = f.colorFamily != cfUndefined && vi.width > 0 && vi.height > 0;
-    const ColourFamily family = f.colorFamily == cfRGB   ? ColourFamily::RGB
-                                : f.colorFamily == cfYUV ? ColourFamily::YUV
-                                                         : ColourFamily::Gray;
-    info.format = {family,
-                   f.sampleType == stFloat ? SampleType::Float : SampleType::Integer,
-                   f.bitsPerSample,
-                   f.bytesPerSample,
-                   f.subSamplingW,
-                   f.subSamplingH,
-                   f.numPlanes};
-    info.fpsNum = vi.fpsNum;
-    info.fpsDen = vi.fpsDen;
-    info.width = vi.width;
-    info.height = vi.height;
-    info.numFrames = vi.numFrames;
-    return info;
-}
+struct Api4 {
+    using Map = VSMap;
+    using Node = VSNode;
+    using Frame = const VSFrame;
+    using WritableFrame = VSFrame;
+    using VideoInfo = VSVideoInfo;
+    using Core = VSCore;
+    using FrameContext = VSFrameContext;
+    using Vsapi = VSAPI;
 
-class Reader final : public OptionReader {
-public:
-    Reader(const VSMap *in, const VSAPI *vsapi) : in_(in), vsapi_(vsapi) {}
-    int64_t raw(const char *key, int64_t fallback) const override {
-        int error = 0;
-        const int64_t value = vsapi_->mapGetInt(in_, key, 0, &error);
-        return error ? fallback : value;
+    // API 4 knows Gray, RGB and YUV only; an undefined family is a clip of
+    // variable format.
+    static ClipInfo clipInfoOf(const VSVideoInfo &vi) {
+        ClipInfo info;
+        const VSVideoFormat &f = vi.format;
+        info.constant = f.colorFamily != cfUndefined && vi.width > 0 && vi.height > 0;
+        const ColourFamily family = f.colorFamily == cfRGB   ? ColourFamily::RGB
+                                    : f.colorFamily == cfYUV ? ColourFamily::YUV
+                                                             : ColourFamily::Gray;
+        info.format = {family,         f.sampleType == stFloat ? SampleType::Float : SampleType::Integer,
+                       f.bitsPerSample, f.bytesPerSample,
+                       f.subSamplingW,  f.subSamplingH,
+                       f.numPlanes};
+        info.fpsNum = vi.fpsNum;
+        info.fpsDen = vi.fpsDen;
+        info.width = vi.width;
+        info.height = vi.height;
+        info.numFrames = vi.numFrames;
+        return info;
     }
-    double rawFloat(const char *key, double fallback) const override {
-        int error = 0;
-        const double value = vsapi_->mapGetFloat(in_, key, 0, &error);
-        return error ? fallback : value;
-    }
-    bool given(const char *key) const override { return vsapi_->mapNumElements(in_, key) > 0; }
+    static int numPlanesOf(const VSVideoInfo &vi) { return vi.format.numPlanes; }
 
-private:
-    const VSMap *in_;
-    const VSAPI *vsapi_;
+    static VSNode *node(const VSMap *in, const char *key, const VSAPI *vsapi) {
+        return vsapi->mapGetNode(in, key, 0, nullptr);
+    }
+    static const VSVideoInfo &videoInfo(VSNode *node, const VSAPI *vsapi) { return *vsapi->getVideoInfo(node); }
+    static int64_t getInt(const VSMap *in, const char *key, int *error, const VSAPI *vsapi) {
+        return vsapi->mapGetInt(in, key, 0, error);
+    }
+    static double getFloat(const VSMap *in, const char *key, int *error, const VSAPI *vsapi) {
+        return vsapi->mapGetFloat(in, key, 0, error);
+    }
+    static int numElements(const VSMap *in, const char *key, const VSAPI *vsapi) {
+        return vsapi->mapNumElements(in, key);
+    }
+    static void setError(VSMap *out, const char *text, const VSAPI *vsapi) { vsapi->mapSetError(out, text); }
+    static void freeNode(VSNode *node, const VSAPI *vsapi) { vsapi->freeNode(node); }
+
+    static void requestFrame(int n, VSNode *node, VSFrameContext *ctx, const VSAPI *vsapi) {
+        vsapi->requestFrameFilter(n, node, ctx);
+    }
+    static const VSFrame *getFrame(int n, VSNode *node, VSFrameContext *ctx, const VSAPI *vsapi) {
+        return vsapi->getFrameFilter(n, node, ctx);
+    }
+    static void setFrameError(const char *text, VSFrameContext *ctx, const VSAPI *vsapi) {
+        vsapi->setFilterError(text, ctx);
+    }
+    static void freeFrame(const VSFrame *frame, const VSAPI *vsapi) { vsapi->freeFrame(frame); }
+
+    static const uint8_t *readPtr(const VSFrame *f, int p, const VSAPI *vsapi) { return vsapi->getReadPtr(f, p); }
+    static uint8_t *writePtr(VSFrame *f, int p, const VSAPI *vsapi) { return vsapi->getWritePtr(f, p); }
+    static ptrdiff_t stride(const VSFrame *f, int p, const VSAPI *vsapi) { return vsapi->getStride(f, p); }
+    static int width(const VSFrame *f, int p, const VSAPI *vsapi) { return vsapi->getFrameWidth(f, p); }
+    static int height(const VSFrame *f, int p, const VSAPI *vsapi) { return vsapi->getFrameHeight(f, p); }
+    static VSFrame *newFrame(const VSVideoInfo &vi, const VSFrame *propSrc, VSCore *core, const VSAPI *vsapi) {
+        return vsapi->newVideoFrame(&vi.format, vi.width, vi.height, propSrc, core);
+    }
+    static VSFrame *copyFrame(const VSFrame *frame, VSCore *core, const VSAPI *vsapi) {
+        return vsapi->copyFrame(frame, core);
+    }
+
+    static void makeFilter(const VSMap *in, VSMap *out, const char *name, void *instance, VSCore *core,
+                           const VSAPI *vsapi);
 };
 
-// The host's record of one filter instance.
-struct Instance {
-    std::unique_ptr<Transition> transition;
-    VSNode *nodeA = nullptr;
-    VSNode *nodeB = nullptr;
-    VSVideoInfo output{};
-};
+using Adapter = HostAdapter<Api4>;
 
-void releaseNodes(VSNode *a, VSNode *b, const VSAPI *vsapi) {
-    if (a)
-        vsapi->freeNode(a);
-    if (b)
-        vsapi->freeNode(b);
-}
-
-class Maker final : public FrameMaker {
-public:
-    Maker(const VSVideoInfo &vi, VSCore *core, const VSAPI *vsapi) : vi_(vi), core_(core), vsapi_(vsapi) {}
-
-    NewFrame newFrame(const SourceFrame &propSource) override {
-        VSFrame *frame = vsapi_->newVideoFrame(&vi_.format, vi_.width, vi_.height, handleOf(propSource), core_);
-        if (!frame)
-            throw std::bad_alloc();
-        NewFrame out(*this, frame);
-        for (int p = 0; p < vi_.format.numPlanes; p++)
-            out.setWritablePlane(p, vsapi_->getWritePtr(frame, p), vsapi_->getStride(frame, p),
-                                 vsapi_->getFrameWidth(frame, p), vsapi_->getFrameHeight(frame, p));
-        return out;
-    }
-    void *copyFrame(const SourceFrame &source) override {
-        VSFrame *frame = vsapi_->copyFrame(handleOf(source), core_);
-        if (!frame)
-            throw std::bad_alloc();
-        return frame;
-    }
-    void freeFrame(void *handle) noexcept override { vsapi_->freeFrame(static_cast<VSFrame *>(handle)); }
-
-    static const VSFrame *handleOf(const SourceFrame &frame) { return static_cast<const VSFrame *>(frame.handle()); }
-
-private:
-    const VSVideoInfo &vi_;
-    VSCore *core_;
-    const VSAPI *vsapi_;
-};
-
-SourceFrame sourceFrame(ClipSide side, const VSFrame *frame, int numPlanes, const VSAPI *vsapi) {
-    SourceFrame source(side, frame);
-    for (int p = 0; p < numPlanes; p++)
-        source.setPlane(p, vsapi->getReadPtr(frame, p), vsapi->getStride(frame, p), vsapi->getFrameWidth(frame, p),
-                        vsapi->getFrameHeight(frame, p));
-    return source;
-}
-
-const VSFrame *VS_CC filterGetFrame(int n, int activationReason, void *instanceData, void **, VSFrameContext *frameCtx,
-                                    VSCore *core, const VSAPI *vsapi) noexcept {
-    const auto *instance = static_cast<const Instance *>(instanceData);
-    const Transition &t = *instance->transition;
-    const SourceRequests wanted = sourceFramesOf(t.d, n);
-    if (activationReason == arInitial) {
-        if (wanted.frameA >= 0)
-            vsapi->requestFrameFilter(wanted.frameA, instance->nodeA, frameCtx);
-        if (wanted.frameB >= 0)
-            vsapi->requestFrameFilter(wanted.frameB, instance->nodeB, frameCtx);
-        return nullptr;
-    }
-    if (activationReason != arAllFramesReady)
-        return nullptr;
-    if (!isTransitionFrame(t.d, n))
-        return wanted.frameA >= 0 ? vsapi->getFrameFilter(wanted.frameA, instance->nodeA, frameCtx)
-                                  : vsapi->getFrameFilter(wanted.frameB, instance->nodeB, frameCtx);
-
-    const VSFrame *frameA = vsapi->getFrameFilter(wanted.frameA, instance->nodeA, frameCtx);
-    const VSFrame *frameB = vsapi->getFrameFilter(wanted.frameB, instance->nodeB, frameCtx);
-    const int planes = instance->output.format.numPlanes;
-    const SourceFrame a = sourceFrame(ClipSide::A, frameA, planes, vsapi);
-    const SourceFrame b = sourceFrame(ClipSide::B, frameB, planes, vsapi);
-    Maker maker(instance->output, core, vsapi);
-    void *own = nullptr;
-    Message message;
-    const SourceFrame *kept = renderTransitionFrame(t, n, a, b, maker, &own, message);
-    if (kept != &a)
-        vsapi->freeFrame(frameA);
-    if (kept != &b)
-        vsapi->freeFrame(frameB);
-    if (message)
-        vsapi->setFilterError(message.text, frameCtx);
-    return kept ? Maker::handleOf(*kept) : static_cast<const VSFrame *>(own);
+const VSFrame *VS_CC filterGetFrame(int n, int activationReason, void *instanceData, void **,
+                                    VSFrameContext *frameCtx, VSCore *core, const VSAPI *vsapi) noexcept {
+    const auto &instance = *static_cast<const Adapter::Instance *>(instanceData);
+    if (activationReason == arInitial)
+        Adapter::requestSources(n, instance, frameCtx, vsapi);
+    else if (activationReason == arAllFramesReady)
+        return Adapter::makeFrame(n, instance, frameCtx, core, vsapi);
+    return nullptr;
 }
 
 void VS_CC filterFree(void *instanceData, VSCore *, const VSAPI *vsapi) noexcept {
-    auto *instance = static_cast<Instance *>(instanceData);
-    releaseNodes(instance->nodeA, instance->nodeB, vsapi);
-    delete instance;
+    Adapter::destroy(static_cast<Adapter::Instance *>(instanceData), vsapi);
 }
 
-// One create function serves every filter: its registration row comes as the
-// function's user data.
-void VS_CC filterCreate(const VSMap *in, VSMap *out, void *userData, VSCore *core, const VSAPI *vsapi) noexcept {
-    const auto &row = *static_cast<const BuildRow *>(userData);
-    const FilterOps &ops = row.ops();
-    Message message;
-    VSNode *nodeA = vsapi->mapGetNode(in, "clip", 0, nullptr);
-    const VSVideoInfo viA = *vsapi->getVideoInfo(nodeA);
-    if (!checkClipA(ops.rules, clipInfoOf(viA), message)) {
-        vsapi->mapSetError(out, message.text);
-        releaseNodes(nodeA, nullptr, vsapi);
-        return;
-    }
-    VSNode *nodeB = vsapi->mapGetNode(in, "clipb", 0, nullptr);
-    const ClipInfo b = clipInfoOf(*vsapi->getVideoInfo(nodeB));
-    std::unique_ptr<Transition> transition =
-        createTransition(ops, clipInfoOf(viA), b, Reader(in, vsapi), row.variant, message);
-    Instance *instance = nullptr;
-    if (transition)
-        instance = new (std::nothrow) Instance{std::move(transition), nodeA, nodeB, viA};
-    if (!instance) {
-        if (!message)
-            describeOutOfMemory(ops.rules.name, message);
-        vsapi->mapSetError(out, message.text);
-        releaseNodes(nodeA, nodeB, vsapi);
-        return;
-    }
-    instance->output.numFrames = instance->transition->d.totalFrames;
-    // Output frame n asks clip A for frame n and clip B for frame n -
-    // startFrame, each at most once and never past either clip's end; clip A
-    // is not asked for every n, so it is not strictly spatial.
-    const VSFilterDependency deps[] = {{nodeA, rpNoFrameReuse}, {nodeB, rpNoFrameReuse}};
-    VSNode *node = vsapi->createVideoFilter2(ops.rules.name, &instance->output, filterGetFrame, filterFree, fmParallel,
-                                             deps, 2, instance, core);
+// Output frame n asks clip A for frame n and clip B for frame n -
+// startFrame, each at most once and never past either clip's end. Clip A is
+// not asked for every n, so it is not strictly spatial.
+void Api4::makeFilter(const VSMap *, VSMap *out, const char *name, void *instance, VSCore *core,
+                      const VSAPI *vsapi) {
+    auto *record = static_cast<Adapter::Instance *>(instance);
+    const VSFilterDependency deps[] = {{record->nodeA, rpNoFrameReuse}, {record->nodeB, rpNoFrameReuse}};
+    VSNode *node = vsapi->createVideoFilter2(name, &record->output, filterGetFrame, filterFree, fmParallel, deps, 2,
+                                             record, core);
     if (!node) {
-        std::snprintf(message.text, sizeof message.text, "%s: the host refused to create the filter",
-                      ops.rules.name);
-        vsapi->mapSetError(out, message.text);
+        char message[256];
+        std::snprintf(message, sizeof message, "%s: the host could not create the filter", name);
+        vsapi->mapSetError(out, message);
         return;
     }
     vsapi->mapConsumeNode(out, "clip", node, maAppend);
 }
 
-// The API 4 argument string of a filter: its API 3 one with each clip
-// argument typed `vnode`. Fits `size` bytes or gives false.
+void VS_CC filterCreate(const VSMap *in, VSMap *out, void *userData, VSCore *core, const VSAPI *vsapi) noexcept {
+    Adapter::create(in, out, *static_cast<const BuildRow *>(userData), core, vsapi);
+}
+
+// The API 4 argument string of a filter: its API 3 one with each argument of
+// type `clip` typed `vnode`. False when it does not fit `size` bytes.
 bool api4ArgsOf(const char *api3Args, char *args, size_t size) {
     size_t used = 0;
-    for (const char *entry = api3Args; *entry;) {
-        const char *end = std::strchr(entry, ';');
-        const size_t length = end ? size_t(end - entry) : std::strlen(entry);
-        const char *colon = static_cast<const char *>(std::memchr(entry, ':', length));
-        const bool isClip = colon && size_t(entry + length - colon) >= 5 && std::strncmp(colon, ":clip", 5) == 0 &&
-                            (colon + 5 == entry + length || colon[5] == ':');
-        const size_t nameLength = colon ? size_t(colon - entry) : length;
-        const char *rest = isClip ? colon + 5 : entry + nameLength;
-        const size_t restLength = size_t(entry + length - rest);
-        const char *type = isClip ? ":vnode" : "";
-        const size_t needed = nameLength + std::strlen(type) + restLength + 1;
-        if (used + needed + 1 > size)
+    const auto append = [&](const char *text, size_t length) {
+        if (used + length >= size)
             return false;
-        std::memcpy(args + used, entry, nameLength);
-        used += nameLength;
-        std::memcpy(args + used, type, std::strlen(type));
-        used += std::strlen(type);
-        std::memcpy(args + used, rest, restLength);
-        used += restLength;
-        args[used++] = ';';
+        std::memcpy(args + used, text, length);
+        used += length;
+        return true;
+    };
+    for (const char *entry = api3Args; *entry;) {
+        const size_t length = std::strcspn(entry, ";");
+        // name:type[:opt][:empty]
+        const size_t nameLength = std::strcspn(entry, ":;");
+        const char *type = entry + nameLength + (entry[nameLength] == ':' ? 1 : 0);
+        const size_t typeLength = std::strcspn(type, ":;");
+        const bool isClip = typeLength == 4 && std::strncmp(type, "clip", 4) == 0;
+        const bool fits = isClip ? append(entry, size_t(type - entry)) && append("vnode", 5) &&
+                                       append(type + 4, size_t(entry + length - (type + 4)))
+                                 : append(entry, length);
+        if (!fits || !append(";", 1))
+            return false;
         entry += length;
         if (*entry == ';')
             entry++;
