@@ -13,11 +13,15 @@
 #   plugins    the plug-ins alone, as a packager builds them (no host, no tests)
 #   windows    the plug-ins cross-compiled for Windows, their exports and
 #              imports checked, and the suite run under Wine
+#   realhost   the plug-ins, and API-3-only builds of them, in the real hosts
+#              of MORVANE_VS_HOSTS (colon-separated host folders, each holding
+#              site-packages/vapoursynth/), frame for frame against the
+#              stand-in host; skipped when MORVANE_VS_HOSTS is unset
 # STAGES="debug asan" runs only those.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${JOBS:-$(nproc)}
-stages=${STAGES:-debug asan release tsan kernels plugins windows}
+stages=${STAGES:-debug asan release tsan kernels plugins windows realhost}
 
 # MinGW-w64 and Wine only when the windows stage runs.
 deps=(--tests)
@@ -134,6 +138,39 @@ stage_windows() {
   BUILD_DIR=${WINDOWS_BUILD_DIR:-$root/build-windows-test} JOBS=$jobs "$root/scripts/build-windows.sh" --tests
 }
 
+# The real hosts: their entry points, registrations and frames, for the
+# builds of this tree (both entry points) and for API-3-only builds made in a
+# build folder of their own, whose exports are checked first.
+stage_realhost() {
+  if [ -z "${MORVANE_VS_HOSTS:-}" ]; then
+    echo "skipped: MORVANE_VS_HOSTS names no real host folder (e.g. MORVANE_VS_HOSTS=/opt/vs/r77:/opt/vs/r77-guard)"
+    return 0
+  fi
+  local build=${REALHOST_BUILD_DIR:-$root/build-realhost}
+  local api3=$build-api3
+  configure "$build" -DCMAKE_BUILD_TYPE=Release -DMORVANE_BUILD_TESTS=ON -DMORVANE_BUILD_TOOLS=OFF \
+    -DMORVANE_BUILD_BENCHMARKS=OFF -DMORVANE_VS_HOSTS="$MORVANE_VS_HOSTS" -DMORVANE_API3_ONLY_PLUGINS="$api3/plugins"
+  cmake --build "$build" -j"$jobs" --target morvane_full morvane_13 morvane_2 realhost_test
+  configure "$api3" -DCMAKE_BUILD_TYPE=Release -DMORVANE_API4=OFF -DMORVANE_BUILD_TESTS=OFF -DMORVANE_BUILD_TOOLS=OFF \
+    -DMORVANE_BUILD_BENCHMARKS=OFF
+  cmake --build "$api3" -j"$jobs"
+  # exports LIBRARY: the names of the functions it exports, one a line.
+  exports() { nm -D --defined-only "$1" | awk '$2 == "T" { print $3 }'; }
+  local profile library
+  for profile in full 13 2; do
+    library=$build/plugins/$profile/libmorvane.so
+    exports "$library" | grep -qx VapourSynthPluginInit || { echo "$library lacks VapourSynthPluginInit" >&2; return 1; }
+    exports "$library" | grep -qx VapourSynthPluginInit2 || { echo "$library lacks VapourSynthPluginInit2" >&2; return 1; }
+    library=$api3/plugins/$profile/libmorvane.so
+    exports "$library" | grep -qx VapourSynthPluginInit || { echo "$library lacks VapourSynthPluginInit" >&2; return 1; }
+    if exports "$library" | grep -qx VapourSynthPluginInit2; then
+      echo "$library, built with MORVANE_API4=OFF, exports VapourSynthPluginInit2" >&2
+      return 1
+    fi
+  done
+  MORVANE_API3_ONLY_PLUGINS="$api3/plugins" run_ctest "$build" -L realhost
+}
+
 for stage in $stages; do
   log=$logs/$stage.log
   start=$SECONDS
@@ -145,6 +182,8 @@ for stage in $stages; do
   set -e
   if [ $status -eq 0 ]; then
     summary=$(grep -Eo '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1 || true)
+    # A stage that had nothing to run says why.
+    [ -n "$summary" ] || summary=$(grep -m1 '^skipped: ' "$log" || true)
     printf 'ok      %-8s %4ss  %s\n' "$stage" $((SECONDS - start)) "${summary:-built}"
   else
     printf 'FAILED  %-8s %4ss\n' "$stage" $((SECONDS - start))
