@@ -145,9 +145,70 @@ bool isHostFormat(HostState *host, const VSFormat *format) {
     return false;
 }
 
+namespace {
+
+int familyCode(bridge::ColorFamily family) {
+    switch (family) {
+    case bridge::ColorFamily::Gray: return cmGray;
+    case bridge::ColorFamily::RGB: return cmRGB;
+    case bridge::ColorFamily::YUV: return cmYUV;
+    case bridge::ColorFamily::YCoCg: return cmYCoCg;
+    case bridge::ColorFamily::Undefined: break;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bridge::Format neutralFormat(const VSFormat *format) {
+    bridge::Format f;
+    if (!format)
+        return f;
+    switch (format->colorFamily) {
+    case cmGray: f.colorFamily = bridge::ColorFamily::Gray; break;
+    case cmRGB: f.colorFamily = bridge::ColorFamily::RGB; break;
+    case cmYUV: f.colorFamily = bridge::ColorFamily::YUV; break;
+    case cmYCoCg: f.colorFamily = bridge::ColorFamily::YCoCg; break;
+    default: return f;
+    }
+    f.sampleType = format->sampleType;
+    f.bitsPerSample = format->bitsPerSample;
+    f.bytesPerSample = format->bytesPerSample;
+    f.subSamplingW = format->subSamplingW;
+    f.subSamplingH = format->subSamplingH;
+    f.numPlanes = format->numPlanes;
+    return f;
+}
+
+const VSFormat *hostFormatOf(HostState *host, const bridge::Format &format) {
+    if (format.colorFamily == bridge::ColorFamily::Undefined)
+        return nullptr;
+    return registerFormatIn(host, familyCode(format.colorFamily), format.sampleType, format.bitsPerSample,
+                            format.subSamplingW, format.subSamplingH);
+}
+
 void installFormatApi(VSAPI &api) {
     api.getFormatPreset = getFormatPreset;
     api.registerFormat = registerFormat;
 }
 
 }  // namespace standin::detail
+
+namespace standin::bridge {
+
+bool completeFormat(Core *core, Format *format) noexcept {
+    detail::HostState *host = detail::hostOf(core, "queryVideoFormat");
+    const VSFormat *record = detail::guarded("queryVideoFormat", static_cast<const VSFormat *>(nullptr),
+                                             [&] { return detail::hostFormatOf(host, *format); });
+    if (!record)
+        return false;
+    *format = detail::neutralFormat(record);
+    return true;
+}
+
+std::string formatName(const Format &format) {
+    return detail::formatName(detail::familyCode(format.colorFamily), format.sampleType, format.bitsPerSample,
+                              format.subSamplingW, format.subSamplingH);
+}
+
+}  // namespace standin::bridge

@@ -37,6 +37,7 @@
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace standin::detail {
 namespace {
@@ -122,26 +123,31 @@ uint8_t *rowOf(const PlaneBuffer *buffer, const PlaneLayout &pl, int y) {
     return buffer->memory + pl.offset + size_t(y) * pl.stride;
 }
 
-// Fills the samples of a new frame with a value no filter would write by
-// chance: 0xA5 bytes for integers, a NaN for float samples.
+// Fills the samples of a new frame with values no filter would write by
+// chance, drawn afresh for each frame so that a sample a filter forgets to
+// write differs between two renderings of one frame: integer samples take
+// bytes of a per-frame word, each with its top bit set (so 9- to 15-bit
+// samples are out of range), float samples a NaN with a per-frame payload.
 void fillJunkSamples(Frame *frame) {
     const VSFormat *f = frame->format;
+    const uint64_t h = mix64(frame->host->layoutSeed ^ mix64(uint64_t(frame->serial) ^ 0x6a756e6bull));
     for (int p = 0; p < f->numPlanes; p++) {
         const PlaneLayout &pl = frame->planes[p];
-        for (int y = 0; y < pl.height; y++) {
-            uint8_t *row = rowOf(frame->buffers[p], pl, y);
-            if (f->sampleType == stFloat && f->bytesPerSample == 4) {
-                const uint32_t nan = 0x7fc5a5a5u;
-                for (int x = 0; x < pl.width; x++)
-                    std::memcpy(row + 4 * size_t(x), &nan, 4);
-            } else if (f->sampleType == stFloat) {
-                const uint16_t nan = 0x7e5a;
-                for (int x = 0; x < pl.width; x++)
-                    std::memcpy(row + 2 * size_t(x), &nan, 2);
-            } else {
-                std::memset(row, 0xa5, pl.rowBytes);
-            }
+        std::vector<uint8_t> row(size_t(pl.rowBytes));
+        if (f->sampleType == stFloat && f->bytesPerSample == 4) {
+            const uint32_t nan = 0x7fc00000u | uint32_t(h & 0x3fffff);
+            for (int x = 0; x < pl.width; x++)
+                std::memcpy(row.data() + 4 * size_t(x), &nan, 4);
+        } else if (f->sampleType == stFloat) {
+            const uint16_t nan = uint16_t(0x7e00u | (h & 0x1ff));
+            for (int x = 0; x < pl.width; x++)
+                std::memcpy(row.data() + 2 * size_t(x), &nan, 2);
+        } else {
+            for (size_t i = 0; i < row.size(); i++)
+                row[i] = uint8_t(0x80u | (h >> (8 * (i % 8))));
         }
+        for (int y = 0; y < pl.height; y++)
+            std::memcpy(rowOf(frame->buffers[p], pl, y), row.data(), row.size());
     }
 }
 
@@ -212,18 +218,17 @@ const PlaneLayout &planeOf(const Frame *frame, int plane, const char *caller) no
 }
 
 // Null when there is no memory for the frame, as for an invalid request.
-VSFrameRef *VS_CC newVideoFrame(const VSFormat *format, int width, int height, const VSFrameRef *propSrc,
-                                VSCore *core) noexcept {
-    HostState *host = hostOf(core, "newVideoFrame");
-    Frame *src = propSrc ? frameOf(propSrc, "newVideoFrame") : nullptr;
+VSFrameRef *newFrameOf(HostState *host, const VSFormat *format, int width, int height, const VSFrameRef *propSrc,
+                       const char *caller) noexcept {
+    Frame *src = propSrc ? frameOf(propSrc, caller) : nullptr;
     VSFrameRef *ref = nullptr;
-    bool done = guarded("newVideoFrame", false, [&] {
+    bool done = guarded(caller, false, [&] {
         if (!format || !isHostFormat(host, format)) {
-            host->fault("newVideoFrame: the format is not one of this host's formats");
+            host->fault(std::string(caller) + ": the format is not one of this host's formats");
             return true;
         }
         if (width <= 0 || height <= 0 || width % (1 << format->subSamplingW) || height % (1 << format->subSamplingH)) {
-            host->fault("newVideoFrame: " + std::to_string(width) + "x" + std::to_string(height) +
+            host->fault(std::string(caller) + ": " + std::to_string(width) + "x" + std::to_string(height) +
                         " is not a valid size for " + format->name +
                         " (both must be positive and multiples of the subsampling)");
             return true;
@@ -234,10 +239,35 @@ VSFrameRef *VS_CC newVideoFrame(const VSFormat *format, int width, int height, c
         return true;
     });
     if (!done && ref) {
-        releaseFrameRef(ref, "newVideoFrame");
+        releaseFrameRef(ref, caller);
         ref = nullptr;
     }
     return ref;
+}
+
+VSFrameRef *VS_CC newVideoFrame(const VSFormat *format, int width, int height, const VSFrameRef *propSrc,
+                                VSCore *core) noexcept {
+    return newFrameOf(hostOf(core, "newVideoFrame"), format, width, height, propSrc, "newVideoFrame");
+}
+
+// Plane `plane` of a new frame becomes plane `srcPlane` of another, shared as
+// copyFrame shares planes; false, with a fault, when the two do not fit.
+bool sharePlane(Frame *frame, int plane, Frame *src, int srcPlane, const char *caller) {
+    const PlaneLayout &from = planeOf(src, srcPlane, caller);
+    const PlaneLayout &to = frame->planes[plane];
+    if (from.width != to.width || from.height != to.height ||
+        src->format->bytesPerSample != frame->format->bytesPerSample) {
+        frame->host->fault(std::string(caller) + ": plane " + std::to_string(srcPlane) + " of " + describeFrame(src) +
+                           " does not fit plane " + std::to_string(plane) + " of a " + frame->format->name + " " +
+                           std::to_string(frame->width) + "x" + std::to_string(frame->height) + " frame");
+        return false;
+    }
+    std::lock_guard lock(src->planeMutex);
+    releasePlaneBuffer(frame->buffers[plane]);
+    frame->buffers[plane] = src->buffers[srcPlane];
+    frame->buffers[plane]->users.fetch_add(1, std::memory_order_relaxed);
+    frame->planes[plane] = from;
+    return true;
 }
 
 VSFrameRef *VS_CC copyFrame(const VSFrameRef *f, VSCore *core) noexcept {
@@ -517,3 +547,79 @@ void installFrameApi(VSAPI &api) {
 }
 
 }  // namespace standin::detail
+
+// The API 4 face's way to the same frames.
+namespace standin::bridge {
+
+using detail::Frame;
+using detail::record;
+
+Core *coreOfFrame(const FrameRef *frame, const char *caller) noexcept {
+    return detail::handle(&detail::frameOf(record(frame), caller)->host->core);
+}
+
+FrameRef *newFrame(Core *core, const Format &format, int width, int height, const FrameRef *const *planeSrc,
+                   const int *planes, const FrameRef *propSrc, const char *caller) noexcept {
+    detail::HostState *host = detail::hostOf(core, caller);
+    const VSFormat *hostFormat = detail::guarded(caller, static_cast<const VSFormat *>(nullptr),
+                                                 [&] { return detail::hostFormatOf(host, format); });
+    if (!hostFormat) {
+        detail::guarded(caller, [&] {
+            host->fault(std::string(caller) + ": the format is not one of this host's formats");
+        });
+        return nullptr;
+    }
+    if (planeSrc && !planes)
+        detail::fatal(std::string(caller) + ": plane sources without plane numbers");
+    VSFrameRef *ref = detail::newFrameOf(host, hostFormat, width, height, record(propSrc), caller);
+    for (int p = 0; ref && planeSrc && p < hostFormat->numPlanes; p++) {
+        if (!planeSrc[p])
+            continue;
+        Frame *src = detail::frameOf(record(planeSrc[p]), caller);
+        if (!detail::guarded(caller, false, [&] { return detail::sharePlane(ref->frame, p, src, planes[p], caller); })) {
+            detail::releaseFrameRef(ref, caller);
+            ref = nullptr;
+        }
+    }
+    return detail::handle(ref);
+}
+
+FrameRef *copyFrame(const FrameRef *frame, Core *core) noexcept {
+    return detail::handle(detail::copyFrame(record(frame), record(core)));
+}
+
+const FrameRef *addFrameRef(const FrameRef *frame) noexcept {
+    Frame *target = detail::frameOf(record(frame), "addFrameRef");
+    return detail::handle(detail::guarded("addFrameRef", static_cast<const VSFrameRef *>(nullptr),
+                                          [&] { return static_cast<const VSFrameRef *>(detail::newFrameRef(target)); }));
+}
+
+void freeFrame(const FrameRef *frame) noexcept { detail::releaseFrameRef(record(frame), "freeFrame"); }
+
+const Map *framePropsRO(const FrameRef *frame) noexcept {
+    return detail::handle(static_cast<const VSMap *>(detail::frameOf(record(frame), "getFramePropertiesRO")->props));
+}
+
+Map *framePropsRW(FrameRef *frame) noexcept {
+    Frame *target = detail::frameOf(record(frame), "getFramePropertiesRW");
+    detail::checkWritable(target, "getFramePropertiesRW");
+    return detail::handle(target->props);
+}
+
+ptrdiff_t stride(const FrameRef *frame, int plane) noexcept { return detail::getStride(record(frame), plane); }
+
+const uint8_t *readPtr(const FrameRef *frame, int plane) noexcept { return detail::getReadPtr(record(frame), plane); }
+
+uint8_t *writePtr(FrameRef *frame, int plane) noexcept { return detail::getWritePtr(record(frame), plane); }
+
+int frameWidth(const FrameRef *frame, int plane) noexcept { return detail::getFrameWidth(record(frame), plane); }
+
+int frameHeight(const FrameRef *frame, int plane) noexcept { return detail::getFrameHeight(record(frame), plane); }
+
+const void *frameFormat(const FrameRef *frame, Format *format, const char *caller) noexcept {
+    const Frame *target = detail::frameOf(record(frame), caller);
+    *format = detail::neutralFormat(target->format);
+    return target->format;
+}
+
+}  // namespace standin::bridge

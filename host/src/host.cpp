@@ -47,12 +47,6 @@ namespace {
 
 // Every member of the table that morvane and its tests do not need traps
 // with its name, so a library calling one fails loudly instead of quietly.
-template <size_t N>
-struct MemberName {
-    char text[N];
-    constexpr MemberName(const char (&s)[N]) { std::copy_n(s, N, text); }
-};
-
 template <MemberName Name, typename F>
 struct Trap;
 
@@ -297,13 +291,15 @@ HostState::HostState(int threadCount) : threads(std::max(1, threadCount)), layou
     coreInfo.maxFramebufferSize = 0;
     coreInfo.usedFramebufferSize = 0;
     registerPresets(this);
+    face.reset(bridge::newCoreFace());
 }
 
 HostState::~HostState() {
-    // Nodes go first (their free callbacks release what they hold), then
-    // whatever frames a leaking test left, and only then the libraries whose
-    // code those callbacks are.
+    // Nodes go first (their free callbacks release what they hold), then the
+    // log handlers, whatever frames a leaking test left, and only then the
+    // libraries whose code those callbacks are.
     destroyAllNodes(this);
+    face.reset();
     std::vector<Frame *> leftover(liveFrames.begin(), liveFrames.end());
     for (Frame *frame : leftover) {
         delete frame->props;  // the references it holds die with the host
@@ -363,6 +359,27 @@ LedgerReport HostState::ledger() {
 
 }  // namespace detail
 
+namespace bridge {
+
+void fault(Core *core, const std::string &message) noexcept { detail::hostOf(core, "fault")->fault(message); }
+
+CoreInfo coreInfo(Core *core, const char *caller) noexcept {
+    const VSCoreInfo &info = detail::hostOf(core, caller)->coreInfo;
+    return {info.versionString, info.numThreads, info.maxFramebufferSize, info.usedFramebufferSize};
+}
+
+CoreFace *coreFace(Core *core, const char *caller) noexcept { return detail::hostOf(core, caller)->face.get(); }
+
+void recordMessage(Core *core, MessageLevel level, const char *text) noexcept {
+    detail::HostState *host = detail::hostOf(core, "logMessage");
+    detail::guarded("logMessage", [&] {
+        std::lock_guard lock(host->messageMutex);
+        host->messages.push_back({level, text ? text : ""});
+    });
+}
+
+}  // namespace bridge
+
 const VSAPI *hostApi() {
     static const detail::ApiTable table;
     return &table.api;
@@ -397,7 +414,9 @@ int Host::threads() const { return impl_->threads; }
 
 void Host::setJunkFill(bool fill) { impl_->junkFill = fill; }
 
-const PluginInfo &Host::loadPlugin(const std::string &path) { return detail::loadPluginInto(impl_.get(), path); }
+const PluginInfo &Host::loadPlugin(const std::string &path, PluginFace face) {
+    return detail::loadPluginInto(impl_.get(), path, face);
+}
 
 const PluginInfo *Host::pluginByNamespace(const std::string &ns) const {
     std::lock_guard lock(impl_->pluginMutex);
@@ -542,6 +561,11 @@ std::string Host::renderOrdered(VSNodeRef *node, int first, int last,
 }
 
 LedgerReport Host::ledger() const { return impl_->ledger(); }
+
+std::vector<LoggedMessage> Host::messages() const {
+    std::lock_guard lock(impl_->messageMutex);
+    return impl_->messages;
+}
 
 int64_t Host::copiedPlanes() const { return impl_->copiedPlanes.load(); }
 

@@ -2,6 +2,9 @@
 // the files of the host library.
 #pragma once
 
+#include "bridge.h"
+#include "failures.h"
+
 #include <standin/host.h>
 
 #include <array>
@@ -10,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <tuple>
@@ -19,6 +23,14 @@
 namespace standin::detail {
 
 struct HostState;
+
+// The API 4 face's records for a node and a core go with the host's own.
+struct NodeFaceDeleter {
+    void operator()(bridge::NodeFace *face) const noexcept { bridge::deleteNodeFace(face); }
+};
+struct CoreFaceDeleter {
+    void operator()(bridge::CoreFace *face) const noexcept { bridge::deleteCoreFace(face); }
+};
 
 // Where a plane lies in its buffer.
 struct PlaneLayout {
@@ -77,7 +89,8 @@ struct VSFrameRef {
     std::atomic<bool> freed{false};
 };
 
-// A filter instance.
+// A filter instance. One made through the API 4 face has no API 3 callbacks:
+// its own live in its face record.
 struct VSNode {
     standin::detail::HostState *host = nullptr;
     int64_t serial = 0;
@@ -85,6 +98,9 @@ struct VSNode {
     VSFilterInit init = nullptr;
     VSFilterGetFrame getFrame = nullptr;
     VSFilterFree free = nullptr;
+    bool madeThroughApi4 = false;
+    // What the API 4 face shows of the node; set once its video info is known.
+    std::unique_ptr<standin::bridge::NodeFace, standin::detail::NodeFaceDeleter> face;
     int mode = fmParallel;
     int flags = 0;
     void *instanceData = nullptr;
@@ -113,6 +129,7 @@ struct VSPlugin {
     standin::PluginInfo info;
     void *handle = nullptr;
     bool initDone = false;
+    int api = 3;  // the face its entry point was called through
 };
 
 // Maps keep their keys in insertion order. Node and frame values are
@@ -124,6 +141,7 @@ struct VSMap {
         std::vector<int64_t> ints;
         std::vector<double> floats;
         std::vector<std::string> data;
+        std::vector<int> dataHints;  // one per data value: the API 4 type hint (-1 unknown, 0 binary, 1 UTF-8)
         std::vector<VSNodeRef *> nodes;
         std::vector<const VSFrameRef *> frames;
         int size() const;
@@ -143,6 +161,7 @@ struct VSFrameContext {
         int n;
     };
     std::vector<Request> requests;
+    // The frames fetched for the requests; null once released early.
     std::vector<std::pair<Request, const VSFrameRef *>> fetched;
     std::string filterError;
     bool hasFilterError = false;
@@ -186,40 +205,15 @@ struct HostState {
     mutable std::mutex faultMutex;
     std::vector<std::string> faults;
 
+    std::unique_ptr<bridge::CoreFace, CoreFaceDeleter> face;  // the API 4 face's record of the core
+    mutable std::mutex messageMutex;
+    std::vector<LoggedMessage> messages;  // logged through the API 4 face
+
     void fault(const std::string &message) noexcept;  // kept in the ledger
     LedgerReport ledger();
 };
 
 HostState *hostOf(VSCore *core, const char *caller) noexcept;
-
-// Prints "standin host: <message>" and aborts: the real host treats these
-// misuses as fatal programming errors.
-[[noreturn]] void fatal(const std::string &message) noexcept;
-
-// The API's functions never throw. Where one's work throws (it ran out of
-// memory, or a filter callback it ran threw), it says so on standard error
-// and gives `failed` instead: a null pointer or an error code. Call from
-// inside a catch block.
-void reportThrown(const char *caller) noexcept;
-
-template <typename R, typename Body>
-R guarded(const char *caller, R failed, Body &&body) noexcept {
-    try {
-        return body();
-    } catch (...) {
-        reportThrown(caller);
-        return failed;
-    }
-}
-
-template <typename Body>
-void guarded(const char *caller, Body &&body) noexcept {
-    try {
-        body();
-    } catch (...) {
-        reportThrown(caller);
-    }
-}
 
 // The filter callback running on this thread, for naming who made a frame.
 struct CallScope {
@@ -251,6 +245,8 @@ std::string frameDescription(const Frame *frame);  // "frame #12 (YUV420P8 64x48
 
 // Nodes.
 VSNodeRef *newNodeRef(VSNode *node);
+// The description of a node's clip as the API 4 face shows it.
+bridge::VideoInfo neutralVideoInfo(const VSVideoInfo &vi);
 VSNode *nodeOf(const VSNodeRef *ref, const char *caller) noexcept;
 void releaseNodeRef(VSNodeRef *ref, const char *caller) noexcept;
 // Frame n of node through both request phases; null with *error on failure.
@@ -261,9 +257,13 @@ void destroyAllNodes(HostState *host);
 // Plug-ins.
 VSMap *invokeFunction(VSPlugin *plugin, const std::string &name, const VSMap *args);
 void unloadPlugins(HostState *host);
-const PluginInfo &loadPluginInto(HostState *host, const std::string &path);  // throws std::runtime_error
+const PluginInfo &loadPluginInto(HostState *host, const std::string &path, PluginFace face);  // throws std::runtime_error
 
 // Formats.
+bridge::Format neutralFormat(const VSFormat *format);  // YCoCg comes out as such; null as Undefined
+// The host's record for a description; null for one no format has (throws
+// std::bad_alloc when a new record cannot be stored).
+const VSFormat *hostFormatOf(HostState *host, const bridge::Format &format);
 void registerPresets(HostState *host);
 const VSFormat *registerFormatIn(HostState *host, int colorFamily, int sampleType, int bits, int ssW, int ssH);
 const VSFormat *presetIn(HostState *host, int id);
@@ -279,5 +279,34 @@ void installNodeApi(VSAPI &api);
 void installFormatApi(VSAPI &api);
 void installPluginApi(VSAPI &api);
 void installCoreApi(VSAPI &api);
+
+}  // namespace standin::detail
+
+// The records behind the bridge's opaque handles.
+namespace standin::detail {
+
+inline HostState *hostOf(bridge::Core *core, const char *caller) noexcept {
+    return hostOf(reinterpret_cast<VSCore *>(core), caller);
+}
+inline VSCore *record(bridge::Core *core) { return reinterpret_cast<VSCore *>(core); }
+inline VSMap *record(bridge::Map *map) { return reinterpret_cast<VSMap *>(map); }
+inline const VSMap *record(const bridge::Map *map) { return reinterpret_cast<const VSMap *>(map); }
+inline VSNodeRef *record(bridge::NodeRef *node) { return reinterpret_cast<VSNodeRef *>(node); }
+inline const VSNodeRef *record(const bridge::NodeRef *node) { return reinterpret_cast<const VSNodeRef *>(node); }
+inline VSFrameRef *record(bridge::FrameRef *frame) { return reinterpret_cast<VSFrameRef *>(frame); }
+inline const VSFrameRef *record(const bridge::FrameRef *frame) { return reinterpret_cast<const VSFrameRef *>(frame); }
+inline VSFrameContext *record(bridge::FrameContext *ctx) { return reinterpret_cast<VSFrameContext *>(ctx); }
+inline VSPlugin *record(bridge::Plugin *plugin) { return reinterpret_cast<VSPlugin *>(plugin); }
+inline const VSPlugin *record(const bridge::Plugin *plugin) { return reinterpret_cast<const VSPlugin *>(plugin); }
+
+inline bridge::Core *handle(VSCore *core) { return reinterpret_cast<bridge::Core *>(core); }
+inline bridge::Map *handle(VSMap *map) { return reinterpret_cast<bridge::Map *>(map); }
+inline const bridge::Map *handle(const VSMap *map) { return reinterpret_cast<const bridge::Map *>(map); }
+inline bridge::NodeRef *handle(VSNodeRef *node) { return reinterpret_cast<bridge::NodeRef *>(node); }
+inline bridge::FrameRef *handle(VSFrameRef *frame) { return reinterpret_cast<bridge::FrameRef *>(frame); }
+inline const bridge::FrameRef *handle(const VSFrameRef *frame) { return reinterpret_cast<const bridge::FrameRef *>(frame); }
+inline bridge::FrameContext *handle(VSFrameContext *ctx) { return reinterpret_cast<bridge::FrameContext *>(ctx); }
+inline bridge::Plugin *handle(VSPlugin *plugin) { return reinterpret_cast<bridge::Plugin *>(plugin); }
+inline bridge::Core *handle(const VSCore *core) { return reinterpret_cast<bridge::Core *>(const_cast<VSCore *>(core)); }
 
 }  // namespace standin::detail

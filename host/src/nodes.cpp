@@ -2,13 +2,47 @@
 // filter: arInitial, in which it requests the frames it needs, and, once the
 // host has fetched them, arAllFramesReady, in which getFrameFilter hands out
 // only those frames. There is no cache: every request makes the frame anew.
+// Filters made through the API 4 face run on the same machinery; only their
+// callbacks are called through that face.
 #include "internal.h"
+
+#include <utility>
 
 namespace standin::detail {
 
 thread_local CallScope *currentCall = nullptr;
 
 namespace {
+
+// What is wrong with a clip's description; empty when nothing is.
+std::string videoInfoProblem(HostState *host, const VSVideoInfo &v) {
+    if (v.format && !isHostFormat(host, v.format))
+        return "the format is not one of this host's formats";
+    if ((v.width == 0) != (v.height == 0) || v.width < 0 || v.height < 0)
+        return "width and height must both be positive or both 0 (variable size)";
+    if (v.format && v.width && (v.width % (1 << v.format->subSamplingW) || v.height % (1 << v.format->subSamplingH)))
+        return "the size is not a multiple of the subsampling";
+    if (v.numFrames <= 0)
+        return "the frame count must be positive";
+    if (v.fpsNum < 0 || v.fpsDen < 0 || (v.fpsNum == 0) != (v.fpsDen == 0))
+        return "the frame rate must be positive or 0/0";
+    return {};
+}
+
+// A new node record, not alive until its creation has succeeded.
+VSNode *newNode(HostState *host, const char *name) {
+    VSNode *node;
+    {
+        std::lock_guard lock(host->objectMutex);
+        node = &host->nodes.emplace_back();
+        node->serial = static_cast<int64_t>(host->nodes.size());
+        node->destroyed = true;
+    }
+    host->nodesCreated++;
+    node->host = host;
+    node->name = name;
+    return node;
+}
 
 bool validMode(int mode) {
     return mode == fmParallel || mode == fmParallelRequests || mode == fmUnordered || mode == fmSerial;
@@ -25,12 +59,25 @@ bool callNeedsLock(int mode, int reason) {
 void destroyNode(VSNode *node) noexcept {
     if (node->destroyed.exchange(true))
         return;
-    if (node->free) {
+    if (node->free || node->madeThroughApi4) {
         CallScope scope{node, -1, currentCall};
         currentCall = &scope;
-        guarded("freeNode", [&] { node->free(node->instanceData, &node->host->core, hostApi()); });
+        guarded("freeNode", [&] {
+            if (node->madeThroughApi4)
+                bridge::callFree(node->face.get(), handle(&node->host->core));
+            else
+                node->free(node->instanceData, &node->host->core, hostApi());
+        });
         currentCall = scope.outer;
     }
+}
+
+bridge::Activation activation(int reason) {
+    switch (reason) {
+    case arInitial: return bridge::Activation::Initial;
+    case arAllFramesReady: return bridge::Activation::AllFramesReady;
+    }
+    return bridge::Activation::Error;
 }
 
 const VSFrameRef *callGetFrame(VSNode *node, int n, int reason, void **frameData, VSFrameContext *ctx) {
@@ -40,7 +87,11 @@ const VSFrameRef *callGetFrame(VSNode *node, int n, int reason, void **frameData
     ctx->phase = reason;
     CallScope scope{node, n, currentCall};
     currentCall = &scope;
-    const VSFrameRef *f = node->getFrame(n, reason, &node->instanceData, frameData, ctx, &node->host->core, hostApi());
+    const VSFrameRef *f =
+        node->madeThroughApi4
+            ? record(bridge::callGetFrame(node->face.get(), n, activation(reason), frameData, handle(ctx),
+                                          handle(&node->host->core)))
+            : node->getFrame(n, reason, &node->instanceData, frameData, ctx, &node->host->core, hostApi());
     currentCall = scope.outer;
     return f;
 }
@@ -114,18 +165,7 @@ void VS_CC setVideoInfo(const VSVideoInfo *vi, int numOutputs, VSNode *node) noe
         if (numOutputs != 1)
             host->fault("setVideoInfo: " + node->name + " declared " + std::to_string(numOutputs) +
                         " outputs; the stand-in host supports one");
-        std::string problem;
-        if (v.format && !isHostFormat(host, v.format))
-            problem = "the format is not one of this host's formats";
-        else if ((v.width == 0) != (v.height == 0) || v.width < 0 || v.height < 0)
-            problem = "width and height must both be positive or both 0 (variable size)";
-        else if (v.format && v.width &&
-                 (v.width % (1 << v.format->subSamplingW) || v.height % (1 << v.format->subSamplingH)))
-            problem = "the size is not a multiple of the subsampling";
-        else if (v.numFrames <= 0)
-            problem = "the frame count must be positive";
-        else if (v.fpsNum < 0 || v.fpsDen < 0 || (v.fpsNum == 0) != (v.fpsDen == 0))
-            problem = "the frame rate must be positive or 0/0";
+        std::string problem = videoInfoProblem(host, v);
         if (!problem.empty())
             host->fault("setVideoInfo of " + node->name + ": " + problem);
     });
@@ -145,15 +185,7 @@ void VS_CC createFilter(const VSMap *in, VSMap *out, const char *name, VSFilterI
         fatal(std::string("createFilter: ") + name + " asked for an unknown filter mode " + std::to_string(filterMode));
     VSNode *node = nullptr;
     bool done = guarded("createFilter", false, [&] {
-        {
-            std::lock_guard lock(host->objectMutex);
-            node = &host->nodes.emplace_back();
-            node->serial = static_cast<int64_t>(host->nodes.size());
-            node->destroyed = true;  // until init has succeeded
-        }
-        host->nodesCreated++;
-        node->host = host;
-        node->name = name;
+        node = newNode(host, name);
         node->init = init;
         node->getFrame = getFrame;
         node->free = free;
@@ -182,6 +214,7 @@ void VS_CC createFilter(const VSMap *in, VSMap *out, const char *name, VSFilterI
             hostApi()->setError(out, ("Filter " + node->name + " didn't set videoinfo").c_str());
             return true;
         }
+        node->face.reset(bridge::newNodeFace(neutralVideoInfo(node->vi)));
         node->destroyed = false;
         VSNodeRef *ref = newNodeRef(node);
         int failed = hostApi()->propSetNode(out, "clip", ref, paAppend);
@@ -196,12 +229,14 @@ void VS_CC createFilter(const VSMap *in, VSMap *out, const char *name, VSFilterI
     }
 }
 
-void VS_CC requestFrameFilter(int n, VSNodeRef *node, VSFrameContext *ctx) noexcept {
+// True when the request was taken: at arInitial, for a frame the node has.
+bool takeRequest(int n, VSNodeRef *node, VSFrameContext *ctx, const char *caller) noexcept {
     if (!ctx)
-        fatal("requestFrameFilter: null frame context");
-    VSNode *target = nodeOf(node, "requestFrameFilter");
+        fatal(std::string(caller) + ": null frame context");
+    VSNode *target = nodeOf(node, caller);
     HostState *host = ctx->node->host;
-    bool done = guarded("requestFrameFilter", false, [&] {
+    bool taken = false;
+    bool done = guarded(caller, false, [&] {
         if (ctx->phase != arInitial) {
             host->fault(ctx->node->name + " requested " + frameOfNode(target, n) + " after arInitial (making frame " +
                         std::to_string(ctx->n) + ")");
@@ -213,14 +248,22 @@ void VS_CC requestFrameFilter(int n, VSNodeRef *node, VSFrameContext *ctx) noexc
                         ")");
             return true;
         }
+        taken = true;
         for (const auto &r : ctx->requests)
             if (r.node == target && r.n == n)
                 return true;
         ctx->requests.push_back({target, n});
         return true;
     });
-    if (!done)
+    if (!done) {
         ctx->outOfMemory = true;
+        return false;
+    }
+    return taken;
+}
+
+void VS_CC requestFrameFilter(int n, VSNodeRef *node, VSFrameContext *ctx) noexcept {
+    takeRequest(n, node, ctx, "requestFrameFilter");
 }
 
 const VSFrameRef *VS_CC getFrameFilter(int n, VSNodeRef *node, VSFrameContext *ctx) noexcept {
@@ -228,13 +271,17 @@ const VSFrameRef *VS_CC getFrameFilter(int n, VSNodeRef *node, VSFrameContext *c
         fatal("getFrameFilter: null frame context");
     VSNode *target = nodeOf(node, "getFrameFilter");
     return guarded("getFrameFilter", static_cast<const VSFrameRef *>(nullptr), [&]() -> const VSFrameRef * {
-        if (ctx->phase == arAllFramesReady)
+        const char *why = " before its frames were ready";
+        if (ctx->phase == arAllFramesReady) {
+            why = ", which it had not requested";
             for (const auto &entry : ctx->fetched)
-                if (entry.first.node == target && entry.first.n == n)
-                    return newFrameRef(entry.second->frame);
-        std::string message = ctx->node->name + " asked getFrameFilter for " + frameOfNode(target, n) +
-                              (ctx->phase == arAllFramesReady ? ", which it had not requested"
-                                                              : " before its frames were ready") +
+                if (entry.first.node == target && entry.first.n == n) {
+                    if (entry.second)
+                        return newFrameRef(entry.second->frame);
+                    why = ", which it had released early";
+                }
+        }
+        std::string message = ctx->node->name + " asked getFrameFilter for " + frameOfNode(target, n) + why +
                               " (making frame " + std::to_string(ctx->n) + ")";
         ctx->node->host->fault(message);
         if (ctx->failure.empty())
@@ -285,6 +332,17 @@ const VSFrameRef *VS_CC getFrame(int n, VSNodeRef *node, char *errorMsg, int buf
 }
 
 }  // namespace
+
+bridge::VideoInfo neutralVideoInfo(const VSVideoInfo &vi) {
+    bridge::VideoInfo v;
+    v.format = neutralFormat(vi.format);
+    v.fpsNum = vi.fpsNum;
+    v.fpsDen = vi.fpsDen;
+    v.width = vi.width;
+    v.height = vi.height;
+    v.numFrames = vi.numFrames;
+    return v;
+}
 
 const VSFrameRef *fetchFrame(VSNode *node, int n, std::string *error) {
     if (node->destroyed.load())
@@ -395,3 +453,146 @@ void installNodeApi(VSAPI &api) {
 }
 
 }  // namespace standin::detail
+
+// The API 4 face's way to the same nodes and frame requests.
+namespace standin::bridge {
+
+using detail::record;
+
+namespace {
+
+VSFrameContext *checkedContext(FrameContext *ctx, const char *caller) {
+    if (!ctx)
+        detail::fatal(std::string(caller) + ": null frame context");
+    return record(ctx);
+}
+
+int modeCode(FilterMode mode) {
+    switch (mode) {
+    case FilterMode::Parallel: return fmParallel;
+    case FilterMode::ParallelRequests: return fmParallelRequests;
+    case FilterMode::Unordered: return fmUnordered;
+    case FilterMode::Serial: break;
+    }
+    return fmSerial;
+}
+
+}  // namespace
+
+Core *coreOfNode(const NodeRef *node, const char *caller) noexcept {
+    return detail::handle(&detail::nodeOf(record(node), caller)->host->core);
+}
+
+Core *coreOfContext(FrameContext *ctx, const char *caller) noexcept {
+    return detail::handle(&checkedContext(ctx, caller)->node->host->core);
+}
+
+NodeRef *addNodeRef(NodeRef *node) noexcept {
+    VSNode *target = detail::nodeOf(record(node), "addNodeRef");
+    return detail::handle(
+        detail::guarded("addNodeRef", static_cast<VSNodeRef *>(nullptr), [&] { return detail::newNodeRef(target); }));
+}
+
+void freeNode(NodeRef *node) noexcept { detail::releaseNodeRef(record(node), "freeNode"); }
+
+NodeFace *nodeFace(const NodeRef *node, const char *caller) noexcept {
+    VSNode *target = detail::nodeOf(record(node), caller);
+    if (!target->face)
+        detail::fatal(std::string(caller) + ": " + target->name + " is not ready");
+    return target->face.get();
+}
+
+const void *nodeIdentity(const NodeRef *node, const char *caller) noexcept { return detail::nodeOf(record(node), caller); }
+
+const char *nodeName(const NodeRef *node, const char *caller) noexcept {
+    return detail::nodeOf(record(node), caller)->name.c_str();
+}
+
+FilterMode nodeMode(const NodeRef *node, const char *caller) noexcept {
+    switch (detail::nodeOf(record(node), caller)->mode) {
+    case fmParallel: return FilterMode::Parallel;
+    case fmParallelRequests: return FilterMode::ParallelRequests;
+    case fmUnordered: return FilterMode::Unordered;
+    }
+    return FilterMode::Serial;
+}
+
+NodeRef *createFilter(Core *core, const char *name, const VideoInfo &vi, FilterMode mode, NodeFace *face,
+                      VideoInfo *accepted, std::string *error, const char *caller) noexcept {
+    std::unique_ptr<NodeFace, detail::NodeFaceDeleter> owned(face);
+    detail::HostState *host = detail::hostOf(core, caller);
+    if (!name)
+        detail::fatal(std::string(caller) + ": null name");
+    VSNodeRef *ref = nullptr;
+    bool done = detail::guarded(caller, false, [&] {
+        VSVideoInfo v{};
+        v.format = detail::hostFormatOf(host, vi.format);
+        v.fpsNum = vi.fpsNum;
+        v.fpsDen = vi.fpsDen;
+        v.width = vi.width;
+        v.height = vi.height;
+        v.numFrames = vi.numFrames;
+        std::string problem = vi.format.colorFamily != ColorFamily::Undefined && !v.format
+                                  ? "the format is not a valid video format"
+                                  : detail::videoInfoProblem(host, v);
+        VSNode *node = detail::newNode(host, name);
+        node->madeThroughApi4 = true;
+        node->face = std::move(owned);
+        node->mode = modeCode(mode);
+        if (!problem.empty()) {
+            *error = std::string(caller) + " of " + name + ": " + problem;
+            host->fault(*error);
+            return true;  // dropped without its free callback, like a filter whose init failed
+        }
+        node->vi = v;
+        node->viSet = true;
+        *accepted = detail::neutralVideoInfo(v);
+        node->destroyed = false;
+        ref = detail::newNodeRef(node);
+        return true;
+    });
+    if (!done) {
+        *error = std::string(caller) + ": the filter could not be created";
+        detail::guarded(caller, [&] { host->fault(std::string(caller) + ": " + name + " could not be created"); });
+    }
+    return detail::handle(ref);
+}
+
+const FrameRef *getFrameNow(NodeRef *node, int n, char *errorMsg, int bufSize, const char *) noexcept {
+    return detail::handle(detail::getFrame(n, record(node), errorMsg, bufSize));
+}
+
+bool requestFrame(FrameContext *ctx, int n, NodeRef *node) noexcept {
+    return detail::takeRequest(n, record(node), record(ctx), "requestFrameFilter");
+}
+
+const FrameRef *getFrameFilter(FrameContext *ctx, int n, NodeRef *node) noexcept {
+    return detail::handle(detail::getFrameFilter(n, record(node), record(ctx)));
+}
+
+void releaseFrameEarly(FrameContext *ctx, int n, NodeRef *node) noexcept {
+    VSFrameContext *c = checkedContext(ctx, "releaseFrameEarly");
+    VSNode *target = detail::nodeOf(record(node), "releaseFrameEarly");
+    if (c->phase == arAllFramesReady)
+        for (auto &entry : c->fetched)
+            if (entry.first.node == target && entry.first.n == n && entry.second) {
+                detail::releaseFrameRef(std::exchange(entry.second, nullptr), "releaseFrameEarly");
+                return;
+            }
+    detail::guarded("releaseFrameEarly", [&] {
+        c->node->host->fault(c->node->name + " released " + detail::frameOfNode(target, n) +
+                             " early, which it did not hold (making frame " + std::to_string(c->n) + ")");
+    });
+}
+
+void setFilterError(FrameContext *ctx, const char *message) noexcept { detail::setFilterError(message, record(ctx)); }
+
+NodeFace *makingFace(FrameContext *ctx, const char *caller) noexcept {
+    return checkedContext(ctx, caller)->node->face.get();
+}
+
+int makingFrame(FrameContext *ctx) noexcept { return record(ctx)->n; }
+
+const char *makingName(FrameContext *ctx) noexcept { return record(ctx)->node->name.c_str(); }
+
+}  // namespace standin::bridge

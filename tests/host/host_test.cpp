@@ -36,7 +36,8 @@ std::string joined(const std::vector<std::string> &lines) {
 
 class HostTest : public PluginTest {
 protected:
-    HostTest() : PluginTest(STANDIN_TEST_PLUGIN) {}
+    // The plug-in has only the API 3 entry point, whatever MORVANE_TEST_API asks for.
+    HostTest() : PluginTest(STANDIN_TEST_PLUGIN, 4, PluginFace::Api3) {}
 
     // Calls a function that returns no clip; gives its error or "".
     std::string invokeError(const std::string &function, const std::vector<Arg> &args) {

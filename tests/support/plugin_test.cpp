@@ -1,6 +1,7 @@
 #include "plugin_test.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <stdexcept>
@@ -267,14 +268,27 @@ std::vector<int> shuffledFrames(int count, uint32_t seed) {
     return order;
 }
 
-PluginTest::PluginTest(std::string pluginPath, int threads)
-    : pluginPath_(std::move(pluginPath)), host_(std::make_unique<Host>(threads)) {}
+PluginFace faceFromEnvironment() {
+    const char *text = std::getenv("MORVANE_TEST_API");
+    const std::string api = text ? text : "";
+    if (api.empty())
+        return PluginFace::AsHostsDo;
+    if (api == "3")
+        return PluginFace::Api3;
+    if (api == "4")
+        return PluginFace::Api4;
+    throw std::invalid_argument("MORVANE_TEST_API is \"" + api + "\"; it takes 3 or 4, or nothing");
+}
+
+PluginTest::PluginTest(std::string pluginPath, int threads, std::optional<PluginFace> face)
+    : pluginPath_(std::move(pluginPath)), face_(face), host_(std::make_unique<Host>(threads)) {}
 
 PluginTest::~PluginTest() = default;
 
 void PluginTest::SetUp() {
     try {
-        plugin_ = &host_->loadPlugin(pluginPath());
+        loadedFace_ = face_ ? *face_ : faceFromEnvironment();
+        plugin_ = &host_->loadPlugin(pluginPath(), loadedFace_);
     } catch (const std::exception &e) {
         FAIL() << "cannot load the plug-in: " << e.what();
     }

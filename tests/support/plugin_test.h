@@ -16,6 +16,12 @@
 //
 // Keep holders local to the test body: they release their references before
 // TearDown looks at the ledger.
+//
+// The plug-in is loaded through the face a fixture names, or else through
+// the one MORVANE_TEST_API names ("3" or "4"; unset, as current hosts do:
+// the API 4 entry point when the library has one). Whichever it is, the
+// test itself speaks API 3: the host shows the plug-in's clips and frames
+// through that face too.
 #pragma once
 
 #include <standin/host.h>
@@ -26,6 +32,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -164,12 +171,19 @@ void forEachFormat(const std::vector<const VSFormat *> &formats, const std::func
 // 0 .. count-1 in a shuffled order, the same for the same seed.
 std::vector<int> shuffledFrames(int count, uint32_t seed = 1);
 
+// The face MORVANE_TEST_API asks for: "3" Api3, "4" Api4, unset or empty
+// AsHostsDo. Throws std::invalid_argument for any other value.
+PluginFace faceFromEnvironment();
+
 class PluginTest : public ::testing::Test {
 protected:
     // Loads the full build (MORVANE_PLUGIN_FULL of the test target).
     PluginTest();
-    // Loads another library, e.g. PluginTest(MORVANE_PLUGIN_13).
-    explicit PluginTest(std::string pluginPath, int threads = 4);
+    // Loads the full build through this face, whatever MORVANE_TEST_API says.
+    explicit PluginTest(PluginFace face);
+    // Loads another library, e.g. PluginTest(MORVANE_PLUGIN_13), through
+    // `face` or, without one, the face MORVANE_TEST_API names.
+    explicit PluginTest(std::string pluginPath, int threads = 4, std::optional<PluginFace> face = std::nullopt);
     ~PluginTest() override;
 
     // The library SetUp loads; override to choose it in a derived fixture.
@@ -180,6 +194,8 @@ protected:
     Host &host() { return *host_; }
     const VSAPI *api() const { return host_->api(); }
     const PluginInfo &plugin() const { return *plugin_; }
+    // The face SetUp loads the plug-in through (valid from SetUp on).
+    PluginFace face() const { return loadedFace_; }
 
     // Formats, by preset id or by description (null when invalid).
     const VSFormat *preset(int presetId) { return host_->preset(presetId); }
@@ -216,12 +232,15 @@ protected:
 
 private:
     std::string pluginPath_;
+    std::optional<PluginFace> face_;
+    PluginFace loadedFace_ = PluginFace::AsHostsDo;
     std::unique_ptr<Host> host_;
     const PluginInfo *plugin_ = nullptr;
 };
 
 #ifdef MORVANE_PLUGIN_FULL
 inline PluginTest::PluginTest() : PluginTest(MORVANE_PLUGIN_FULL) {}
+inline PluginTest::PluginTest(PluginFace face) : PluginTest(MORVANE_PLUGIN_FULL, 4, face) {}
 #endif
 
 }  // namespace standin::test

@@ -1,5 +1,6 @@
-// The stand-in host: a small VapourSynth API version 3 host for tests,
-// benchmarks and tools. It loads plug-ins through their entry point, checks
+// The stand-in host: a small VapourSynth host for tests, benchmarks and
+// tools, with an API version 3 face and an API version 4 face over the same
+// records. It loads plug-ins through either entry point, checks
 // every call against the function's argument string, runs filters in both
 // request phases on several threads, and keeps a ledger of every node and
 // frame reference so a test can tell that each one was released exactly once
@@ -12,7 +13,14 @@
 // plane's write pointer is asked for, as a real host does; and in a build with
 // AddressSanitizer the guard zones and row padding are poisoned, so a read
 // outside a plane stops at the read.
+//
+// This header speaks API 3: tests make sources and read frames through it
+// whichever face the plug-in under test uses. The nodes, frames and maps an
+// API 4 plug-in sees are the same records (an API 4 VSNode* is a VSNodeRef
+// here, a VSFrame* a VSFrameRef), so one ledger counts both.
 #pragma once
+
+#include <standin/face.h>
 
 #include <VapourSynth.h>
 
@@ -25,22 +33,34 @@
 namespace standin {
 
 // One argument of a function's argument string ("name:type[:opt][:empty]",
-// type "int", "float", "data", "clip", "frame" or "func", "[]" for arrays).
+// "[]" after the type for arrays). Types through API 3: "int", "float",
+// "data", "clip", "frame", "func"; through API 4: "int", "float", "data",
+// "vnode", "anode", "vframe", "aframe", "func".
 struct ArgSpec {
     std::string name;
-    char type = ptUnset;  // a VSPropTypes value
+    // The VSPropTypes value a value must have: vnode is ptNode and vframe
+    // ptFrame, and the audio types are ptUnset, which no value of this host
+    // has (the stand-in host has no audio).
+    char type = ptUnset;
+    std::string typeName;  // as written, without "[]"
     bool optional = false;
     bool array = false;
     bool empty = false;
 };
 
-// Parses an argument string; throws std::invalid_argument naming the bad entry.
-std::vector<ArgSpec> parseArgString(const std::string &args);
+// Parses an argument string of API version `api` (3 or 4); throws
+// std::invalid_argument naming the bad entry.
+std::vector<ArgSpec> parseArgString(const std::string &args, int api = 3);
 
 struct FunctionInfo {
     std::string name;
     std::string args;  // exactly as registered
     std::vector<ArgSpec> parsedArgs;
+    // Through API 4 as registered ("clip:vnode;"); "any" through API 3, as a
+    // real host shows those.
+    std::string returnType = "any";
+    // The create function; an API 4 plug-in's has the same shape and is
+    // called with the API 4 table.
     VSPublicFunction create = nullptr;
     void *userData = nullptr;
 };
@@ -50,10 +70,14 @@ struct PluginInfo {
     std::string identifier;
     std::string ns;
     std::string displayName;
-    int apiVersion = 0;
-    bool readOnly = false;
+    int api = 0;               // the face its entry point was called through: 3 or 4
+    int apiVersion = 0;        // the API version it gave configPlugin
+    int pluginVersion = -1;    // API 4: its version (VS_MAKE_VERSION); -1 through API 3, as a real host shows it
+    int flags = 0;             // API 4: configPlugin's flags (1: pcModifiable); API 3: 1 unless read-only
+    bool readOnly = false;     // no registering once the entry point has returned
     int configCalls = 0;                  // how often configPlugin was called
-    bool exportsInit2 = false;            // the library also exports VapourSynthPluginInit2 (API 4)
+    bool exportsInit2 = false;            // the library exports VapourSynthPluginInit2 (API 4)
+    bool exportsInit = false;             // the library exports VapourSynthPluginInit (API 3)
     std::vector<FunctionInfo> functions;  // in registration order
     const FunctionInfo *function(const std::string &name) const;
 };
@@ -109,7 +133,7 @@ struct LedgerReport {
 
 // The function table every Host hands out (the API has one table per
 // process, as a real host does; each call finds its Host through its core,
-// node or frame argument).
+// node or frame argument). The API 4 table goes only to API 4 plug-ins.
 const VSAPI *hostApi();
 
 // One host with its own core, formats, plug-ins and ledger. Destroying it
@@ -120,10 +144,12 @@ class Host {
 public:
     explicit Host(int threads = 4);
 
-    // New frames from newVideoFrame start out filled with junk (0xA5 bytes,
-    // NaN floats) so that a sample a filter forgets to write shows. A real
-    // host leaves them as they come; benchmarks turn the fill off so that
-    // they time what a real host would.
+    // New frames from newVideoFrame start out filled with junk (integer
+    // bytes with the top bit set, NaN floats), drawn afresh for each frame,
+    // so that a sample a filter forgets to write shows, and differs between
+    // two renderings of the same frame. A real host leaves them as they
+    // come; benchmarks turn the fill off so that they time what a real host
+    // would.
     void setJunkFill(bool fill);
     ~Host();
     Host(const Host &) = delete;
@@ -133,9 +159,12 @@ public:
     VSCore *core() const;
     int threads() const;
 
-    // dlopen()s the library and calls VapourSynthPluginInit. Throws
-    // std::runtime_error with a readable message on failure.
-    const PluginInfo &loadPlugin(const std::string &path);
+    // dlopen()s the library and calls its entry point: by default the API 4
+    // one when the library has it, else the API 3 one, as current hosts do.
+    // Throws std::runtime_error with a readable message on failure; a
+    // library without the entry point asked for fails with "No entry point
+    // found in <path>", as a host that loads only API 4 plug-ins says.
+    const PluginInfo &loadPlugin(const std::string &path, PluginFace face = PluginFace::AsHostsDo);
     const PluginInfo *pluginByNamespace(const std::string &ns) const;
     const PluginInfo *pluginById(const std::string &identifier) const;
 
@@ -174,6 +203,10 @@ public:
                               const std::function<void(int n, const VSFrameRef *frame)> &sink);
 
     LedgerReport ledger() const;
+
+    // The messages plug-ins logged through the API 4 face, oldest first
+    // (API 3's logMessage has no core to tell its host by).
+    std::vector<LoggedMessage> messages() const;
 
     // copyFrame shares the source's planes, as a real host does; a plane is
     // copied only when its write pointer is asked for while another frame
