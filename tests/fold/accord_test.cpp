@@ -272,7 +272,7 @@ TEST_F(Accord, SmallPlanesInEveryOptionAndSubsampling) {
         preset(pfYUV420P8), preset(pfYUV410P8), preset(pfYUV411P8), preset(pfYUV440P8),
         format(cmYCoCg, stInteger, 8, 1, 1), format(cmYCoCg, stFloat, 32, 2, 2),
         format(cmYCoCg, stInteger, 16, 0, 4), preset(pfGrayS), preset(pfRGB48)};
-    for (const VSFormat *f : formats) {
+    for (const VSFormat *f : described(formats)) {
         for (auto [w, h] : {std::pair{32, 32}, std::pair{36, 48}, std::pair{64, 32}}) {
             for (int options = 0; options < 8; options++) {
                 SCOPED_TRACE(std::string(f->name) + " " + std::to_string(w) + "x" + std::to_string(h) + " options " +
@@ -291,6 +291,8 @@ TEST_F(Accord, SmallPlanesInEveryOptionAndSubsampling) {
 // the chroma planes of 32 rows hold a band of 20 rows (pleated, as every
 // plane outside YUV chroma is) and keep clip A below it.
 TEST_F(Accord, SubsampledYCoCgChromaHoldsAHalfBand) {
+    if (!apiHasFormat(format(cmYCoCg, stInteger, 8, 1, 1)))
+        GTEST_SKIP() << "YCoCg exists only in API 3";
     FilterResult r = accord(format(cmYCoCg, stInteger, 8, 1, 1), 64, 64, 4, 4,
                             {{"dir", 0}, {"twin", 0}, {"open", 0}});
     ASSERT_TRUE(r.ok()) << r.error;

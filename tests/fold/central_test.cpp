@@ -310,7 +310,7 @@ TEST_F(Central, SmallAndOddPlanesInEveryOption) {
     const int n = 8;
     const std::vector<Options> options = {{0, true, true}, {0, false, true}, {0, true, false},  {0, false, false},
                                           {1, true, true}, {1, false, true}, {-1, true, false}, {-1, false, false}};
-    for (const Shape &s : shapes) {
+    for (const Shape &s : described(shapes)) {
         for (const Options &o : options) {
             SCOPED_TRACE(std::string(s.format->name) + " " + std::to_string(s.width) + "x" + std::to_string(s.height) +
                          " nturns " + std::to_string(o.nturns) + " emerge " + std::to_string(o.emerge) + " resize " +

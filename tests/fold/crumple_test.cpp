@@ -417,7 +417,7 @@ TEST_F(Crumple, SmallAndOddPlanesInEveryOption) {
         {format(cmYCoCg, stInteger, 16, 0, 4), 9, 32},
     };
     const int n = 8;
-    for (const Shape &s : shapes) {
+    for (const Shape &s : described(shapes)) {
         for (const Options o :
              {Options{true, true}, Options{true, false}, Options{false, true}, Options{false, false}}) {
             SCOPED_TRACE(std::string(s.format->name) + " " + std::to_string(s.width) + "x" + std::to_string(s.height) +

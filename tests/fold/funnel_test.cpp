@@ -257,7 +257,7 @@ TEST_F(Funnel, SmallOddAndLongOverlapFramesMatchTheStepsSampleBySample) {
         {preset(pfYUV420P8), 16, 2, 8},    {preset(pfYUV420P8), 2, 16, 8},
         {preset(pfYUV410P8), 4, 4, 8},
     };
-    for (const Case &c : cases) {
+    for (const Case &c : described(cases)) {
         for (int dir = 1; dir <= 4; dir++) {
             SCOPED_TRACE(std::string(c.format->name) + " " + std::to_string(c.width) + "x" +
                          std::to_string(c.height) + " overlap " + std::to_string(c.frames) + " dir " +

@@ -401,7 +401,7 @@ TEST_F(PaintTest, SmallOddAndLongCasesFollowThePlainDrawing) {
                           {format(cmYUV, stFloat, 32, 4, 4), 96, 48, 11},
                           {preset(pfYUV422P8), 99 * 2, 37, 13},
                           {format(cmYCoCg, stInteger, 8, 1, 1), 40, 30, 8}};
-    for (const Case &c : cases)
+    for (const Case &c : described(cases))
         for (int style = 1; style <= 4; style++) {
             SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " style " + std::to_string(style));
             const std::vector<int> order = paintOrder(2, c.overlap);

@@ -364,7 +364,7 @@ TEST_F(ScratchTest, FramesTooSmallOrTooWideForTheTables) {
         {format(cmYUV, stInteger, 16, 4, 4), 48, 32, 5},
         {format(cmYUV, stInteger, 16, 4, 4), 48, 32, 7},
     };
-    for (const Case &c : cases)
+    for (const Case &c : described(cases))
         expectFrames(c.format, c.width, c.height, 10, c.style, {0, 5, 9});
     Node a, b;
     FilterResult r = scratch(preset(pfYUV420P8), 6, 40, 8, 3, 1, a, b);

@@ -277,7 +277,7 @@ TEST_F(Blinds, SmallOddAndLongCasesFollowThePlainDrawing) {
                           {preset(pfRGBS), 67, 131, 8, 8},
                           {format(cmYCoCg, stInteger, 10, 1, 1), 96, 64, 8, 8},
                           {preset(pfYUV420P8), 128, 96, 300, 12}};
-    for (const Case &c : cases)
+    for (const Case &c : described(cases))
         for (int style = 1; style <= 4; style++)
             for (int open : {0, 1}) {
                 SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " over " +

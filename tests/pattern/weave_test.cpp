@@ -360,7 +360,7 @@ TEST_F(WeaveTest, SmallOddAndLongCasesFollowThePlainDrawing) {
                           {preset(pfRGBS), 67, 131, 8},
                           {format(cmYCoCg, stInteger, 10, 1, 1), 96, 64, 8},
                           {preset(pfYUV420P8), 128, 96, 300}};
-    for (const Case &c : cases)
+    for (const Case &c : described(cases))
         for (int style = 1; style <= 4; style++) {
             SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " over " +
                          std::to_string(c.overlap) + ", style " + std::to_string(style));

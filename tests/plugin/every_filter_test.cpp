@@ -1,13 +1,16 @@
 // What holds for every registered transition of every build in every
 // format: frames asked for from many threads in any order equal the frames
 // asked for one by one, pass-through frames are the sources' own,
-// transition frames have the clip's format and size, and nothing is written
-// outside a plane or left unreleased (the fixture's ledger check).
+// transition frames have the clip's format and size, the frames through API
+// 4 are those through API 3, and nothing is written outside a plane or left
+// unreleased (the fixture's ledger check).
 #include <plugin_test.h>
 
+#include <cstdlib>
 #include <string>
 
 using namespace standin::test;
+using standin::PluginFace;
 
 namespace {
 
@@ -121,6 +124,74 @@ TEST_P(EveryFilter, NoFrameIsACopyOfASourceFrameWrittenOver) {
                 EXPECT_EQ(host().copiedPlanes(), before) << "frame " << n;
             }
         });
+    }
+}
+
+// The same plug-in through the other API, in a host of its own, gives the
+// same frames sample for sample and property for property, for every filter
+// and format either API has; fetched from many threads in any order there
+// too. New frames are filled with junk in both hosts, so a sample left
+// unwritten shows.
+TEST_P(EveryFilter, FramesThroughEitherApiAreTheSame) {
+    std::vector<const VSFormat *> formats = commonFormats();
+    for (const VSFormat *half : halfFormats())
+        formats.push_back(half);
+    SecondHost other(GetParam(), otherFace(plugin()));
+    ASSERT_NE(other.plugin().api, plugin().api);
+    for (const auto &f : plugin().functions) {
+        forEachFormat(formats, [&](const VSFormat *format) {
+            SCOPED_TRACE(f.name);
+            const ClipSize size = clipSizeFor(f.name);
+            Node a = makeClip(format, size.width, size.height, kFramesA, 25, 1, "A");
+            Node b = makeClip(format, size.width, size.height, kFramesB, 25, 1, "B");
+            Node otherA = other.makeClip(format, size.width, size.height, kFramesA, 25, 1, "A");
+            Node otherB = other.makeClip(format, size.width, size.height, kFramesB, 25, 1, "B");
+            // Bubbles, Paint and Scratch draw their tables from rand() when
+            // they are made: both draw the same ones.
+            std::srand(1);
+            FilterResult r = callFilter(f.name, argsFor(f.name, a, b));
+            std::srand(1);
+            FilterResult o = other.callFilter(f.name, argsFor(f.name, otherA, otherB));
+            ASSERT_EQ(r.error, o.error);
+            if (!r.ok())
+                return;
+            const int total = kFramesA + kFramesB - kOverlapFrames;
+            const std::vector<int> order = shuffledFrames(total, 3);
+            std::vector<Frame> parallel = getFrames(o.clip, order, 8);
+            ASSERT_EQ(parallel.size(), order.size());
+            for (size_t i = 0; i < order.size(); i++) {
+                Frame own = getFrame(r.clip, order[i]);
+                EXPECT_TRUE(sameFrame(own, parallel[i])) << "frame " << order[i];
+                EXPECT_TRUE(sameProperties(own, parallel[i])) << "frame " << order[i];
+            }
+        });
+    }
+}
+
+// YCoCg exists only in API 3 (as do the compat formats, which the stand-in
+// host does not make): through API 3 every filter takes a YCoCg clip;
+// through API 4 such a clip shows no format, and every filter turns it away
+// as a clip of variable format.
+TEST_P(EveryFilter, FormatsOfOneApiOnlyAreHandledAsThatApiAllows) {
+    const std::vector<const VSFormat *> api3Only = {format(cmYCoCg, stInteger, 8, 1, 1),
+                                                    format(cmYCoCg, stFloat, 32, 0, 0)};
+    SecondHost api3(GetParam(), PluginFace::Api3);
+    SecondHost api4(GetParam(), PluginFace::Api4);
+    for (const auto &f : plugin().functions) {
+        for (const VSFormat *format : api3Only) {
+            SCOPED_TRACE(f.name + " on " + format->name);
+            const int width = takesSlats(f.name) ? 66 : 42;
+            Node a3 = api3.makeClip(format, width, 66, kFramesA, 25, 1, "A");
+            Node b3 = api3.makeClip(format, width, 66, kFramesB, 25, 1, "B");
+            Node a4 = api4.makeClip(format, width, 66, kFramesA, 25, 1, "A");
+            Node b4 = api4.makeClip(format, width, 66, kFramesB, 25, 1, "B");
+            FilterResult through4 = api4.callFilter(f.name, argsFor(f.name, a4, b4));
+            EXPECT_EQ(through4.error, f.name + ": only constant format  input supported");
+            FilterResult through3 = api3.callFilter(f.name, argsFor(f.name, a3, b3));
+            ASSERT_TRUE(through3.ok()) << through3.error;
+            for (int n = kFramesA - kOverlapFrames; n < kFramesA; n++)
+                EXPECT_TRUE(Frame(api3.host().getFrame(through3.clip, n)).get()) << "frame " << n;
+        }
     }
 }
 

@@ -126,13 +126,27 @@ protected:
 
     // Creates the filter; on success compares its transition frames (and
     // the frames around them) from one thread and from several.
-    bool check(const std::string &filter, const Configuration &c) {
+    bool check(SecondHost &other, const std::string &filter, const Configuration &c) {
         SCOPED_TRACE(filter + " on " + c.text);
+        const auto argsOf = [&](const Node &a, const Node &b) {
+            std::vector<Arg> args{{"clip", a.get()}, {"clipb", b.get()}, {"overlap", c.overlapFrames / 25.0}};
+            args.insert(args.end(), c.options.begin(), c.options.end());
+            return args;
+        };
         Node a = makeClip(c.format, c.width, c.height, c.framesA, 25, 1, "A");
         Node b = makeClip(c.format, c.width, c.height, c.framesB, 25, 1, "B");
-        std::vector<Arg> args{{"clip", a.get()}, {"clipb", b.get()}, {"overlap", c.overlapFrames / 25.0}};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        FilterResult r = callFilter(filter, args);
+        // Both faces draw the same random tables.
+        std::srand(1);
+        FilterResult r = callFilter(filter, argsOf(a, b));
+        FilterResult o;
+        // YCoCg exists only in API 3: the faces part ways there by design.
+        if (c.format->colorFamily != cmYCoCg) {
+            Node otherA = other.makeClip(c.format, c.width, c.height, c.framesA, 25, 1, "A");
+            Node otherB = other.makeClip(c.format, c.width, c.height, c.framesB, 25, 1, "B");
+            std::srand(1);
+            o = other.callFilter(filter, argsOf(otherA, otherB));
+            EXPECT_EQ(r.error, o.error) << "the two faces disagree";
+        }
         if (!r.ok()) {
             EXPECT_EQ(r.error.rfind(filter + ": ", 0), 0u) << "the message does not name the filter: " << r.error;
             return false;
@@ -157,6 +171,17 @@ protected:
                 continue;  // getFrame has said why
             EXPECT_TRUE(sameFrame(serial[at], parallel[i])) << "frame " << shuffled[i];
         }
+        if (o.ok()) {
+            for (size_t i = 0; i < order.size(); i++) {
+                std::string error;
+                Frame theirs(other.host().getFrame(o.clip, order[i], &error));
+                EXPECT_TRUE(theirs.get()) << "frame " << order[i] << " through the other face: " << error;
+                if (theirs.get() && serial[i].get()) {
+                    EXPECT_TRUE(sameFrame(serial[i], theirs)) << "frame " << order[i] << " through the other face";
+                    EXPECT_TRUE(sameProperties(serial[i], theirs)) << "frame " << order[i];
+                }
+            }
+        }
         return true;
     }
 };
@@ -164,12 +189,13 @@ protected:
 TEST_P(RandomConfigurations, EachFailsByNameOrGivesTheSameFramesFromAnyThread) {
     const int count = configurationsPerFilter();
     const std::vector<const VSFormat *> all = formats();
+    SecondHost other(GetParam(), otherFace(plugin()));
     for (const auto &f : plugin().functions) {
         std::mt19937 rng(uint32_t(std::hash<std::string>{}(f.name)));
         const std::vector<std::string> options = ownOptions(f.args);
         int made = 0;
         for (int i = 0; i < count && !HasFatalFailure(); i++)
-            made += check(f.name, draw(rng, all, options));
+            made += check(other, f.name, draw(rng, all, options));
         // A sweep whose every configuration is turned away checks nothing.
         EXPECT_GE(made, count / 8) << f.name << ": only " << made << " of " << count << " configurations were taken";
     }

@@ -1,5 +1,7 @@
-// What the host sees when it loads each build: the plug-in's identity and the
-// functions it offers, with their argument strings exactly as registered.
+// What the host sees when it loads each build through either entry point:
+// the plug-in's identity and the functions it offers, with their argument
+// strings exactly as registered (the API 3 ones, and through API 4 the same
+// with the clips as video nodes).
 #include <plugin_test.h>
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 #include <sstream>
 
 using namespace standin::test;
+using standin::PluginFace;
 
 namespace {
 
@@ -63,6 +66,14 @@ const std::vector<Row> kTwoFilterTable = {
     {"Bubbles", "clip:clip;clipb:clip;overlap:float:opt;static:int:opt;"},
 };
 
+// A build and the face it is loaded through.
+struct Load {
+    const char *path;
+    const std::vector<Row> *table;
+    PluginFace face;
+    const char *name;
+};
+
 std::string listing(const std::vector<std::pair<std::string, std::string>> &rows) {
     std::ostringstream out;
     for (const auto &[name, args] : rows)
@@ -77,19 +88,40 @@ std::vector<std::pair<std::string, std::string>> registered(const standin::Plugi
     return rows;
 }
 
-std::vector<std::pair<std::string, std::string>> expectedRows(const std::vector<Row> &table) {
+// Through API 4 the two clips are video nodes; nothing else changes.
+std::string throughApi4(std::string args) {
+    for (const char *clip : {"clip:clip;", "clipb:clip;"}) {
+        const size_t at = args.find(clip);
+        if (at != std::string::npos)
+            args.replace(at + std::string(clip).find(':') + 1, 4, "vnode");
+    }
+    return args;
+}
+
+std::vector<std::pair<std::string, std::string>> expectedRows(const std::vector<Row> &table, int api) {
     std::vector<std::pair<std::string, std::string>> rows;
     for (const Row &row : table)
-        rows.emplace_back(row.name, row.args);
+        rows.emplace_back(row.name, api == 4 ? throughApi4(row.args) : row.args);
     return rows;
 }
 
 void expectIdentity(const standin::PluginInfo &plugin) {
     EXPECT_EQ(plugin.ns, "trans");
     EXPECT_EQ(plugin.displayName, "VapourSynth transition plugin");
-    EXPECT_EQ(plugin.apiVersion, 3);
     EXPECT_TRUE(plugin.readOnly);
     EXPECT_EQ(plugin.configCalls, 1);
+    // Both entry points, whichever the host takes.
+    EXPECT_TRUE(plugin.exportsInit);
+    EXPECT_TRUE(plugin.exportsInit2);
+    if (plugin.api == 4) {
+        EXPECT_EQ(plugin.apiVersion, (4 << 16) | 0);  // 4.0, so that every host from R55 on loads it
+        EXPECT_EQ(plugin.pluginVersion, (MORVANE_VERSION_MAJOR << 16) | MORVANE_VERSION_MINOR);
+        EXPECT_EQ(plugin.flags, 0);
+        for (const auto &f : plugin.functions)
+            EXPECT_EQ(f.returnType, "clip:vnode;") << f.name;
+    } else {
+        EXPECT_EQ(plugin.apiVersion, 3);
+    }
     // Reverse-domain form with "trans" in the middle: three non-empty parts.
     const std::string &id = plugin.identifier;
     const size_t first = id.find('.');
@@ -102,87 +134,60 @@ void expectIdentity(const standin::PluginInfo &plugin) {
     EXPECT_LT(second + 1, id.size()) << id;
 }
 
-class BuildTest : public PluginTest {
+class Registration : public PluginTest, public ::testing::WithParamInterface<Load> {
 protected:
-    using PluginTest::PluginTest;
-
-    void expectEveryFilterTakesJustTheTwoClips() {
-        Node a = makeClip(preset(pfYUV420P8), 128, 128, 30, 25, 1, "A");
-        Node b = makeClip(preset(pfYUV420P8), 128, 128, 30, 25, 1, "B");
-        for (const auto &f : plugin().functions) {
-            FilterResult r = callFilter(f.name, {{"clip", a}, {"clipb", b}});
-            ASSERT_TRUE(r.ok()) << f.name << ": " << r.error;
-            EXPECT_EQ(r.clip.vi().numFrames, 30 + 30 - 25) << f.name;
-        }
-    }
+    Registration() : PluginTest(GetParam().path, 4, GetParam().face) {}
 };
 
-class FullBuild : public BuildTest {
-protected:
-    FullBuild() : BuildTest(MORVANE_PLUGIN_FULL) {}
-};
-
-class ThirteenFilterBuild : public BuildTest {
-protected:
-    ThirteenFilterBuild() : BuildTest(MORVANE_PLUGIN_13) {}
-};
-
-class TwoFilterBuild : public BuildTest {
-protected:
-    TwoFilterBuild() : BuildTest(MORVANE_PLUGIN_2) {}
-};
-
-TEST_F(FullBuild, AnnouncesItselfAsTheTransitionPlugin) {
+TEST_P(Registration, AnnouncesItselfAsTheTransitionPlugin) {
+    EXPECT_EQ(plugin().api, GetParam().face == PluginFace::Api3 ? 3 : 4);
     expectIdentity(plugin());
     EXPECT_EQ(host().pluginByNamespace("trans"), &plugin());
 }
 
-TEST_F(FullBuild, RegistersItsFiltersInTableOrderWithExactArgumentStrings) {
-    const auto expected = expectedRows(kFullTable);
+TEST_P(Registration, RegistersItsFiltersInTableOrderWithExactArgumentStrings) {
+    const auto expected = expectedRows(*GetParam().table, plugin().api);
     EXPECT_EQ(registered(plugin()), expected) << "registered:\n"
                                               << listing(registered(plugin())) << "expected:\n"
                                               << listing(expected);
-}
-
-TEST_F(ThirteenFilterBuild, OffersOnlyItsOwnFiltersInItsOrder) {
-    expectIdentity(plugin());
-    const auto expected = expectedRows(kThirteenFilterTable);
-    EXPECT_EQ(registered(plugin()), expected) << "registered:\n"
-                                              << listing(registered(plugin())) << "expected:\n"
-                                              << listing(expected);
-    for (const char *absent : {"Shuffle", "Slide", "Sprite", "Swing", "Swirl", "VenitianBlinds", "Weave", "Wipe"})
-        EXPECT_EQ(plugin().function(absent), nullptr) << absent;
-}
-
-TEST_F(TwoFilterBuild, OffersOnlyAccordAndBubbles) {
-    expectIdentity(plugin());
-    EXPECT_EQ(registered(plugin()), expectedRows(kTwoFilterTable)) << listing(registered(plugin()));
 }
 
 // Calling a filter a build does not offer is the host's error, before any
 // create function runs.
-TEST_F(TwoFilterBuild, HasNoOtherFilter) {
+TEST_P(Registration, HasNoOtherFilter) {
     Node a = makeClip(preset(pfYUV420P8), 64, 48, 30, 25, 1, "A");
     Node b = makeClip(preset(pfYUV420P8), 64, 48, 30, 25, 1, "B");
     for (const Row &row : kFullTable) {
+        const bool offered = std::any_of(GetParam().table->begin(), GetParam().table->end(),
+                                         [&](const Row &own) { return std::string(own.name) == row.name; });
+        if (offered)
+            continue;
         FilterResult r = callFilter(row.name, {{"clip", a}, {"clipb", b}});
-        const bool offered = std::string(row.name) == "Accord" || std::string(row.name) == "Bubbles";
-        EXPECT_EQ(r.ok(), offered) << row.name << ": " << r.error;
+        EXPECT_FALSE(r.ok()) << row.name;
+        EXPECT_EQ(plugin().function(row.name), nullptr) << row.name;
     }
 }
 
-// Every further argument is optional: the two clips alone make a transition,
-// in every build.
-TEST_F(FullBuild, EveryFilterTakesJustTheTwoClips) {
-    expectEveryFilterTakesJustTheTwoClips();
+// Every further argument is optional: the two clips alone make a transition.
+TEST_P(Registration, EveryFilterTakesJustTheTwoClips) {
+    Node a = makeClip(preset(pfYUV420P8), 128, 128, 30, 25, 1, "A");
+    Node b = makeClip(preset(pfYUV420P8), 128, 128, 30, 25, 1, "B");
+    for (const auto &f : plugin().functions) {
+        FilterResult r = callFilter(f.name, {{"clip", a}, {"clipb", b}});
+        ASSERT_TRUE(r.ok()) << f.name << ": " << r.error;
+        EXPECT_EQ(r.clip.vi().numFrames, 30 + 30 - 25) << f.name;
+    }
 }
 
-TEST_F(ThirteenFilterBuild, EveryFilterTakesJustTheTwoClips) {
-    expectEveryFilterTakesJustTheTwoClips();
-}
-
-TEST_F(TwoFilterBuild, EveryFilterTakesJustTheTwoClips) {
-    expectEveryFilterTakesJustTheTwoClips();
-}
+INSTANTIATE_TEST_SUITE_P(
+    BuildsAndFaces, Registration,
+    ::testing::Values(Load{MORVANE_PLUGIN_FULL, &kFullTable, PluginFace::Api3, "FullThroughApi3"},
+                      Load{MORVANE_PLUGIN_FULL, &kFullTable, PluginFace::Api4, "FullThroughApi4"},
+                      Load{MORVANE_PLUGIN_FULL, &kFullTable, PluginFace::AsHostsDo, "FullAsHostsLoadIt"},
+                      Load{MORVANE_PLUGIN_13, &kThirteenFilterTable, PluginFace::Api3, "ThirteenThroughApi3"},
+                      Load{MORVANE_PLUGIN_13, &kThirteenFilterTable, PluginFace::Api4, "ThirteenThroughApi4"},
+                      Load{MORVANE_PLUGIN_2, &kTwoFilterTable, PluginFace::Api3, "TwoThroughApi3"},
+                      Load{MORVANE_PLUGIN_2, &kTwoFilterTable, PluginFace::Api4, "TwoThroughApi4"}),
+    [](const ::testing::TestParamInfo<Load> &info) { return std::string(info.param.name); });
 
 }  // namespace

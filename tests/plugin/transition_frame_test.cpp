@@ -174,7 +174,8 @@ TEST_F(TransitionFrame, OutputHasClipAsDescriptionAndRate) {
     EXPECT_EQ(vi.height, 20);
     EXPECT_EQ(vi.fpsNum, 30000);
     EXPECT_EQ(vi.fpsDen, 1001);
-    EXPECT_EQ(vi.flags, nfNoCache);
+    // API 4 clips carry no flags.
+    EXPECT_EQ(vi.flags, plugin().api == 3 ? nfNoCache : 0);
     EXPECT_EQ(vi.numFrames, 50 + 50 - 14);  // 0.5 s of 29.97 fps
 }
 

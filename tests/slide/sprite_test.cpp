@@ -205,7 +205,7 @@ TEST_F(Sprite, SmallOddNarrowAndLongOverlapFramesMatchTheStepsSampleBySample) {
         {preset(pfYUV420P8), 2, 16, 8},     {preset(pfYUV420P8), 16, 2, 8},
         {preset(pfGray8), 1, 1, 8},
     };
-    for (const Case &c : cases) {
+    for (const Case &c : described(cases)) {
         for (int dir = 1; dir <= 4; dir++) {
             SCOPED_TRACE(std::string(c.format->name) + " " + std::to_string(c.width) + "x" +
                          std::to_string(c.height) + " overlap " + std::to_string(c.frames) + " dir " +

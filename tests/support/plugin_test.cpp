@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <random>
+#include <sstream>
 #include <stdexcept>
+#include <tuple>
 
 namespace standin::test {
 
@@ -174,11 +177,19 @@ double sampleAt(const VSFrameRef *frame, int plane, int x, int y) {
     return r.at(x, y);
 }
 
+// One format, or formats of two hosts with the same description.
+bool sameFormat(const VSFormat *f, const VSFormat *g) {
+    const auto described = [](const VSFormat *x) {
+        return std::tuple(x->colorFamily, x->sampleType, x->bitsPerSample, x->subSamplingW, x->subSamplingH);
+    };
+    return f == g || described(f) == described(g);
+}
+
 ::testing::AssertionResult sameRect(const VSFrameRef *a, int plane, int ax, int ay, const VSFrameRef *b, int bx, int by,
                                     int width, int height) {
     if (!a || !b)
         return ::testing::AssertionFailure() << "a frame is missing";
-    if (vs()->getFrameFormat(a) != vs()->getFrameFormat(b))
+    if (!sameFormat(vs()->getFrameFormat(a), vs()->getFrameFormat(b)))
         return ::testing::AssertionFailure() << "formats differ: " << vs()->getFrameFormat(a)->name << " and "
                                              << vs()->getFrameFormat(b)->name;
     PlaneReader ra(a, plane), rb(b, plane);
@@ -215,7 +226,7 @@ double sampleAt(const VSFrameRef *frame, int plane, int x, int y) {
     if (!a || !b)
         return ::testing::AssertionFailure() << "a frame is missing";
     const VSFormat *f = vs()->getFrameFormat(a);
-    if (f != vs()->getFrameFormat(b))
+    if (!sameFormat(f, vs()->getFrameFormat(b)))
         return ::testing::AssertionFailure() << "formats differ: " << f->name << " and "
                                              << vs()->getFrameFormat(b)->name;
     if (vs()->getFrameWidth(a, 0) != vs()->getFrameWidth(b, 0) ||
@@ -227,6 +238,72 @@ double sampleAt(const VSFrameRef *frame, int plane, int x, int y) {
             return r;
     }
     return ::testing::AssertionSuccess();
+}
+
+namespace {
+
+// One property as text, for comparing and for messages.
+std::string propertyText(const VSMap *props, const char *key) {
+    std::ostringstream out;
+    const char type = vs()->propGetType(props, key);
+    const int count = vs()->propNumElements(props, key);
+    out << type << "[";
+    for (int i = 0; i < count; i++) {
+        if (i)
+            out << ", ";
+        switch (type) {
+        case ptInt:
+            out << vs()->propGetInt(props, key, i, nullptr);
+            break;
+        case ptFloat:
+            out << vs()->propGetFloat(props, key, i, nullptr);
+            break;
+        case ptData:
+            out << '"' << std::string(vs()->propGetData(props, key, i, nullptr),
+                                      vs()->propGetDataSize(props, key, i, nullptr))
+                << '"';
+            break;
+        case ptNode:
+            out << "node " << static_cast<const void *>(vs()->propGetNode(props, key, i, nullptr));
+            break;
+        case ptFrame:
+            out << "frame " << static_cast<const void *>(vs()->propGetFrame(props, key, i, nullptr));
+            break;
+        default:
+            out << "?";
+        }
+    }
+    out << "]";
+    return out.str();
+}
+
+std::map<std::string, std::string> propertiesOf(const VSFrameRef *frame) {
+    const VSMap *props = vs()->getFramePropsRO(frame);
+    std::map<std::string, std::string> all;
+    for (int i = 0; i < vs()->propNumKeys(props); i++) {
+        const char *key = vs()->propGetKey(props, i);
+        all[key] = propertyText(props, key);
+    }
+    return all;
+}
+
+}  // namespace
+
+::testing::AssertionResult sameProperties(const VSFrameRef *a, const VSFrameRef *b) {
+    if (!a || !b)
+        return ::testing::AssertionFailure() << "a frame is missing";
+    const auto pa = propertiesOf(a);
+    const auto pb = propertiesOf(b);
+    if (pa == pb)
+        return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure() << "properties differ:";
+    for (const auto &[key, value] : pa)
+        if (!pb.count(key) || pb.at(key) != value)
+            failure << " " << key << "=" << value << " against " << (pb.count(key) ? pb.at(key) : "(absent)") << ";";
+    for (const auto &[key, value] : pb)
+        if (!pa.count(key))
+            failure << " " << key << " absent against " << value << ";";
+    return failure;
 }
 
 int64_t intProp(const VSFrameRef *frame, const char *key, int64_t fallback) {
@@ -294,6 +371,19 @@ void PluginTest::SetUp() {
     }
 }
 
+bool PluginTest::apiHasFormat(const VSFormat *format) const {
+    return plugin_->api != 4 || !format || (format->colorFamily != cmYCoCg && format->colorFamily != cmCompat);
+}
+
+void PluginTest::forEachFormat(const std::vector<const VSFormat *> &formats,
+                               const std::function<void(const VSFormat *)> &body) const {
+    std::vector<const VSFormat *> described;
+    for (const VSFormat *f : formats)
+        if (apiHasFormat(f))
+            described.push_back(f);
+    standin::test::forEachFormat(described, body);
+}
+
 void PluginTest::TearDown() {
     LedgerReport report = host_->ledger();
     EXPECT_TRUE(report.clean()) << report.describe();
@@ -310,8 +400,10 @@ std::vector<const VSFormat *> PluginTest::halfFormats() {
     return {preset(pfGrayH), preset(pfYUV444PH), preset(pfRGBH)};
 }
 
-Node PluginTest::makeClip(const VSFormat *format, int width, int height, int frames, int64_t fpsNum, int64_t fpsDen,
-                          const std::string &name, uint32_t seed) {
+namespace {
+
+ClipSpec clipSpecOf(const VSFormat *format, int width, int height, int frames, int64_t fpsNum, int64_t fpsDen,
+                    const std::string &name, uint32_t seed) {
     ClipSpec clipSpec;
     clipSpec.format = format;
     clipSpec.width = width;
@@ -321,23 +413,65 @@ Node PluginTest::makeClip(const VSFormat *format, int width, int height, int fra
     clipSpec.fpsDen = fpsDen;
     clipSpec.name = name;
     clipSpec.seed = seed ? seed : seedFromName(name);
-    return makeClip(clipSpec);
+    return clipSpec;
+}
+
+// Calls ns.function on host with the arguments, as a script would.
+FilterResult invokeFilter(Host &host, const PluginInfo &plugin, const std::string &function,
+                          const std::vector<Arg> &args) {
+    Map in = makeArgs(args);
+    Map out(host.invoke(plugin.ns, function, in));
+    FilterResult result;
+    result.error = out.error();
+    if (result.error.empty()) {
+        int error = 0;
+        result.clip = Node(vs()->propGetNode(out, "clip", 0, &error));
+        if (error)
+            result.error = function + " gave neither a clip nor an error";
+    }
+    return result;
+}
+
+}  // namespace
+
+Node PluginTest::makeClip(const VSFormat *format, int width, int height, int frames, int64_t fpsNum, int64_t fpsDen,
+                          const std::string &name, uint32_t seed) {
+    return makeClip(clipSpecOf(format, width, height, frames, fpsNum, fpsDen, name, seed));
+}
+
+PluginFace otherFace(const PluginInfo &plugin) {
+    return plugin.api == 4 ? PluginFace::Api3 : PluginFace::Api4;
+}
+
+SecondHost::SecondHost(const std::string &pluginPath, PluginFace face, int threads)
+    : host_(std::make_unique<Host>(threads)) {
+    plugin_ = &host_->loadPlugin(pluginPath, face);
+}
+
+SecondHost::~SecondHost() {
+    const LedgerReport report = host_->ledger();
+    EXPECT_TRUE(report.clean()) << "the second host: " << report.describe();
+}
+
+const VSFormat *SecondHost::sameFormat(const VSFormat *format) {
+    return host_->format(format->colorFamily, format->sampleType, format->bitsPerSample, format->subSamplingW,
+                         format->subSamplingH);
+}
+
+Node SecondHost::makeClip(const VSFormat *format, int width, int height, int frames, int64_t fpsNum, int64_t fpsDen,
+                          const std::string &name, uint32_t seed) {
+    return Node(host_->sourceClip(
+        clipSpecOf(sameFormat(format), width, height, frames, fpsNum, fpsDen, name, seed)));
+}
+
+FilterResult SecondHost::callFilter(const std::string &function, const std::vector<Arg> &args) {
+    return invokeFilter(*host_, *plugin_, function, args);
 }
 
 Node PluginTest::makeClip(const ClipSpec &clipSpec) { return Node(host_->sourceClip(clipSpec)); }
 
 FilterResult PluginTest::callFilter(const std::string &function, const std::vector<Arg> &args) {
-    Map in = makeArgs(args);
-    Map out(host_->invoke(plugin_->ns, function, in));
-    FilterResult result;
-    result.error = out.error();
-    if (result.error.empty()) {
-        int error = 0;
-        result.clip = Node(api()->propGetNode(out, "clip", 0, &error));
-        if (error)
-            result.error = function + " gave neither a clip nor an error";
-    }
-    return result;
+    return invokeFilter(*host_, *plugin_, function, args);
 }
 
 Frame PluginTest::getFrame(VSNodeRef *node, int n) {

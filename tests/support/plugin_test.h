@@ -31,9 +31,11 @@
 #include <concepts>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -155,8 +157,13 @@ double sampleAt(const VSFrameRef *frame, int plane, int x, int y);
 // The width x height rectangle at (ax, ay) of a against the one at (bx, by) of b.
 ::testing::AssertionResult sameRect(const VSFrameRef *a, int plane, int ax, int ay, const VSFrameRef *b, int bx, int by,
                                     int width, int height);
-// Same format, same size, and every sample of every plane equal.
+// Same format (by description, so frames of two hosts compare too), same
+// size, and every sample of every plane equal.
 ::testing::AssertionResult sameFrame(const VSFrameRef *a, const VSFrameRef *b);
+
+// The same keys with the same values, in any order (nodes and frames by
+// identity, everything else by value).
+::testing::AssertionResult sameProperties(const VSFrameRef *a, const VSFrameRef *b);
 
 // Frame properties. intProp returns `fallback` when the key is absent.
 int64_t intProp(const VSFrameRef *frame, const char *key, int64_t fallback = -1);
@@ -174,6 +181,32 @@ std::vector<int> shuffledFrames(int count, uint32_t seed = 1);
 // The face MORVANE_TEST_API asks for: "3" Api3, "4" Api4, unset or empty
 // AsHostsDo. Throws std::invalid_argument for any other value.
 PluginFace faceFromEnvironment();
+
+// A host of its own that runs a plug-in through one face, so that a test can
+// hold what two faces make of the same call against each other. Its clips
+// are those PluginTest::makeClip makes for the same arguments, and its
+// ledger must be clean when it goes.
+class SecondHost {
+public:
+    SecondHost(const std::string &pluginPath, PluginFace face, int threads = 4);
+    ~SecondHost();
+
+    Host &host() { return *host_; }
+    const PluginInfo &plugin() const { return *plugin_; }
+    // This host's format of the same description.
+    const VSFormat *sameFormat(const VSFormat *format);
+    Node makeClip(const VSFormat *format, int width, int height, int frames, int64_t fpsNum = 25,
+                  int64_t fpsDen = 1, const std::string &name = "A", uint32_t seed = 0);
+    FilterResult callFilter(const std::string &function, const std::vector<Arg> &args);
+
+private:
+    std::unique_ptr<Host> host_;
+    const PluginInfo *plugin_ = nullptr;
+};
+
+// The face a plug-in was not loaded through: API 3 for one loaded through
+// API 4, and the other way round.
+PluginFace otherFace(const PluginInfo &plugin);
 
 class PluginTest : public ::testing::Test {
 protected:
@@ -196,6 +229,31 @@ protected:
     const PluginInfo &plugin() const { return *plugin_; }
     // The face SetUp loads the plug-in through (valid from SetUp on).
     PluginFace face() const { return loadedFace_; }
+
+    // False for the formats the API the plug-in was loaded through has no
+    // description of: YCoCg and the compat formats exist only in API 3.
+    bool apiHasFormat(const VSFormat *format) const;
+    // forEachFormat over the formats apiHasFormat allows; the others are
+    // left to the tests of what each API allows.
+    void forEachFormat(const std::vector<const VSFormat *> &formats,
+                       const std::function<void(const VSFormat *)> &body) const;
+
+    // The cases of `cases` (formats, or records with a `format` field) whose
+    // format apiHasFormat allows, in order.
+    template <typename Cases>
+    auto described(const Cases &cases) const {
+        std::vector<std::decay_t<decltype(*std::begin(cases))>> kept;
+        for (const auto &c : cases) {
+            const VSFormat *f;
+            if constexpr (std::is_convertible_v<decltype(c), const VSFormat *>)
+                f = c;
+            else
+                f = c.format;
+            if (apiHasFormat(f))
+                kept.push_back(c);
+        }
+        return kept;
+    }
 
     // Formats, by preset id or by description (null when invalid).
     const VSFormat *preset(int presetId) { return host_->preset(presetId); }
