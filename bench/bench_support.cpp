@@ -1,11 +1,32 @@
 #include "bench_support.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace bench {
+
+namespace {
+
+// The face the benchmarks load the plug-in through: MORVANE_BENCH_API=3 or
+// 4, or, unset, the one a host of today takes (API 4).
+standin::PluginFace benchFace() {
+    const char *api = std::getenv("MORVANE_BENCH_API");
+    if (api && std::string(api) == "3")
+        return standin::PluginFace::Api3;
+    if (api && std::string(api) == "4")
+        return standin::PluginFace::Api4;
+    return standin::PluginFace::AsHostsDo;
+}
+
+}  // namespace
+
+standin::PluginFace pluginFace() {
+    static const standin::PluginFace face = benchFace();
+    return face;
+}
 
 namespace {
 
@@ -16,7 +37,7 @@ struct Bench {
 
     explicit Bench(int threads = 1, const char *plugin = nullptr) : host(std::make_unique<standin::Host>(threads)) {
         host->setJunkFill(false);
-        host->loadPlugin(plugin ? plugin : MORVANE_PLUGIN_FULL);
+        host->loadPlugin(plugin ? plugin : MORVANE_PLUGIN_FULL, pluginFace());
     }
 
     ~Bench() {

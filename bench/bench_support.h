@@ -37,6 +37,9 @@ struct TransitionCase {
 // transition run times a plain copy before every transition frame and
 // reports the ratio of the two sums as "x_copy", so that the ratio holds
 // on a shared machine whose speed drifts from one moment to the next.
+// The face every benchmark loads the plug-in through (MORVANE_BENCH_API).
+standin::PluginFace pluginFace();
+
 void registerAgainstCopy(const std::string &label, const TransitionCase &c);
 
 // Registers "<label>/threads:1" and "<label>/threads:<threads>": every

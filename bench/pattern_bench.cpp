@@ -19,7 +19,7 @@ namespace {
 // tables and the frame table of every sample, the work of its init.
 void timeScratchCreation(benchmark::State &state, int style) {
     standin::Host host(1);
-    host.loadPlugin(MORVANE_PLUGIN_FULL);
+    host.loadPlugin(MORVANE_PLUGIN_FULL, bench::pluginFace());
     const VSAPI *api = host.api();
     standin::ClipSpec clip;
     clip.format = host.preset(pfYUV420P8);
