@@ -5,7 +5,9 @@
 #   debug      the whole suite, benchmarks run once
 #   asan       the whole suite under AddressSanitizer and UBSan
 #   release    the whole suite on the optimised build users get, compiled
-#              against an installed-looking VapourSynth SDK found by pkg-config
+#              against an installed-looking VapourSynth SDK found by pkg-config,
+#              with the plug-ins loaded through API 3 (the other stages load
+#              them through API 4, as hosts of today do)
 #   tsan       the every-filter suites (every format, random configurations) under ThreadSanitizer
 #   kernels    the vector kernels' tests, Roll's mirrored runs and every
 #              filter with the kernels capped at plain (and at SSSE3 where the
@@ -94,7 +96,7 @@ stage_release() {
   grep -qF "VapourSynth SDK: $build-sdk/include/vapoursynth" <<<"$configured" ||
     { echo "the release build did not pick up the SDK at $build-sdk" >&2; return 1; }
   cmake --build "$build" -j"$jobs"
-  run_ctest "$build"
+  MORVANE_TEST_API=3 run_ctest "$build"
 }
 
 stage_tsan() {
