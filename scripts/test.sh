@@ -9,9 +9,9 @@
 #              with the plug-ins loaded through API 3 (the other stages load
 #              them through API 4, as hosts of today do)
 #   tsan       the every-filter suites (every format, random configurations) under ThreadSanitizer
-#   kernels    the vector kernels' tests, Roll's mirrored runs and every
-#              filter with the kernels capped at plain (and at SSSE3 where the
-#              processor has AVX2)
+#   kernels    the vector kernels' tests, the model tests of every filter
+#              drawn with them and every filter, with the kernels capped at
+#              plain (and at SSSE3 where the processor has AVX2)
 #   plugins    the plug-ins alone, as a packager builds them (no host, no tests)
 #   windows    the plug-ins cross-compiled for Windows, their exports and
 #              imports checked, and the suite run under Wine
@@ -113,9 +113,13 @@ stage_kernels() {
     local build=$root/build-cpu-$level
     configure "$build" -DMORVANE_CPU_CAP="$level" -DMORVANE_BUILD_BENCHMARKS=OFF -DMORVANE_BUILD_TOOLS=OFF \
       -DMORVANE_USE_SYSTEM_SDK=OFF
-    cmake --build "$build" -j"$jobs" --target line_primitives_test line_kernels_test accord_test roll_test \
-      every_filter_test
-    run_ctest "$build" -R 'LinePrimitives|LineKernel|Shading|Creases|Accord|MirrorRun|RollPlain|EveryFilter'
+    # The kernels' own tests, and the model tests of every filter drawn
+    # with them.
+    cmake --build "$build" -j"$jobs" --target line_primitives_test line_kernels_test rotate_scale_test accord_test \
+      central_test crumple_test funnel_test flip_page_test sprite_test roll_test paint_test weave_test \
+      venitian_blinds_test scratch_test every_filter_test
+    run_ctest "$build" -R "$(printf '%s|' LinePrimitives LineKernel Shading Creases RotateScale Accord Central Crumple \
+      Funnel FlipPage Sprite MirrorRun Roll PaintTest WeaveTest Blinds ScratchTest)EveryFilter"
   done
 }
 
