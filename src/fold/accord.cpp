@@ -6,6 +6,7 @@
 #include "fold/accord.h"
 #include "fold/line_primitives.h"
 #include "transition/filters.h"
+#include "transition/frame_counts.h"
 #include "transition/samples.h"
 #include "transition/transition.h"
 
@@ -176,10 +177,9 @@ void drawPlane(const PlaneView<T> &out, const PlaneView<const T> &background, co
 }
 
 // Band thickness for transition k of n: ((k + 1) * folds * 16 / (n + 2))
-// aligned down to 8. Formed in 64 bits: long overlaps on wide frames pass
-// 32 bits.
+// aligned down to 8.
 int bandAt(int k, int n, int folds) {
-    return int(int64_t(k + 1) * folds * 16 / (int64_t(n) + 2)) & ~7;
+    return int(mulDiv(wide(k) + 1, folds, 16, wide(n) + 2)) & ~7;
 }
 
 struct Accord {

@@ -6,6 +6,7 @@
 #include "fold/line_primitives.h"
 #include "fold/rotate_scale.h"
 #include "transition/filters.h"
+#include "transition/frame_counts.h"
 #include "transition/samples.h"
 #include "transition/transition.h"
 
@@ -103,12 +104,13 @@ struct Central {
             return call.frameA;
 
         // Whole degrees past the last full turn, keeping the turn's sign (the
-        // product passes 32 bits on long overlaps). RGB clips turn the other
-        // way round.
-        int angle = int(int64_t(o.nturns) * (k + 1) * 360 / (n + 1) % 360);
+        // product passes 64 bits on the longest overlaps). RGB clips turn the
+        // other way round.
+        int angle = int(mulDiv(o.nturns, wide(k) + 1, 360, wide(n) + 1) % 360);
         if (format->colorFamily == ColourFamily::RGB)
             angle = -angle;
-        double zoom = o.emerge ? double(n + 1) / (k + 1) : double(n + 1) / (n - k);
+        const double frames = double(wide(n) + 1);
+        double zoom = o.emerge ? frames / double(wide(k) + 1) : frames / double(n - k);
         if (!o.resize)
             zoom = 1.0;
 

@@ -6,6 +6,7 @@
 #include "fold/gather.h"
 #include "fold/line_primitives.h"
 #include "transition/filters.h"
+#include "transition/frame_counts.h"
 #include "transition/samples.h"
 #include "transition/transition.h"
 
@@ -375,11 +376,11 @@ struct Crumple {
 
     static Rendered render(const RenderCall &call, const Options &o) {
         const Format *format = &call.d.viA.format;
-        const int64_t quarters = 4 * int64_t(call.d.overlapFrames) + 4;
+        const int64_t quarters = 4 * wide(call.d.overlapFrames) + 4;
         const int w0 = call.frameA->width(0);
         const int h0 = call.frameA->height(0);
-        int insetW = int((call.k + 1) * int64_t(w0) / quarters);
-        int insetH = int((call.k + 1) * int64_t(h0) / quarters);
+        int insetW = int(mulDiv(wide(call.k) + 1, w0, quarters));
+        int insetH = int(mulDiv(wide(call.k) + 1, h0, quarters));
         if (insetW == 0 || insetH == 0)
             return call.frameA;
 

@@ -5,6 +5,7 @@
 // funnel is left, shrinking back to the edge while clip A slides into it.
 #include "fold/line_primitives.h"
 #include "transition/filters.h"
+#include "transition/frame_counts.h"
 #include "transition/samples.h"
 #include "transition/transition.h"
 
@@ -247,19 +248,21 @@ struct Funnel {
         const bool vertical = o.dir == Top || o.dir == Bottom;
 
         Drain d{};
-        d.funnelW = float(2.0 * w0 * (k + 1) / (n + 1));
-        d.funnelH = float(2.0 * h0 * (k + 1) / (n + 1));
+        const double steps = double(wide(k) + 1);
+        const double frames = double(wide(n) + 1);
+        d.funnelW = float(2.0 * w0 * steps / frames);
+        d.funnelH = float(2.0 * h0 * steps / frames);
         // The top and bottom funnels are tested on their width, the side
         // ones on their height.
         if ((vertical ? d.funnelW : d.funnelH) <= 4.0f)
             return call.frameA;
-        d.second = 2 * k >= n;
+        d.second = 2 * wide(k) >= n;
         if (d.second) {
-            d.funnelW = float(2.0 * w0 * (n - k) / (n + 1));
-            d.funnelH = float(2.0 * h0 * (n - k) / (n + 1));
+            d.funnelW = float(2.0 * w0 * (n - k) / frames);
+            d.funnelH = float(2.0 * h0 * (n - k) / frames);
         }
-        d.slideW = int(int64_t(2 * k - n) * w0 / n);
-        d.slideH = int(int64_t(2 * k - n) * h0 / n);
+        d.slideW = int(mulDiv(2 * wide(k) - n, w0, n));
+        d.slideH = int(mulDiv(2 * wide(k) - n, h0, n));
 
         // Clip B behind the funnel, with its properties.
         NewFrame out = newOutputFrame(call, call.frameB);

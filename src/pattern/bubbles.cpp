@@ -6,6 +6,7 @@
 #include "pattern/disc_primitives.h"
 #include "pattern/random_draw.h"
 #include "transition/filters.h"
+#include "transition/frame_counts.h"
 #include "transition/frames.h"
 #include "transition/samples.h"
 #include "transition/transition.h"
@@ -110,10 +111,12 @@ BubblesTiming bubblesTimingOf(int k, int overlapFrames, int cellCount) {
     t.revealed = k > t.e ? static_cast<int>(double(k - t.e) * rate) : 0;
     // A rounded-up rate must not count more cells than there are.
     t.revealed = std::min(t.revealed, cellCount);
+    // The last eighth begins past 7N / 8 (7N leaves 32 bits once N passes
+    // 306,783,378).
     int m = t.e;
     if (k < t.e)
         m = k;
-    else if (k > (7 * overlapFrames) / 8)
+    else if (k > 7 * wide(overlapFrames) / 8)
         m = overlapFrames - k;
     t.moving = static_cast<int>(double(m) * rate);
     t.lenses = static_cast<int>(double(t.e) * rate);
@@ -149,9 +152,9 @@ Disc bubbleLens(const BubblesLayout &o, const CellGrid &grid, const BubblesTimin
         disc.srcX = static_cast<int>(grid.centreX(a) - dx * q / t.lenses);
         disc.srcY = static_cast<int>(grid.centreY(a) - dy * q / t.lenses);
     } else {
-        disc.radius = static_cast<int>(full * k / t.e);
-        disc.srcX = static_cast<int>(bx + dx * k / t.e);
-        disc.srcY = static_cast<int>(by + dy * k / t.e);
+        disc.radius = static_cast<int>(mulDiv(full, k, t.e));
+        disc.srcX = static_cast<int>(bx + mulDiv(dx, k, t.e));
+        disc.srcY = static_cast<int>(by + mulDiv(dy, k, t.e));
     }
     disc.dstX = bx;
     disc.dstY = by;

@@ -517,16 +517,17 @@ void paintBricks(const PaintPlanes<T> &pl, const FrameSize &f, int k) {
     const int ph = pl.dst.height;
     const int bw = f.width / f.n + 1;
     const int bh = f.height / f.n;
-    const int top = f.height - (k + 1) * bh;
+    const int top = int(f.height - (wide(k) + 1) * bh);
+    // Rows of bricks under 2 rows high are all mortar: on an overlap of more
+    // frames than half the height no brick shows.
+    const int rows = bh >= 2 ? k : 0;
     std::vector<BrickRow> wall;  // from the top down
-    for (int j = 0; j < k; j++) {
+    for (int j = 0; j < rows; j++) {
         const int xs = ((j % 2) * bw) / 2;
         const int firstRow = top + j * bh;
         const int lastRow = firstRow + bh - 2;  // first-plane rows of the band
-        if (lastRow < firstRow)
-            continue;
         BrickRow band{firstRow >> pl.shiftH, std::min(lastRow >> pl.shiftH, ph - 1), {}};
-        const int64_t rowEnd = int64_t(xs) + int64_t(bw) * (k + 1 + j) - 1;
+        const int64_t rowEnd = xs + bw * (wide(k) + 1 + j) - 1;
         for (int64_t x = xs; x < rowEnd && x < f.width; x += bw) {
             const int last = int(std::min<int64_t>(x + bw - 2, f.width - 1));
             const int begin = int(x) >> pl.shiftW, end = std::min((last >> pl.shiftW) + 1, pw);

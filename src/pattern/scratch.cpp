@@ -7,6 +7,7 @@
 #include "pattern/random_draw.h"
 #include "plugin/cpu_level.h"
 #include "transition/filters.h"
+#include "transition/frame_counts.h"
 #include "transition/samples.h"
 #include "transition/transition.h"
 
@@ -175,7 +176,7 @@ struct Scratch {
 
     // How many scratches frame k draws: (k + 1) * n / (N + 1).
     static int64_t drawnAt(int k, int overlapFrames, int64_t n) {
-        return int64_t((unsigned __int128)(k + 1) * uint64_t(n) / (uint64_t(overlapFrames) + 1));
+        return mulDiv(wide(k) + 1, n, wide(overlapFrames) + 1);
     }
 
     static ScratchGeometry geometryOf(const TransitionData &d) {

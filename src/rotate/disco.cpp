@@ -4,6 +4,7 @@
 // the transition, the later disc of a row winning where neighbours overlap.
 #include "pattern/disc_primitives.h"
 #include "transition/filters.h"
+#include "transition/frame_counts.h"
 #include "transition/samples.h"
 #include "transition/transition.h"
 #include "rotate/rotation_primitives.h"
@@ -43,13 +44,12 @@ struct Disco {
     // sign; the product of two frame counts and a turn count passes 64 bits
     // for the longest overlaps.
     static int angleOf(int k, int n, int nturns) {
-        const __int128 turned = __int128(k + 1) * nturns * 360 / (int64_t(n) + 1);
-        return int(turned % 360);
+        return int(mulDiv(wide(k) + 1, nturns, 360, wide(n) + 1) % 360);
     }
 
     static Rendered render(const RenderCall &call, const Options &o) {
         const int n = call.d.overlapFrames;
-        const int grown = int(int64_t(call.k + 1) * o.rad / (int64_t(n) + 2));
+        const int grown = int(mulDiv(wide(call.k) + 1, o.rad, wide(n) + 2));
         if (grown <= 2)
             return call.frameA;
         const SourceFrame *background = o.emerge ? call.frameA : call.frameB;

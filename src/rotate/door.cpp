@@ -3,6 +3,7 @@
 // leaves of clip A swing open and uncover clip B, or the leaves of clip B
 // swing shut over clip A and end closed on the last transition frame.
 #include "transition/filters.h"
+#include "transition/frame_counts.h"
 #include "transition/samples.h"
 #include "transition/transition.h"
 #include "rotate/square_to_quad.h"
@@ -32,13 +33,13 @@ struct DoorSteps {
 // own, the same picture the clip goes on with after the transition, just as
 // opening leaves that are all but closed show clip A's.
 DoorSteps doorSteps(int k, int n, int width, int height, bool open) {
-    const int64_t steps = open ? k + 1 : n - 1 - k;
-    const int64_t parts = 2 * (int64_t(n) + 1);
+    const int64_t steps = open ? wide(k) + 1 : wide(n) - 1 - k;
+    const int64_t parts = 2 * (wide(n) + 1);
     DoorSteps s;
-    s.wd = int(steps * width / parts) & ~1;
-    s.hd = int(steps * height / parts) & ~1;
-    s.wp = int(int64_t(width / 10) * steps / parts);
-    s.hp = int(int64_t(height / 10) * steps / parts);
+    s.wd = int(mulDiv(steps, width, parts)) & ~1;
+    s.hd = int(mulDiv(steps, height, parts)) & ~1;
+    s.wp = int(mulDiv(width / 10, steps, parts));
+    s.hp = int(mulDiv(height / 10, steps, parts));
     return s;
 }
 

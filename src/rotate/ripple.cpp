@@ -4,6 +4,7 @@
 // clip B. With merge the colour fades out on the way and comes back at the end.
 #include "rotate/ripple.h"
 #include "transition/filters.h"
+#include "transition/frame_counts.h"
 #include "transition/samples.h"
 #include "transition/transition.h"
 #include "rotate/base_copy.h"
@@ -526,7 +527,7 @@ struct Ripple {
                   o.originY,
                   p.a[0].width,
                   p.a[0].height,
-                  int(int64_t(k) * int64_t(o.quarterWave) % o.wlength),
+                  int(wide(k) * int64_t(o.quarterWave) % o.wlength),
                   o.amp4,
                   o.wlength,
                   o.waveTable.data(),
@@ -536,7 +537,7 @@ struct Ripple {
 
         if (k <= t) {
             // The front grows over clip A.
-            const int front = int(int64_t(r) * k / t);
+            const int front = int(mulDiv(r, k, t));
             switch (family) {
             case Family::OnePlane:
                 rippleRingPlane(p.a[0], p.out[0], wave, 0, front);
@@ -565,7 +566,7 @@ struct Ripple {
 
         if (k <= n - t) {
             // Clip B inside a second growing circle, or faded in under the waves.
-            const int inner = int(int64_t(k - t) * r / (n - 2 * t));
+            const int inner = int(mulDiv(k - t, r, n - 2 * t));
             const int64_t wA = n - t - k, wB = k - t;
             if (family == Family::OnePlane) {
                 if (o.merge) {
@@ -595,8 +596,8 @@ struct Ripple {
         }
 
         // The waves die away over clip B.
-        const int shrinking = int(int64_t(n - k) * r / t);
-        const int dying = int(int64_t(n - k) * o.amp4 / t);
+        const int shrinking = int(mulDiv(n - k, r, t));
+        const int dying = int(mulDiv(n - k, o.amp4, t));
         const int64_t wFaded = n - k, wOwn = k - (n - t);
         if (family == Family::OnePlane) {
             wave.amplitude = o.merge ? dying : o.amp4;

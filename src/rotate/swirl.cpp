@@ -3,6 +3,7 @@
 // over clip A, fades to grey, cross-fades to clip B, takes on clip B's colour
 // and shrinks back to the centre; one-plane formats skip the colour.
 #include "transition/filters.h"
+#include "transition/frame_counts.h"
 #include "transition/samples.h"
 #include "transition/transition.h"
 #include "rotate/base_copy.h"
@@ -45,7 +46,7 @@ struct SwirlPlanes {
 template <typename Fn>
 void sweep(int w, int h, int ringWidth, int dir, int k, int64_t limit, Fn &&drawRing) {
     for (int64_t r = ringWidth; r < limit; r += ringWidth) {
-        const int angle = int((r + 4 * int64_t(k)) % 360) * dir;
+        const int angle = int((r + 4 * wide(k)) % 360) * dir;
         drawRing(DiscTurn{w, h, w / 2, h / 2, int(r), angle}, ringWidth);
     }
 }
@@ -165,7 +166,7 @@ struct Swirl {
 
         if (k <= b1) {
             // The whirl grows over clip A.
-            turnFrom(p.a, int64_t(k + 1) * diagonal / b1);
+            turnFrom(p.a, mulDiv(wide(k) + 1, diagonal, b1));
         } else if (k <= 2 * f) {
             // Clip A's colour fades to grey.
             switch (family) {
@@ -205,7 +206,7 @@ struct Swirl {
                 fadeChroma(p.out, p.b, neutral, k - 3 * f, 4 * f - k);
         } else {
             // The whirl shrinks back to the centre over clip B.
-            turnFrom(p.b, int64_t(n - k) * diagonal / (n - 4 * f));
+            turnFrom(p.b, mulDiv(n - k, diagonal, n - 4 * f));
         }
     }
 };

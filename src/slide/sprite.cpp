@@ -88,10 +88,24 @@ struct Planes {
     PlaneView<const T> b;
 };
 
+// A plane one line across the motion (a colour plane subsampled by 8 or 16
+// along it) holds no squeeze: clip B's face there has no lines, its extent
+// being a multiple of 4, and clip A's one, which a squeeze of 2 (count / 2)
+// - 1 lines leaves unwritten. The line is clip A's face all the same and
+// shows what a squeeze into one line would: clip A's middle line, the
+// plane's only one.
+bool holdsNoSqueeze(const Box &box) {
+    return box.lines == 1;
+}
+
 // Up and down: every column squeezed alike, so whole row pieces move.
 template <typename T>
 void drawRowFaces(const Planes<T> &p, const Box &box) {
     const int w = p.out.width;
+    if (holdsNoSqueeze(box)) {
+        std::memcpy(p.out.row(0), p.a.row(0), size_t(w) * sizeof(T));
+        return;
+    }
     const int middle = box.lines / 2;
     resampleColumns(box.b.count, p.out.row(box.b.centre), p.out.stride, p.b.row(middle), p.b.stride, w,
                     double(box.b.factor));
@@ -105,6 +119,11 @@ void drawRowFaces(const Planes<T> &p, const Box &box) {
 template <typename T>
 void drawColumnFaces(const Planes<T> &p, const Box &box) {
     const int h = p.out.height;
+    if (holdsNoSqueeze(box)) {
+        for (int y = 0; y < h; y++)
+            p.out.row(y)[0] = p.a.row(y)[0];
+        return;
+    }
     const int middle = box.lines / 2;
     resampleRows(box.b.count, p.b.data + middle, p.b.stride, p.out.data + box.b.centre, p.out.stride, h,
                  double(box.b.factor));

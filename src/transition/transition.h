@@ -26,6 +26,7 @@
 #pragma once
 
 #include "transition/format.h"
+#include "transition/frame_counts.h"
 #include "transition/frames.h"
 
 #include <cstddef>
@@ -87,10 +88,9 @@ inline Rendered copyOfSource(const RenderCall &call, const SourceFrame *source) 
 }
 
 // How far a motion over `length` has come at transition frame k of n:
-// (k + 1) * length / (n + 1). Formed in 64 bits, as long overlaps on large
-// pictures pass 32 bits, and n + 1 itself does for an overlap of 2^31 - 1.
+// (k + 1) * length / (n + 1), at most length.
 inline int travelled(int k, int n, int64_t length) {
-    return int((int64_t(k) + 1) * length / (int64_t(n) + 1));
+    return int(mulDiv(wide(k) + 1, length, wide(n) + 1));
 }
 
 // ---- what the host adapters share --------------------------------------
