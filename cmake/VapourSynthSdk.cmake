@@ -100,7 +100,10 @@ add_library(morvane::vsapi ALIAS morvane_vsapi3)
 #  4. <libdir>/vapoursynth of the pkg-config file of an older host;
 #  5. <prefix>/<libdir>/vapoursynth, with a warning (without one when
 #     cross-compiling, where 3 and 4 are not asked).
-# Relative destinations follow `cmake --install --prefix` too.
+# The destinations of 2 and 5 lie under the prefix, so `cmake --install
+# --prefix DIR` moves them to DIR; a host's folder (3, 4) and a folder given
+# as an absolute path stay where they are whatever the prefix (DESTDIR still
+# stages them). Configure says which of the two it is.
 include(GNUInstallDirs)
 set(MORVANE_PLUGIN_INSTALL_DIR "" CACHE PATH "Folder to install the plug-in into (empty: detect the host's)")
 set(_morvane_vs_dir_default "${CMAKE_INSTALL_LIBDIR}/vapoursynth")
@@ -157,7 +160,11 @@ else()
 endif()
 if(IS_ABSOLUTE "${MORVANE_PLUGIN_DESTINATION}")
   set(_morvane_dir_shown "${MORVANE_PLUGIN_DESTINATION}")
+  string(CONCAT _morvane_dir_prefix "`cmake --install --prefix` does not move it; "
+                "-DMORVANE_PLUGIN_INSTALL_DIR=<folder> picks another")
 else()
   set(_morvane_dir_shown "${CMAKE_INSTALL_PREFIX}/${MORVANE_PLUGIN_DESTINATION}")
+  set(_morvane_dir_prefix "`cmake --install --prefix DIR` installs into DIR/${MORVANE_PLUGIN_DESTINATION}")
 endif()
 message(STATUS "Plug-in install folder: ${_morvane_dir_shown} (${_morvane_dir_reason})")
+message(STATUS "  ${_morvane_dir_prefix}")

@@ -5,6 +5,8 @@
 #   install-deps.sh --tests     and what the test stages use beside them
 #   install-deps.sh --windows   the Windows cross build alone (MinGW-w64, and
 #                               Wine and GoogleTest's sources for its tests)
+#   install-deps.sh --wheel     the Linux build and what builds the pip wheels
+#                               (python3-build with the hatchling backend)
 # The flags combine.
 set -euo pipefail
 
@@ -14,19 +16,24 @@ linux=(
   libpng-dev libcli11-dev libwebp-dev
 )
 windows=(cmake make g++-mingw-w64-x86-64-posix mingw-w64 googletest wine64 wine)
+wheel=(python3-build python3-wheel python3-pip python3-hatchling binutils)
 
 packages=()
 want_linux=1
 tests=0
+wheel_linux=0
 for arg in "$@"; do
   case $arg in
   --tests) tests=1 ;;
   --windows) packages+=("${windows[@]}"); want_linux=0 ;;
-  *) echo "install-deps: unknown option $arg (use --tests, --windows)" >&2; exit 2 ;;
+  --wheel) packages+=("${wheel[@]}"); wheel_linux=1 ;;
+  *) echo "install-deps: unknown option $arg (use --tests, --windows, --wheel)" >&2; exit 2 ;;
   esac
 done
-if [ "$tests" = 1 ]; then
+if [ "$tests" = 1 ] || [ "$wheel_linux" = 1 ]; then
   want_linux=1
+fi
+if [ "$tests" = 1 ]; then
   packages+=(ffmpeg webp)
 fi
 [ "$want_linux" = 1 ] && packages+=("${linux[@]}")

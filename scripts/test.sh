@@ -19,11 +19,16 @@
 #              of MORVANE_VS_HOSTS (colon-separated host folders, each holding
 #              site-packages/vapoursynth/), frame for frame against the
 #              stand-in host; skipped when MORVANE_VS_HOSTS is unset
+#   wheel      the pip wheels (Linux and Windows) built by scripts/build-wheel.sh,
+#              their files, metadata and tags checked, and the Linux one
+#              installed with pip beside each host of MORVANE_VS_HOSTS: it
+#              autoloads, uninstalls cleanly, and beside a `cmake --install`
+#              copy only one loads; the host checks are skipped without hosts
 # STAGES="debug asan" runs only those.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${JOBS:-$(nproc)}
-stages=${STAGES:-debug asan release tsan kernels plugins windows realhost}
+stages=${STAGES:-debug asan release tsan kernels plugins windows realhost wheel}
 
 # MinGW-w64 and Wine only when the windows stage runs.
 deps=(--tests)
@@ -175,6 +180,20 @@ stage_realhost() {
     fi
   done
   MORVANE_API3_ONLY_PLUGINS="$api3/plugins" run_ctest "$build" -L realhost
+}
+
+# The wheels, built by their own script into a folder of the stage, and
+# their checks, run by ctest from a test tree of their own (nothing in it is
+# built but the copy one check installs with `cmake --install`).
+stage_wheel() {
+  local build=${WHEEL_BUILD_DIR:-$root/build-wheel-test}
+  BUILD_DIR=$build/linux WINDOWS_BUILD_DIR=$build/windows DIST_DIR=$build/dist JOBS=$jobs \
+    "$root/scripts/build-wheel.sh"
+  configure "$build/tests" -DMORVANE_BUILD_TOOLS=OFF -DMORVANE_BUILD_BENCHMARKS=OFF -DMORVANE_USE_SYSTEM_SDK=OFF \
+    -DMORVANE_WHEEL_DIR="$build/dist" -DMORVANE_VS_HOSTS="${MORVANE_VS_HOSTS:-}"
+  [ -n "${MORVANE_VS_HOSTS:-}" ] ||
+    echo "skipped: the host checks (MORVANE_VS_HOSTS names no real host folder); the wheels were built and checked"
+  JOBS=$jobs run_ctest "$build/tests" -L wheel
 }
 
 for stage in $stages; do

@@ -51,6 +51,12 @@ chmod +x "$py_none"
 
 out=$(configure -DPython3_EXECUTABLE="$py_a")
 expect "host of release 77" "$out" "Plug-in install folder: $work/siteA/vapoursynth/plugins (the autoload folder"
+# A host's folder is absolute: `cmake --install --prefix` leaves it where it
+# is, and configure says so.
+expect "and says --prefix does not move it" "$out" "\`cmake --install --prefix\` does not move it"
+grep -qF "DESTINATION \"$work/siteA/vapoursynth/plugins\"" "$build/src/cmake_install.cmake" ||
+  { echo "FAILED: the host's folder is not installed into as it is" >&2; exit 1; }
+echo "ok: the host's folder is the destination whatever the prefix"
 
 out=$(configure -DPython3_EXECUTABLE="$py_b")
 expect "another Python is taken on reconfigure" "$out" "Plug-in install folder: $work/siteB/vapoursynth/plugins"
@@ -72,6 +78,7 @@ expect "a given folder is kept" "$out" "Plug-in install folder: $work/mine"
 
 out=$(configure -DMORVANE_PLUGIN_INSTALL_DIR= -DCMAKE_INSTALL_PREFIX="$work/prefix" -DMORVANE_INSTALL_BUILD=13)
 expect "a given prefix is followed" "$out" "Plug-in install folder: $work/prefix/lib/vapoursynth (CMAKE_INSTALL_PREFIX was given)"
+expect "and says --prefix moves it" "$out" "\`cmake --install --prefix DIR\` installs into DIR/lib/vapoursynth"
 # The destination is relative, so `cmake --install --prefix` moves it too,
 # and the chosen build is the one installed.
 grep -q '${CMAKE_INSTALL_PREFIX}/lib/vapoursynth' "$build/src/cmake_install.cmake" ||
