@@ -3,8 +3,7 @@
 // over clip B. The picture inside may turn a number of full turns over the
 // transition and be scaled with the rectangle; with neither, the rectangle is
 // a plain window onto the clip.
-#include "fold/line_primitives.h"
-#include "fold/rotate_scale.h"
+#include "primitives/rotate_scale.h"
 #include "transition/filters.h"
 #include "transition/frame_counts.h"
 #include "transition/samples.h"

@@ -3,8 +3,8 @@
 // clip A). Crumpled, the picture is scaled into the rectangle and drawn as a
 // four-pointed star whose sides are pinched toward the centre; otherwise it is
 // cut along its diagonals into four flaps pressed against the frame's edges.
-#include "fold/gather.h"
-#include "fold/line_primitives.h"
+#include "primitives/gathers.h"
+#include "primitives/lines.h"
 #include "transition/filters.h"
 #include "transition/frame_counts.h"
 #include "transition/samples.h"

@@ -5,7 +5,7 @@
 // Thin dark wedges along the edges across the spine make every part
 // narrowest at the spine, and the spine itself is dark.
 #include "fold/flip_page.h"
-#include "fold/line_primitives.h"
+#include "primitives/lines.h"
 #include "transition/filters.h"
 #include "transition/frames.h"
 #include "transition/samples.h"

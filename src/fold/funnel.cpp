@@ -3,7 +3,7 @@
 // line squeezed about the centre line, narrowest at the edge. In the first
 // half the funnel grows across a still clip A; in the second half only the
 // funnel is left, shrinking back to the edge while clip A slides into it.
-#include "fold/line_primitives.h"
+#include "primitives/lines.h"
 #include "transition/filters.h"
 #include "transition/frame_counts.h"
 #include "transition/samples.h"

@@ -3,8 +3,8 @@
 // the first eighth of the transition, stand while cells are uncovered, and
 // shrink away in the last eighth.
 #include "pattern/bubbles.h"
-#include "pattern/disc_primitives.h"
 #include "pattern/random_draw.h"
+#include "primitives/discs.h"
 #include "transition/filters.h"
 #include "transition/frame_counts.h"
 #include "transition/frames.h"
@@ -290,7 +290,7 @@ struct Bubbles {
         if (count <= 0)
             return;
         const Format *format = &call.d.viA.format;
-        withDiscSampleType(format->bytesPerSample, [&]<typename T>() {
+        withSampleWidth(format->bytesPerSample, [&]<typename T>() {
             if (format->numPlanes == 1) {
                 const PlaneView<const T> src = readPlane<T>(call.frameB, 0);
                 const PlaneView<T> dst = writePlane<T>(&out, 0);

@@ -3,7 +3,7 @@
 // lenses standing over the cells next in line.
 #pragma once
 
-#include "pattern/disc_primitives.h"
+#include "primitives/discs.h"
 #include "transition/transition.h"
 
 #include <cstddef>

@@ -3,10 +3,10 @@
 // shows it mirrored, as the back of the rolled-up part: clip A rolled away
 // over clip B, or clip B unrolled over clip A. The band is drawn on 8-bit
 // clips only; on others the roll's edge is a plain cut.
+#include "primitives/mirror_run.h"
+#include "reduced/reduced.h"
 #include "transition/samples.h"
 #include "transition/transition.h"
-#include "reduced/reduced.h"
-#include "slide/mirror_run.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // outside the lenses to the last transition frame, and clip B's own frames
 // follow it.
 #include "pattern/bubbles.h"
-#include "pattern/disc_primitives.h"
+#include "primitives/discs.h"
 #include "reduced/reduced.h"
 #include "transition/frames.h"
 #include "transition/samples.h"
@@ -72,7 +72,7 @@ struct LensBubbles {
         for (int p = 0; p < format->numPlanes; p++)
             copyRows(out.writePtr(p), out.stride(p), call.frameA->readPtr(p), call.frameA->stride(p),
                      size_t(out.width(p)) * format->bytesPerSample, size_t(out.height(p)));
-        withDiscSampleType(format->bytesPerSample, [&]<typename T>() {
+        withSampleWidth(format->bytesPerSample, [&]<typename T>() {
             if (format->numPlanes == 1) {
                 const PlaneView<const T> src = readPlane<T>(call.frameB, 0);
                 const PlaneView<T> dst = writePlane<T>(&out, 0);

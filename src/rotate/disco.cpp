@@ -2,12 +2,11 @@
 // With emerge set, discs of clip B grow over clip A; cleared, discs of clip A
 // shrink away over clip B. The disc content turns by nturns full turns over
 // the transition, the later disc of a row winning where neighbours overlap.
-#include "pattern/disc_primitives.h"
+#include "primitives/rotations.h"
 #include "transition/filters.h"
 #include "transition/frame_counts.h"
 #include "transition/samples.h"
 #include "transition/transition.h"
-#include "rotate/rotation_primitives.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -80,7 +79,7 @@ struct Disco {
         const int shiftH = chromaShiftH(format, 1);
         // The rows a grid row of discs can reach, from its aligned centre and radius.
         const int64_t reach = radius & ~3;
-        withDiscSampleType(format->bytesPerSample, [&]<typename T>() {
+        withSampleWidth(format->bytesPerSample, [&]<typename T>() {
             TurnPlanes<const T> back{}, src{};
             TurnPlanes<T> dst{};
             for (int p = 0; p < planes; p++) {

@@ -2,11 +2,11 @@
 // hinges on the left and right edges (or the top and bottom ones). Either the
 // leaves of clip A swing open and uncover clip B, or the leaves of clip B
 // swing shut over clip A and end closed on the last transition frame.
+#include "primitives/square_to_quad.h"
 #include "transition/filters.h"
 #include "transition/frame_counts.h"
 #include "transition/samples.h"
 #include "transition/transition.h"
-#include "rotate/square_to_quad.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -243,17 +243,9 @@ struct Door {
             return doorFrame;
         NewFrame out = newOutputFrame(call, background);
         // Samples are only moved: any kind of a given width is copied alike.
-        switch (call.d.viA.format.bytesPerSample) {
-        case 1:
-            drawDoor<uint8_t>(call, doorFrame, background, out, leaf, inverse, o.vert);
-            break;
-        case 2:
-            drawDoor<uint16_t>(call, doorFrame, background, out, leaf, inverse, o.vert);
-            break;
-        default:
-            drawDoor<uint32_t>(call, doorFrame, background, out, leaf, inverse, o.vert);
-            break;
-        }
+        withSampleWidth<uint32_t>(call.d.viA.format.bytesPerSample, [&]<typename T>() {
+            drawDoor<T>(call, doorFrame, background, out, leaf, inverse, o.vert);
+        });
         return out;
     }
 };

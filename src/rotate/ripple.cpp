@@ -3,12 +3,12 @@
 // growing circle (or fades in under the waves); last the waves die away over
 // clip B. With merge the colour fades out on the way and comes back at the end.
 #include "rotate/ripple.h"
+#include "primitives/blends.h"
+#include "primitives/roots.h"
 #include "transition/filters.h"
 #include "transition/frame_counts.h"
 #include "transition/samples.h"
 #include "transition/transition.h"
-#include "rotate/base_copy.h"
-#include "rotate/plane_fill.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,41 +21,6 @@
 namespace morvane {
 
 namespace {
-
-// The square root rounded to single precision, then truncated.
-int floatRoot(int64_t q) {
-    return int(float(std::sqrt(double(q))));
-}
-
-// The least q whose float root is n or more: above (n - 1)^2, as the root
-// of that is exactly n - 1, and at most n^2.
-int64_t leastSquareWithRoot(int n) {
-    if (n <= 0)
-        return 0;
-    int64_t low = int64_t(n - 1) * (n - 1) + 1, high = int64_t(n) * n;
-    while (low < high) {
-        const int64_t mid = low + (high - low) / 2;
-        if (floatRoot(mid) >= n)
-            high = mid;
-        else
-            low = mid + 1;
-    }
-    return low;
-}
-
-// The largest j with j * j <= n, and the smallest with j * j >= n.
-int rootFloor(int64_t n) {
-    int64_t j = int64_t(std::sqrt(double(n)));
-    while (j * j > n)
-        j--;
-    while ((j + 1) * (j + 1) <= n)
-        j++;
-    return int(j);
-}
-int rootCeil(int64_t n) {
-    const int j = rootFloor(n);
-    return int64_t(j) * j < n ? j + 1 : j;
-}
 
 // The wave of one drawing operation: origin and size in plane-0 samples,
 // the phase and amplitude of the frame, and the tables of the instance.
@@ -210,8 +175,8 @@ void visitRing(const Wave wave, int r0, int r, int reach, const Displace displac
         const int64_t ii = int64_t(i) * i;
         if (ii > outer)
             break;
-        const int jFirst = ii >= inner ? 0 : rootCeil(inner - ii);
-        const int jLast = int(std::min<int64_t>(reachX, rootFloor(outer - ii)));
+        const int jFirst = ii >= inner ? 0 : int(ceilSqrt(inner - ii));
+        const int jLast = int(std::min<int64_t>(reachX, floorSqrt(outer - ii)));
         const int below = oy + i;
         const int above = oy - i;
         const bool rowBelow = below < h;
@@ -389,18 +354,6 @@ void rippleCrossFade(const PlaneView<const T> a, const PlaneView<const T> b, con
     });
 }
 
-enum class Family { OnePlane, Yuv, Rgb, Other };
-
-Family familyOf(const Format *format) {
-    if (format->numPlanes == 1)
-        return Family::OnePlane;
-    if (format->colorFamily == ColourFamily::YUV)
-        return Family::Yuv;
-    if (format->colorFamily == ColourFamily::RGB)
-        return Family::Rgb;
-    return Family::Other;
-}
-
 struct Ripple {
     static constexpr const char *name = "Ripple";
     static constexpr bool computesSamples = true;
@@ -460,7 +413,8 @@ struct Ripple {
         o.originY = place.y;
         if (o.variant.rgbOriginRowMirrored && d.viA.format.colorFamily == ColourFamily::RGB)
             o.originY = int(h - 1) - o.originY;
-        o.maxRadius = o.origin == 0 ? int(0.5 * double(float(std::sqrt(double(full))))) : floatRoot(place.reach);
+        // From the centre the reach is half the diagonal.
+        o.maxRadius = o.origin == 0 ? floatRoot(full) / 2 : floatRoot(place.reach);
 
         o.quarterWave = double(o.wlength / 4);
         const int halfPeriod = o.wlength / 2;
@@ -477,26 +431,26 @@ struct Ripple {
         }
         o.distanceStart.resize(distances);
         for (size_t dist = 0; dist < distances; dist++)
-            o.distanceStart[dist] = leastSquareWithRoot(int(dist));
+            o.distanceStart[dist] = leastWithFloatRoot(int(dist));
     }
 
     static Rendered render(const RenderCall &call, const Options &o) {
         const int n = call.d.overlapFrames;
         const int third = n / 3;
         const SourceFrame *base = call.k < n - third ? call.frameA : call.frameB;
-        const Family family = familyOf(&call.d.viA.format);
+        const FadeFamily family = fadeFamilyOf(&call.d.viA.format);
         // Three-plane formats of other colour families keep the plain copy
         // when the colour fades.
-        if (family == Family::Other && o.merge)
+        if (family == FadeFamily::Other && o.merge)
             return copyOfSource(call, base);
         // Clip B fading in under the waves: the chroma of 8-bit and 16-bit
         // YUV is filled grey, red and blue of RGB become copies of green;
         // those planes are written whole, not copied first.
         unsigned planes = 7;
         const bool fading = o.merge && call.k > third && call.k <= n - third;
-        if (fading && family == Family::Yuv && sampleKindOf(&call.d.viA.format) != SampleKind::Float)
+        if (fading && family == FadeFamily::Yuv && sampleKindOf(&call.d.viA.format) != SampleKind::Float)
             planes = 1;
-        else if (fading && family == Family::Rgb)
+        else if (fading && family == FadeFamily::Rgb)
             planes = 2;
         NewFrame out = newCopyOf(call, base, planes);
         withSampleType(sampleKindOf(&call.d.viA.format), [&]<typename T>() { drawFrame<T>(call, o, family, out); });
@@ -504,10 +458,10 @@ struct Ripple {
     }
 
     template <typename T>
-    static void drawFrame(const RenderCall &call, const Options &o, Family family, NewFrame &frame) {
+    static void drawFrame(const RenderCall &call, const Options &o, FadeFamily family, NewFrame &frame) {
         const Format *format = &call.d.viA.format;
         RipplePlanes<T> p{};
-        const int planes = family == Family::OnePlane ? 1 : 3;
+        const int planes = family == FadeFamily::OnePlane ? 1 : 3;
         for (int i = 0; i < planes; i++) {
             p.a[i] = readPlane<T>(call.frameA, i);
             p.b[i] = readPlane<T>(call.frameB, i);
@@ -539,16 +493,16 @@ struct Ripple {
             // The front grows over clip A.
             const int front = int(mulDiv(r, k, t));
             switch (family) {
-            case Family::OnePlane:
+            case FadeFamily::OnePlane:
                 rippleRingPlane(p.a[0], p.out[0], wave, 0, front);
                 break;
-            case Family::Yuv:
+            case FadeFamily::Yuv:
                 if (o.merge)
                     rippleFadeChroma(p, p.a, wave, 0, front, neutral, k, t - k);
                 else
                     rippleRingPlanes(p, p.a, wave, 0, front);
                 break;
-            case Family::Rgb:
+            case FadeFamily::Rgb:
                 // Every sample kind fades red and blue toward green as 8-bit
                 // samples do, so that the picture is grey when the
                 // cross-fade begins.
@@ -557,7 +511,7 @@ struct Ripple {
                 else
                     rippleRingPlanes(p, p.a, wave, 0, front);
                 break;
-            case Family::Other:
+            case FadeFamily::Other:
                 rippleRingPlanes(p, p.a, wave, 0, front);
                 break;
             }
@@ -568,7 +522,7 @@ struct Ripple {
             // Clip B inside a second growing circle, or faded in under the waves.
             const int inner = int(mulDiv(k - t, r, n - 2 * t));
             const int64_t wA = n - t - k, wB = k - t;
-            if (family == Family::OnePlane) {
+            if (family == FadeFamily::OnePlane) {
                 if (o.merge) {
                     rippleCrossFade(p.a[0], p.b[0], p.out[0], wave, r, wA, wB);
                 } else {
@@ -578,11 +532,11 @@ struct Ripple {
             } else if (!o.merge) {
                 rippleRingPlanes(p, p.b, wave, 0, inner);
                 rippleRingPlanes(p, p.a, wave, inner, r);
-            } else if (family == Family::Yuv && !isFloat) {
+            } else if (family == FadeFamily::Yuv && !isFloat) {
                 rippleCrossFade(p.a[0], p.b[0], p.out[0], wave, r, wA, wB);
                 for (int c = 1; c <= 2; c++)
                     fillPlane(p.out[c], p.out[c].height, p.out[c].width, neutral);
-            } else if (family == Family::Yuv) {
+            } else if (family == FadeFamily::Yuv) {
                 rippleFadeChroma(p, p.a, wave, inner, r, T(0), 1, 0);
                 rippleFadeChroma(p, p.b, wave, 0, inner, T(0), 1, 0);
             } else {
@@ -599,7 +553,7 @@ struct Ripple {
         const int shrinking = int(mulDiv(n - k, r, t));
         const int dying = int(mulDiv(n - k, o.amp4, t));
         const int64_t wFaded = n - k, wOwn = k - (n - t);
-        if (family == Family::OnePlane) {
+        if (family == FadeFamily::OnePlane) {
             wave.amplitude = o.merge ? dying : o.amp4;
             rippleRingPlane(p.b[0], p.out[0], wave, 0, o.merge ? r : shrinking);
             return;
@@ -607,7 +561,7 @@ struct Ripple {
         wave.amplitude = eightBit ? dying : o.amp4;
         if (!o.merge) {
             rippleRingPlanes(p, p.b, wave, 0, shrinking);
-        } else if (family == Family::Yuv) {
+        } else if (family == FadeFamily::Yuv) {
             rippleFadeChroma(p, p.b, wave, 0, isFloat ? shrinking : r, neutral, wFaded, wOwn);
         } else {
             rippleFadeRgb(p, p.b, wave, isFloat ? shrinking : r, wFaded, wOwn);

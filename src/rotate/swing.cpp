@@ -2,15 +2,14 @@
 // the picture plane about a hinge at one of their corners, each clipped to
 // its own rectangle. Opening, the doors carry clip A and swing away over clip
 // B; closing, doors of clip B swing shut over clip A.
-#include "pattern/disc_primitives.h"
+#include "primitives/roots.h"
+#include "primitives/rotations.h"
 #include "transition/filters.h"
 #include "transition/samples.h"
 #include "transition/transition.h"
-#include "rotate/rotation_primitives.h"
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 
 namespace morvane {
@@ -110,7 +109,7 @@ struct Swing {
     // A radius that reaches every sample of a door from any of its corners.
     static int doorRadius(const Options &o) {
         const int64_t dw = o.doorWidth, dh = o.doorHeight;
-        return int(float(std::sqrt(double(dw * dw + dh * dh))));
+        return floatRoot(dw * dw + dh * dh);
     }
 
     static Rendered render(const RenderCall &call, const Options &o) {
@@ -147,7 +146,7 @@ struct Swing {
         const int shiftW = chromaShiftW(format, 1);
         const int shiftH = chromaShiftH(format, 1);
         const int radius = doorRadius(o);
-        withDiscSampleType(format->bytesPerSample, [&]<typename T>() {
+        withSampleWidth(format->bytesPerSample, [&]<typename T>() {
             TurnPlanes<const T> back{}, src{};
             TurnPlanes<T> dst{};
             for (int p = 0; p < planes; p++) {

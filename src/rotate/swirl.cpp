@@ -2,33 +2,20 @@
 // angles that grow with the radius and advance frame by frame. The whirl grows
 // over clip A, fades to grey, cross-fades to clip B, takes on clip B's colour
 // and shrinks back to the centre; one-plane formats skip the colour.
+#include "primitives/blends.h"
+#include "primitives/rings.h"
+#include "primitives/roots.h"
 #include "transition/filters.h"
 #include "transition/frame_counts.h"
 #include "transition/samples.h"
 #include "transition/transition.h"
-#include "rotate/base_copy.h"
-#include "rotate/plane_fill.h"
-#include "rotate/ring_rotations.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 namespace morvane {
 
 namespace {
-
-enum class Family { OnePlane, Yuv, Rgb, Other };
-
-Family familyOf(const Format *format) {
-    if (format->numPlanes == 1)
-        return Family::OnePlane;
-    if (format->colorFamily == ColourFamily::YUV)
-        return Family::Yuv;
-    if (format->colorFamily == ColourFamily::RGB)
-        return Family::Rgb;
-    return Family::Other;
-}
 
 // The planes of one frame: both sources and the output.
 template <typename T>
@@ -116,14 +103,14 @@ struct Swirl {
 
     static Rendered render(const RenderCall &call, const Options &o) {
         const int f = call.d.overlapFrames / 5;
-        const Family family = familyOf(&call.d.viA.format);
+        const FadeFamily family = fadeFamilyOf(&call.d.viA.format);
         // While the grey whirl cross-fades, the chroma of YUV is filled grey
         // and red and blue of RGB become copies of green: those planes are
         // written whole, not copied first.
         unsigned planes = 7;
-        if (call.k > 2 * f && call.k <= 3 * f && family == Family::Yuv)
+        if (call.k > 2 * f && call.k <= 3 * f && family == FadeFamily::Yuv)
             planes = 1;
-        else if (call.k > 2 * f && call.k <= 3 * f && family == Family::Rgb)
+        else if (call.k > 2 * f && call.k <= 3 * f && family == FadeFamily::Rgb)
             planes = 2;
         NewFrame out = newCopyOf(call, call.k < 2 * f ? call.frameA : call.frameB, planes);
         withSampleType(sampleKindOf(&call.d.viA.format), [&]<typename T>() { drawFrame<T>(call, o, out); });
@@ -133,9 +120,9 @@ struct Swirl {
     template <typename T>
     static void drawFrame(const RenderCall &call, const Options &o, NewFrame &frame) {
         const Format *format = &call.d.viA.format;
-        const Family family = familyOf(format);
+        const FadeFamily family = fadeFamilyOf(format);
         SwirlPlanes<T> p{};
-        p.count = family == Family::OnePlane ? 1 : 3;
+        p.count = family == FadeFamily::OnePlane ? 1 : 3;
         for (int i = 0; i < p.count; i++) {
             p.a[i] = readPlane<T>(call.frameA, i);
             p.b[i] = readPlane<T>(call.frameB, i);
@@ -148,8 +135,8 @@ struct Swirl {
         const int k = call.k;
         const int f = n / 5;
         const int w = p.a[0].width, h = p.a[0].height;
-        const int64_t diagonal = int(float(std::sqrt(double(int64_t(w) * w + int64_t(h) * h))));
-        const bool onePlane = family == Family::OnePlane;
+        const int64_t diagonal = floatRoot(int64_t(w) * w + int64_t(h) * h);
+        const bool onePlane = family == FadeFamily::OnePlane;
         const int b1 = onePlane ? 2 * f : f;
         const int b3 = onePlane ? 4 * f : 3 * f;
         const T neutral = neutralSample<T>(format);
@@ -170,11 +157,11 @@ struct Swirl {
         } else if (k <= 2 * f) {
             // Clip A's colour fades to grey.
             switch (family) {
-            case Family::Rgb:
+            case FadeFamily::Rgb:
                 turnFrom(p.a, diagonal);
                 fadeRgbToGreen(p.out, 2 * f - k, k - f);
                 break;
-            case Family::Yuv:
+            case FadeFamily::Yuv:
                 turnFrom(p.a, diagonal);
                 fadeChroma(p.out, readOnly(p.out), neutral, 2 * f - k, k - f);
                 break;
@@ -186,23 +173,23 @@ struct Swirl {
             }
         } else if (k <= b3) {
             // The grey whirl cross-fades from clip A to clip B.
-            if (family == Family::Yuv)
+            if (family == FadeFamily::Yuv)
                 for (int c = 1; c <= 2; c++)
                     fillPlane(p.out[c], p.out[c].height, p.out[c].width, neutral);
-            const int plane = family == Family::Rgb ? 1 : 0;
+            const int plane = family == FadeFamily::Rgb ? 1 : 0;
             const WeightedBlend<T> blend(b3 - k, k - 2 * f);
             sweep(w, h, o.ringWidth, o.dir, k, diagonal, [&](const DiscTurn &turn, int ringWidth) {
                 rotateRingCrossFade<T>(p.a[plane], p.b[plane], p.out[plane], blend, turn, ringWidth);
             });
-            if (family == Family::Rgb)
+            if (family == FadeFamily::Rgb)
                 copyGreenToRedBlue(p.out);
         } else if (k <= 4 * f) {
             // Clip B's colour returns. Other colour families keep whirling
             // clip B, whatever their sample kind.
             turnFrom(p.b, diagonal);
-            if (family == Family::Rgb)
+            if (family == FadeFamily::Rgb)
                 fadeRgbToGreen(p.out, k - 3 * f, 4 * f - k);
-            else if (family == Family::Yuv)
+            else if (family == FadeFamily::Yuv)
                 fadeChroma(p.out, p.b, neutral, k - 3 * f, 4 * f - k);
         } else {
             // The whirl shrinks back to the centre over clip B.

@@ -2,11 +2,11 @@
 // directions a roll, a band showing the sheet's back mirrored, travels across
 // the picture; in the diagonal ones a triangle of the sheet grows or shrinks
 // from a corner with a mirrored curl along its edge.
+#include "primitives/mirror_run.h"
+#include "slide/blocks.h"
 #include "transition/filters.h"
 #include "transition/samples.h"
 #include "transition/transition.h"
-#include "slide/blocks.h"
-#include "slide/mirror_run.h"
 
 #include <algorithm>
 #include <cstdint>

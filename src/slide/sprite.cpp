@@ -3,7 +3,7 @@
 // picture is squeezed in behind it and clip A's ahead of it, and black wedges
 // along the edges parallel to the motion, deeper on the narrower face, make
 // each face look turned away.
-#include "fold/line_primitives.h"
+#include "primitives/lines.h"
 #include "transition/filters.h"
 #include "transition/samples.h"
 #include "transition/transition.h"

@@ -3,7 +3,7 @@
 // 1 to 67 samples (and a few long ones), bands of 1 to 67 columns, odd
 // strides, every sample type. Levels the processor lacks, or the build caps
 // away, are skipped.
-#include "fold/line_primitives.h"
+#include "primitives/lines.h"
 
 #include <gtest/gtest.h>
 

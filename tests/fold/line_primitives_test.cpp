@@ -1,7 +1,7 @@
 // The line resampling and fold operations called directly, in all three
 // sample types: which samples a line writes and where it reads them from,
 // which lines the folds shade and crease, and the shaded values.
-#include "fold/line_primitives.h"
+#include "primitives/lines.h"
 
 #include <gtest/gtest.h>
 

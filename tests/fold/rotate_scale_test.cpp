@@ -4,7 +4,7 @@
 // multiple of the subsampling (no host hands such frames out, but the copy
 // must not rely on it) put the last colour position one column or row past
 // the colour planes; it is read from their last column or row.
-#include "fold/rotate_scale.h"
+#include "primitives/rotate_scale.h"
 
 #include "turn_model.h"
 

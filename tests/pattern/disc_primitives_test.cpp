@@ -2,7 +2,7 @@
 // guard samples. Source samples are numbered 1 + x + width * y (chroma
 // planes from 101 and 171), so every sample read tells where it came from;
 // destinations start at 0.
-#include "pattern/disc_primitives.h"
+#include "primitives/discs.h"
 
 #include <gtest/gtest.h>
 

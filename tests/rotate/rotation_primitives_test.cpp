@@ -3,7 +3,7 @@
 // * y (chroma planes from 1001 and 2001 for 16-bit and float, from 101 and
 // 181 for 8-bit), so each sample read tells where it came from; destinations
 // start at 0. Source and destination have different strides.
-#include "rotate/rotation_primitives.h"
+#include "primitives/rotations.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The projective mapping of the unit square onto a quadrilateral.
-#include "rotate/square_to_quad.h"
+#include "primitives/square_to_quad.h"
 
 #include <gtest/gtest.h>
 

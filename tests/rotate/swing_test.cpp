@@ -7,7 +7,7 @@
 // checked too.
 #include <plugin_test.h>
 
-#include "rotate/rotation_primitives.h"
+#include "primitives/rotations.h"
 
 #include <climits>
 #include <cstdint>

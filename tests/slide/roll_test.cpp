@@ -3,8 +3,8 @@
 // are worked by hand; the small pictures are the frames where the band or
 // curl reaches past a plane edge, whose positions are left alone.
 #include "plain_frames.h"
+#include "primitives/mirror_run.h"
 #include "slide_cases.h"
-#include "slide/mirror_run.h"
 
 #include <algorithm>
 #include <limits>

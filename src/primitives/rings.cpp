@@ -1,30 +1,13 @@
-#include "rotate/ring_rotations.h"
+#include "primitives/rings.h"
+
+#include "primitives/roots.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 namespace morvane {
 
 namespace {
-
-// floor(sqrt(n)) for 0 <= n < 2^62, exact.
-int64_t floorRoot(int64_t n) {
-    int64_t s = static_cast<int64_t>(std::sqrt(static_cast<double>(n)));
-    while (s > 0 && s * s > n)
-        s--;
-    while ((s + 1) * (s + 1) <= n)
-        s++;
-    return s;
-}
-
-// The smallest s >= 0 with s * s >= n.
-int64_t ceilRoot(int64_t n) {
-    if (n <= 0)
-        return 0;
-    const int64_t s = floorRoot(n);
-    return s * s < n ? s + 1 : s;
-}
 
 // The ring of one call, and the mapping of its angle.
 struct Ring {
@@ -80,8 +63,8 @@ void forEachRingPosition(const Ring &ring, int stepW, int stepH, Fn &&fn) {
         const int64_t rest = ring.outer - dy * dy;
         if (rest < 0)
             continue;
-        const int64_t reach = floorRoot(rest);
-        const int64_t hole = ceilRoot(ring.inner - dy * dy);  // |dx| below this lies in the hole
+        const int64_t reach = floorSqrt(rest);
+        const int64_t hole = ceilSqrt(ring.inner - dy * dy);  // |dx| below this lies in the hole
         const double dySin = double(dy) * ring.a.sin;
         const double dyCos = double(dy) * ring.a.cos;
         auto stretch = [&](int64_t from, int64_t to) {

@@ -1,4 +1,6 @@
-#include "pattern/disc_primitives.h"
+#include "primitives/discs.h"
+
+#include "primitives/roots.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,16 +10,6 @@
 namespace morvane {
 
 namespace {
-
-// floor(sqrt(n)) for n >= 0, exact for every 64-bit value a plane can give.
-int64_t floorSqrt(int64_t n) {
-    int64_t s = static_cast<int64_t>(std::sqrt(static_cast<double>(n)));
-    while (s > 0 && s * s > n)
-        s--;
-    while ((s + 1) * (s + 1) <= n)
-        s++;
-    return s;
-}
 
 // The nearest integer, halves away from zero; the conversion itself
 // truncates toward zero.

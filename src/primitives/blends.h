@@ -1,7 +1,8 @@
-// Whole-plane fills and weighted blends shared by the transitions that fade
-// colour.
+// What the transitions that fade colour (Ripple, Swirl) share: how a format's
+// colour fades, weighted blends of two samples and whole-plane fills.
 #pragma once
 
+#include "transition/format.h"
 #include "transition/samples.h"
 
 #include <algorithm>
@@ -9,6 +10,21 @@
 #include <type_traits>
 
 namespace morvane {
+
+// How a format's colour fades: one-plane formats have none, YUV chroma fades
+// toward the neutral value, RGB's red and blue toward green; the other
+// three-plane families keep their colour.
+enum class FadeFamily { OnePlane, Yuv, Rgb, Other };
+
+inline FadeFamily fadeFamilyOf(const Format *format) {
+    if (format->numPlanes == 1)
+        return FadeFamily::OnePlane;
+    if (format->colorFamily == ColourFamily::YUV)
+        return FadeFamily::Yuv;
+    if (format->colorFamily == ColourFamily::RGB)
+        return FadeFamily::Rgb;
+    return FadeFamily::Other;
+}
 
 // Sets the first `rows` rows of `samples` samples of a plane to value.
 template <typename T>

@@ -1,7 +1,7 @@
 // Disc primitives: a circular area of one picture copied into another, as a
 // full disc or a ring, one to one or through a magnifying lens, and moved on
-// the way if its two centres differ. Bubbles draws its lenses with them and
-// Paint its rings. They only move samples, never compute with them.
+// the way if its two centres differ. Bubbles draws its lenses with them.
+// They only move samples, never compute with them.
 #pragma once
 
 #include "transition/samples.h"
@@ -113,21 +113,5 @@ extern template void copyDiscPlanes<uint16_t>(const DiscPlanes<const uint16_t> &
                                               int, int, const Disc &);
 extern template void copyDiscPlanes<float>(const DiscPlanes<const float> &, const DiscPlanes<float> &, int, int,
                                            const Disc &);
-
-// Calls fn.template operator()<T>() with the instance that moves samples of
-// bytesPerSample bytes: uint8_t, uint16_t (16-bit integers and half floats
-// alike) or float (32-bit floats and integers alike). The disc primitives
-// never look at a sample's value, so the width of a sample is all they need.
-template <typename Fn>
-inline decltype(auto) withDiscSampleType(int bytesPerSample, Fn &&fn) {
-    switch (bytesPerSample) {
-    case 1:
-        return fn.template operator()<uint8_t>();
-    case 2:
-        return fn.template operator()<uint16_t>();
-    default:
-        return fn.template operator()<float>();
-    }
-}
 
 }  // namespace morvane

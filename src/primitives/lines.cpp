@@ -1,4 +1,4 @@
-#include "fold/line_primitives.h"
+#include "primitives/lines.h"
 
 #include <algorithm>
 #include <bit>
@@ -11,12 +11,7 @@
 // On x86 processors, byte shuffles (SSSE3) and wider vectors (AVX2) are
 // chosen when the library is loaded where the processor has them (the tables
 // of kernels at the end); elsewhere the plain loops do all the work.
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
-#define MORVANE_X86_VECTORS 1
-#include <immintrin.h>
-#else
-#define MORVANE_X86_VECTORS 0
-#endif
+#include "primitives/x86_vectors.h"
 
 namespace morvane {
 

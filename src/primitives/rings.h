@@ -11,8 +11,8 @@
 #pragma once
 
 #include "transition/samples.h"
-#include "rotate/plane_fill.h"
-#include "rotate/rotation_primitives.h"
+#include "primitives/blends.h"
+#include "primitives/rotations.h"
 
 #include <cstdint>
 

@@ -5,6 +5,7 @@
 // interpolation, no blending.
 #pragma once
 
+#include "primitives/angles.h"
 #include "transition/samples.h"
 
 #include <algorithm>
@@ -57,16 +58,6 @@ struct TurnWindow {
 };
 
 TurnWindow turnWindowOf(const DiscTurn &turn);
-
-// The angle brought into 0 .. 359 degrees (a negative remainder plus 360),
-// and the sine and cosine of degrees * 3.1415 / 180.
-struct TurnAngle {
-    int degrees;
-    double sin;
-    double cos;
-};
-
-TurnAngle turnAngleOf(int angle);
 
 // Where a position of the window reads under the floating-point mapping:
 // offsets (dx, dy) from the aligned centre go to

@@ -1,7 +1,8 @@
-#include "rotate/rotation_primitives.h"
+#include "primitives/rotations.h"
+
+#include "primitives/roots.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 namespace morvane {
@@ -10,16 +11,6 @@ namespace {
 
 int64_t alignedDown(int64_t v) {
     return v & ~int64_t(3);
-}
-
-// floor(sqrt(n)) for 0 <= n < 2^62, exact.
-int64_t floorSqrt(int64_t n) {
-    int64_t s = static_cast<int64_t>(std::sqrt(static_cast<double>(n)));
-    while (s > 0 && s * s > n)
-        s--;
-    while ((s + 1) * (s + 1) <= n)
-        s++;
-    return s;
 }
 
 // The columns of window row y inside the disc: dx^2 + dy^2 <= radius^2, the
@@ -236,53 +227,59 @@ TurnWindow turnWindowOf(const DiscTurn &turn) {
     return w;
 }
 
-TurnAngle turnAngleOf(int angle) {
-    int m = angle % 360;
-    if (m < 0)
-        m += 360;
-    const double theta = double(m) * 3.1415 / 180;
-    return {m, std::sin(theta), std::cos(theta)};
+namespace {
+
+// What one call draws: its window, its angle and the window rows of its band.
+struct DrawnTurn {
+    TurnWindow w;
+    TurnAngle a;
+    RowRange rows;
+};
+
+// False when the call draws nothing: an empty window, or a band that holds
+// none of its rows.
+bool drawnTurnOf(const DiscTurn &turn, DrawnTurn &t) {
+    t.w = turnWindowOf(turn);
+    if (t.w.empty())
+        return false;
+    t.a = turnAngleOf(turn.angle);
+    t.rows = rowsDrawn(t.w, turn);
+    return t.rows.begin < t.rows.end;
 }
+
+}  // namespace
 
 template <typename T>
 void rotateDiscOnePlane(const PlaneView<const T> &src, const PlaneView<T> &dst, const DiscTurn &turn) {
-    const TurnWindow w = turnWindowOf(turn);
-    if (w.empty())
+    DrawnTurn t;
+    if (!drawnTurnOf(turn, t))
         return;
-    const TurnAngle a = turnAngleOf(turn.angle);
-    const RowRange rows = rowsDrawn(w, turn);
-    if (rows.begin >= rows.end)
-        return;
-    switch (a.degrees) {
+    switch (t.a.degrees) {
     case 0:
-        copyDiscExactly(src, dst, w, rows);
+        copyDiscExactly(src, dst, t.w, t.rows);
         return;
     case 90:
-        turnPlaneExactly(src, dst, w, rows, 0, -1, 1, 0);
+        turnPlaneExactly(src, dst, t.w, t.rows, 0, -1, 1, 0);
         return;
     case 180:
-        turnPlaneExactly(src, dst, w, rows, -1, 0, 0, -1);
+        turnPlaneExactly(src, dst, t.w, t.rows, -1, 0, 0, -1);
         return;
     case 270:
-        turnPlaneExactly(src, dst, w, rows, 0, 1, -1, 0);
+        turnPlaneExactly(src, dst, t.w, t.rows, 0, 1, -1, 0);
         return;
     default:
-        turnPlaneByMapping(src, dst, w, a, rows);
+        turnPlaneByMapping(src, dst, t.w, t.a, t.rows);
     }
 }
 
 template <typename T>
 void rotateDiscThreePlanes(const TurnPlanes<const T> &src, const TurnPlanes<T> &dst, int shiftW, int shiftH,
                            const DiscTurn &turn) {
-    const TurnWindow w = turnWindowOf(turn);
-    if (w.empty())
+    DrawnTurn t;
+    if (!drawnTurnOf(turn, t))
         return;
-    const TurnAngle a = turnAngleOf(turn.angle);
-    const RowRange rows = rowsDrawn(w, turn);
-    if (rows.begin >= rows.end)
-        return;
-    turnPlaneByMapping(src[0], dst[0], w, a, rows);
-    turnChroma(src, dst, shiftW, shiftH, w, a, rows);
+    turnPlaneByMapping(src[0], dst[0], t.w, t.a, t.rows);
+    turnChroma(src, dst, shiftW, shiftH, t.w, t.a, t.rows);
 }
 
 template void rotateDiscOnePlane<uint8_t>(const PlaneView<const uint8_t> &, const PlaneView<uint8_t> &,

@@ -1,6 +1,7 @@
-#include "fold/rotate_scale.h"
+#include "primitives/rotate_scale.h"
 
-#include "fold/gather.h"
+#include "primitives/angles.h"
+#include "primitives/gathers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,14 +25,11 @@ struct Turn {
 };
 
 Turn turnOf(const RotateScale &g, int dstWidth, int dstHeight, bool windowOfFours) {
-    int m = g.angle % 360;
-    if (m < 0)
-        m += 360;
-    const double theta = m * 3.1415 / 180;
+    const TurnAngle a = turnAngleOf(g.angle);
     const float diagonal = float(std::sqrt(double(g.srcHeight) * g.srcHeight + double(g.srcWidth) * g.srcWidth));
     const int reach = int((1 / g.zoom) * diagonal * 0.5);
-    Turn t{std::sin(theta), std::cos(theta), g.zoom, std::min(reach, dstWidth / 2), std::min(reach, dstHeight / 2),
-           g.srcWidth / 2,  g.srcHeight / 2, m == 0};
+    Turn t{a.sin,          a.cos,           g.zoom,          std::min(reach, dstWidth / 2), std::min(reach, dstHeight / 2),
+           g.srcWidth / 2, g.srcHeight / 2, a.degrees == 0};
     if (windowOfFours) {
         t.halfW &= ~3;
         t.halfH &= ~3;

@@ -1,5 +1,5 @@
 // Every value is held in single precision, as the mapping is stored.
-#include "rotate/square_to_quad.h"
+#include "primitives/square_to_quad.h"
 
 namespace morvane {
 

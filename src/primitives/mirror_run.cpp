@@ -1,4 +1,4 @@
-#include "slide/mirror_run.h"
+#include "primitives/mirror_run.h"
 
 #include "plugin/cpu_level.h"
 
@@ -9,12 +9,7 @@
 // On x86 processors with SSSE3 the runs along a row are turned around 16
 // bytes at a time, chosen once when the library is loaded; elsewhere, and in
 // builds capped at plain, the plain loops do it.
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
-#define MORVANE_X86_VECTORS 1
-#include <immintrin.h>
-#else
-#define MORVANE_X86_VECTORS 0
-#endif
+#include "primitives/x86_vectors.h"
 
 namespace morvane {
 

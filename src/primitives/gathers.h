@@ -2,7 +2,7 @@
 // source columns, as nearest-sample scaling does.
 #pragma once
 
-#include "fold/line_primitives.h"
+#include "primitives/lines.h"
 
 #include <algorithm>
 #include <bit>
