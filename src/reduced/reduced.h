@@ -24,8 +24,8 @@
 #include "fold/flip_page.h"
 #include "pattern/paint.h"
 #include "pattern/scratch.h"
-#include "rotate/ripple.h"
 #include "transition/registry.h"
+#include "warp/ripple.h"
 
 namespace morvane {
 

@@ -5,7 +5,7 @@
 #include "pattern/paint.h"
 #include "pattern/scratch.h"
 #include "reduced/reduced.h"
-#include "rotate/ripple.h"
+#include "warp/ripple.h"
 
 namespace morvane {
 

@@ -2,7 +2,7 @@
 // corner. A wave front grows over clip A; clip B then shows inside a second
 // growing circle (or fades in under the waves); last the waves die away over
 // clip B. With merge the colour fades out on the way and comes back at the end.
-#include "rotate/ripple.h"
+#include "warp/ripple.h"
 #include "primitives/blends.h"
 #include "primitives/roots.h"
 #include "transition/filters.h"
