@@ -4,6 +4,7 @@
 // Either clip A folds away toward the edge over clip B, or clip B unfolds
 // from the edge over clip A.
 #include "fold/accord.h"
+#include "primitives/folds.h"
 #include "primitives/lines.h"
 #include "transition/filters.h"
 #include "transition/frame_counts.h"

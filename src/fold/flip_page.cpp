@@ -6,6 +6,7 @@
 // narrowest at the spine, and the spine itself is dark.
 #include "fold/flip_page.h"
 #include "primitives/lines.h"
+#include "primitives/wedges.h"
 #include "transition/filters.h"
 #include "transition/frames.h"
 #include "transition/samples.h"

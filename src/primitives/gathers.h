@@ -2,7 +2,7 @@
 // source columns, as nearest-sample scaling does.
 #pragma once
 
-#include "primitives/lines.h"
+#include "primitives/line_kernels.h"
 
 #include <algorithm>
 #include <bit>

@@ -4,6 +4,7 @@
 // along the edges parallel to the motion, deeper on the narrower face, make
 // each face look turned away.
 #include "primitives/lines.h"
+#include "primitives/wedges.h"
 #include "transition/filters.h"
 #include "transition/samples.h"
 #include "transition/transition.h"

@@ -6,6 +6,7 @@
 #include "transition/format.h"
 #include "transition/frames.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -92,6 +93,33 @@ template <typename T>
 inline PlaneView<T> writePlane(const NewFrame *frame, int plane) {
     return {reinterpret_cast<T *>(frame->writePtr(plane)), frame->stride(plane) / ptrdiff_t(sizeof(T)),
             frame->width(plane), frame->height(plane)};
+}
+
+// The planes of both sources and of the output as a renderer that draws from
+// both clips at once reads and writes them: the first `count` planes of each
+// (the rest left empty), and the chroma shifts of planes 1 and 2.
+template <typename T>
+struct ClipPlanes {
+    std::array<PlaneView<const T>, 3> a;
+    std::array<PlaneView<const T>, 3> b;
+    std::array<PlaneView<T>, 3> out;
+    int count;
+    int shiftW, shiftH;
+};
+
+template <typename T>
+inline ClipPlanes<T> clipPlanesOf(const FramePlanes *a, const FramePlanes *b, const NewFrame *out, const Format *format,
+                                  int count) {
+    ClipPlanes<T> p{};
+    p.count = count;
+    for (int i = 0; i < count; i++) {
+        p.a[i] = readPlane<T>(a, i);
+        p.b[i] = readPlane<T>(b, i);
+        p.out[i] = writePlane<T>(out, i);
+    }
+    p.shiftW = chromaShiftW(format, 1);
+    p.shiftH = chromaShiftH(format, 1);
+    return p;
 }
 
 // A plane as raw bytes, for renderers that only move samples: sizes in

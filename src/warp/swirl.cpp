@@ -17,15 +17,6 @@ namespace morvane {
 
 namespace {
 
-// The planes of one frame: both sources and the output.
-template <typename T>
-struct SwirlPlanes {
-    TurnPlanes<const T> a, b;
-    TurnPlanes<T> out;
-    int count;
-    int shiftW, shiftH;
-};
-
 // The rings of a sweep: radii ringWidth, 2 ringWidth, ... below `limit`,
 // about the centre of the frame, each turned by (r + 4k) * dir degrees.
 // The first has no hole left and draws nothing, so the central disc keeps
@@ -121,15 +112,8 @@ struct Swirl {
     static void drawFrame(const RenderCall &call, const Options &o, NewFrame &frame) {
         const Format *format = &call.d.viA.format;
         const FadeFamily family = fadeFamilyOf(format);
-        SwirlPlanes<T> p{};
-        p.count = family == FadeFamily::OnePlane ? 1 : 3;
-        for (int i = 0; i < p.count; i++) {
-            p.a[i] = readPlane<T>(call.frameA, i);
-            p.b[i] = readPlane<T>(call.frameB, i);
-            p.out[i] = writePlane<T>(&frame, i);
-        }
-        p.shiftW = chromaShiftW(format, 1);
-        p.shiftH = chromaShiftH(format, 1);
+        const ClipPlanes<T> p =
+            clipPlanesOf<T>(call.frameA, call.frameB, &frame, format, family == FadeFamily::OnePlane ? 1 : 3);
 
         const int n = call.d.overlapFrames;
         const int k = call.k;

@@ -1,7 +1,9 @@
 // The line resampling and fold operations called directly, in all three
 // sample types: which samples a line writes and where it reads them from,
 // which lines the folds shade and crease, and the shaded values.
+#include "primitives/folds.h"
 #include "primitives/lines.h"
+#include "primitives/wedges.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,55 @@
+// The vector kernels of the line operations at each processor level: the
+// byte shuffles that draw a planned squeeze (SSSE3) and the pleating of a
+// band of columns (AVX2), chosen once when the library is loaded.
+#pragma once
+
+#include "plugin/cpu_level.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace morvane {
+
+// One block of a planned squeeze: 16 destination bytes gathered from 32
+// consecutive source bytes with byte shuffles, on processors that have them.
+struct ShuffleBlock {
+    ptrdiff_t dstByte;             // first destination byte, from the destination centre
+    ptrdiff_t srcByte;             // first of the 32 source bytes, from the source centre
+    alignas(16) uint8_t low[16];   // source byte of each destination byte among the first 16, or 0x80
+    alignas(16) uint8_t high[16];  // the same among the next 16
+};
+
+// The vector kernels of one processor level. The primitives here draw with
+// lineKernels(), chosen once when the library is loaded; tests take the set
+// of each level with lineKernelsAt and hold it against the plain one.
+struct LineKernels {
+    CpuLevel level;
+    // Draws the blocks of a planned squeeze on `rows` rows (bytes and byte
+    // strides). Null below SSSE3: the plain loops then draw every squeeze.
+    void (*shuffleRows)(const ShuffleBlock *plan, int blocks, const uint8_t *src, ptrdiff_t srcStride, uint8_t *dst,
+                        ptrdiff_t dstStride, int rows);
+    // pleatFoldColumns, one per sample type.
+    void (*pleatColumnsByte)(uint8_t *bandStart, int step, int folds, int extent, int length, float factor,
+                             uint8_t dark);
+    void (*pleatColumnsWord)(uint16_t *bandStart, int step, int folds, int extent, int length, float factor,
+                             uint16_t dark);
+    void (*pleatColumnsFloat)(float *bandStart, int step, int folds, int extent, int length, float factor, float dark);
+
+    template <typename T>
+    void pleatColumns(T *bandStart, int step, int folds, int extent, int length, float factor, T dark) const {
+        if constexpr (sizeof(T) == 1)
+            pleatColumnsByte(bandStart, step, folds, extent, length, factor, dark);
+        else if constexpr (sizeof(T) == 2)
+            pleatColumnsWord(bandStart, step, folds, extent, length, factor, dark);
+        else
+            pleatColumnsFloat(bandStart, step, folds, extent, length, factor, dark);
+    }
+};
+
+// The kernels of `level`, lowered to what the processor has and the build
+// allows (cappedCpuLevel).
+const LineKernels &lineKernelsAt(CpuLevel level);
+// The kernels of availableCpuLevel(), the set every renderer draws with.
+const LineKernels &lineKernels();
+
+}  // namespace morvane
