@@ -308,7 +308,6 @@ struct Weave {
     static constexpr const char *name = "Weave";
     struct Options {
         int style;
-        int slatwidth;
     };
 
     static const char *readOptions(const OptionReader &in, const TransitionData &d, Options &o) {
@@ -319,14 +318,13 @@ struct Weave {
         const int h = d.viA.height;
         if (w < 40 || h < 40)
             return "Weave: Too small frame. frame size must be atleast 40 X 40 pixels";
-        o.slatwidth = in.integer("slatwidth", std::min(w, h) / 16);
-        if (o.slatwidth < 8 || o.slatwidth > w / 8 || o.slatwidth > h / 8)
+        // The slat width given is checked, but the strips are always
+        // kWeavePitch wide.
+        const int slatwidth = in.integer("slatwidth", std::min(w, h) / 16);
+        if (slatwidth < 8 || slatwidth > w / 8 || slatwidth > h / 8)
             return "Weave: slatwidth must be between 8 and 1/8 of frame smaller dimension";
         return nullptr;
     }
-
-    // The slat width given is checked, but the strips are always 16 wide.
-    static void init(const TransitionData &, Options &o) { o.slatwidth = kWeavePitch; }
 
     static Rendered render(const RenderCall &call, const Options &o) {
         const int n = call.d.overlapFrames;
@@ -343,8 +341,7 @@ struct Weave {
         for (int p = 0; p < call.d.viA.format.numPlanes; p++) {
             WeavePlane plane(call, out, p);
             const BytePlane &geo = plane.geo();
-            const WeaveExtent e{o.slatwidth >> geo.shiftW, o.slatwidth >> geo.shiftH, X >> geo.shiftW,
-                                Y >> geo.shiftH};
+            const WeaveExtent e{kWeavePitch >> geo.shiftW, kWeavePitch >> geo.shiftH, X >> geo.shiftW, Y >> geo.shiftH};
             switch (o.style) {
             case VerticalStrips:
                 drawVerticalStrips(plane, e);

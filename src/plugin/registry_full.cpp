@@ -8,6 +8,8 @@ namespace morvane {
 
 namespace {
 
+// Kept one filter a line.
+// clang-format off
 constexpr BuildRow kFullBuild[] = {
     {accordRegistration},
     {bubblesRegistration},
@@ -31,6 +33,7 @@ constexpr BuildRow kFullBuild[] = {
     {weaveRegistration},
     {wipeRegistration},
 };
+// clang-format on
 
 }  // namespace
 

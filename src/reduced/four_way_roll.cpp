@@ -136,8 +136,10 @@ void drawPlane(NewFrame &out, const FramePlanes &base, const FramePlanes &moving
 
 struct FourWayRoll {
     static constexpr const char *name = "Roll";
+    // The roll size of every picture, in plane-0 samples: a constant of the
+    // filter, not an option.
+    static constexpr int kRollSize = 64;
     struct Options {
-        int rollSize;
         int dir;
         bool over;  // clip A rolls away over clip B; else clip B unrolls over clip A
     };
@@ -149,8 +151,6 @@ struct FourWayRoll {
         o.over = in.flag("over", true);
         return nullptr;
     }
-
-    static void init(const TransitionData &, Options &o) { o.rollSize = 64; }
 
     static Rendered render(const RenderCall &call, const Options &o) {
         const Format *format = &call.d.viA.format;
@@ -168,9 +168,9 @@ struct FourWayRoll {
         if (travel < 8)
             return call.frameA;
         int r = travel / 2;
-        if (travel > o.rollSize)
-            r = o.rollSize / 2;
-        if (extent - travel < o.rollSize)
+        if (travel > kRollSize)
+            r = kRollSize / 2;
+        if (extent - travel < kRollSize)
             r = (extent - travel) / 2;
         if (r < 4)
             return call.frameB;

@@ -273,8 +273,10 @@ struct Roll {
     static constexpr const char *name = "Roll";
     // The float instance clamps negative samples in the band (in luma and RGB).
     static constexpr bool computesSamples = true;
+    // The roll size of every picture, in plane-0 samples: a constant of the
+    // filter, not an option.
+    static constexpr int kRollSize = 128;
     struct Options {
-        int rollSize;
         int dir;
         bool rollin;
     };
@@ -286,8 +288,6 @@ struct Roll {
         o.rollin = in.flag("rollin", true);
         return nullptr;
     }
-
-    static void init(const TransitionData &, Options &o) { o.rollSize = 128; }
 
     static Rendered render(const RenderCall &call, const Options &o) {
         return isDiagonal(o.dir) ? renderCorner(call, o) : renderBand(call, o);
@@ -303,9 +303,9 @@ struct Roll {
         if (v < 8)
             return call.frameA;
         *r = v / 2;
-        if (v > o.rollSize)
-            *r = o.rollSize / 2;
-        if (extent - v < o.rollSize)
+        if (v > kRollSize)
+            *r = kRollSize / 2;
+        if (extent - v < kRollSize)
             *r = (extent - v) / 2;
         return *r < 4 ? call.frameB : nullptr;
     }
@@ -360,8 +360,8 @@ struct Roll {
                 int b = travelled(call.k, n, int64_t(dst.height) * 2);
                 if (!o.rollin)
                     b = 2 * dst.height - b;
-                rollCornerPlane(dst, readPlane<T>(base, p), readPlane<T>(moving, p), shape, b,
-                                o.rollSize, chromaShiftW(format, p), belowZeroOf(format, p));
+                rollCornerPlane(dst, readPlane<T>(base, p), readPlane<T>(moving, p), shape, b, kRollSize,
+                                chromaShiftW(format, p), belowZeroOf(format, p));
             }
         });
         return out;
