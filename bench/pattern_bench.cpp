@@ -2,9 +2,10 @@
 // Bubbles: a copy of clip A, the 61 of 144 cells uncovered so far copied from
 // clip B, and 20 graded lenses whose radii shrink from one cell size down.
 // VenitianBlinds and Weave build every output row from their two sources,
-// most through a mask of the row; Paint builds every row from clip A's row
-// and clip B's, through a mask of the row for the fence, strokes and rings
-// and run by run for the bricks; Scratch takes each sample from one clip or
+// most through a mask of the row; Paint takes each sample of the fence,
+// strokes and rings from one clip or the other by the first frames its init
+// drew (paint_bench.cpp times its long overlaps), and puts the bricks
+// together run by run; Scratch takes each sample from one clip or
 // the other by the table its init drew, and its densest frames, the last
 // ones of rain and of the fountain, cost the same.
 // Creating a Scratch on a 3840 x 2160 clip draws that table: the /create rows

@@ -7,6 +7,10 @@
 
 #include <held_clip.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -27,13 +31,12 @@ constexpr int kAbsent = INT_MIN;
 std::vector<int> paintOrder(unsigned seed, int n) {
     std::srand(seed);
     std::vector<int> order;
+    std::vector<char> seen(size_t(n), 0);
     while (int(order.size()) < n) {
         const int c = std::rand() % n;
-        bool seen = false;
-        for (int o : order)
-            seen = seen || o == c;
-        if (!seen)
+        if (!seen[size_t(c)])
             order.push_back(c);
+        seen[size_t(c)] = 1;
     }
     for (int i = 0; i < 3; i++)
         order.push_back(order[size_t(i)]);
@@ -319,8 +322,9 @@ Masks paintModel(int style, const VSFormat *format, int w, int h, int n, const s
             const int cx = order[size_t(i) + 1] * w / n, cy = order[size_t(i) + 2] * h / n;
             const int radius = order[size_t(i)] * h / (4 * n) + 2 * ringW;
             const int inner = ringW > 0 ? radius - ringW : 0;
-            for (int Y = 1; Y < h - 1 && Y < cy + radius && ringW <= radius; Y++)
-                for (int X = 1; X < w - 1 && X < cx + radius; X++) {
+            // Past radius from the centre nothing is painted.
+            for (int Y = std::max(1, cy - radius); Y < h - 1 && Y < cy + radius && ringW <= radius; Y++)
+                for (int X = std::max(1, cx - radius); X < w - 1 && X < cx + radius; X++) {
                     const int d2 = (X - cx) * (X - cx) + (Y - cy) * (Y - cy);
                     if (d2 >= inner * inner && d2 <= radius * radius)
                         first[size_t(Y)][size_t(X)] = 1;
@@ -472,6 +476,82 @@ TEST_F(PaintTest, EveryFrameIsThePlainDrawingAndCopiesNoPlane) {
                     ASSERT_TRUE(slidetest::matchesPlain(api(), out, want)) << "k = " << k;
                 }
             }
+}
+
+// Long overlaps against the plain drawing, at frames far into them: by then
+// most pickets, strokes and rings land on samples painted already, and the
+// first frames of the samples take two bytes (3000 frames) or four (70,000).
+TEST_F(PaintTest, LongOverlapsFollowThePlainDrawingToTheLastFrame) {
+    struct Case {
+        const VSFormat *format;
+        int width, height, overlap;
+    };
+    const Case cases[] = {{preset(pfYUV420P8), 320, 180, 3000}, {preset(pfRGBS), 40, 30, 70000},
+                          {preset(pfYUV420P16), 40, 30, 70000}};
+    for (const Case &c : cases)
+        for (int style = 1; style <= 3; style++) {
+            SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " overlap " +
+                         std::to_string(c.overlap) + " style " + std::to_string(style));
+            const std::vector<int> order = paintOrder(40 + unsigned(style), c.overlap);
+            Node a, b;
+            FilterResult r = paint(c.format, c.width, c.height, c.overlap, style, 40 + unsigned(style), a, b);
+            ASSERT_TRUE(r.ok()) << r.error;
+            for (int k : {c.overlap / 2, c.overlap - 2, c.overlap - 1}) {
+                const Masks painted = paintModel(style, c.format, c.width, c.height, c.overlap, order, k);
+                Frames f = framesAt(r, a, b, k);
+                EXPECT_TRUE(
+                    followsRule(f.out, f.fromA, f.fromB,
+                                [&](int p, int x, int y) { return painted[size_t(p)][size_t(y)][size_t(x)] != 0; }))
+                    << "k = " << k;
+            }
+        }
+}
+
+#if defined(__GLIBC__)
+// The bytes the process holds from malloc.
+size_t heapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+#endif
+
+// The order is drawn for 2^20 frames at most: an overlap of 10^8 or 2^31 - 1
+// frames, which no table of that many entries and no draw of them would
+// serve in minutes, is made as one of 2^20 frames is, and keeps nothing of
+// its length; frame k shows frame k * 2^20 / N of that overlap. Both clips
+// hold one frame each, so that equal transition frames make equal output.
+TEST_F(PaintTest, OverlapsPastTwoToTheTwentiethShowTheFramesOfThatOne) {
+    constexpr int kDrawn = 1 << 20;
+    const VSFormat *format = preset(pfYUV420P8);
+    auto transition = [&](int n, int style, Node &a, Node &b) {
+        a = Node(standin::holdFrames(host(), makeClip(format, 64, 48, 1, n, 1, "A").get(), n));
+        b = Node(standin::holdFrames(host(), makeClip(format, 64, 48, 1, n, 1, "B").get(), n));
+        std::srand(17);
+        return callFilter("Paint", {{"clip", a.get()}, {"clipb", b.get()}, {"style", style}});
+    };
+    for (int style = 1; style <= 3; style++) {
+        SCOPED_TRACE("style " + std::to_string(style));
+        Node a, b;
+        FilterResult drawn = transition(kDrawn, style, a, b);
+        ASSERT_TRUE(drawn.ok()) << drawn.error;
+        for (int n : {100'000'000, INT_MAX}) {
+            Node longA, longB;
+#if defined(__GLIBC__)
+            const size_t heapBefore = heapInUse();
+#endif
+            FilterResult r = transition(n, style, longA, longB);
+            ASSERT_TRUE(r.ok()) << r.error;
+#if defined(__GLIBC__)
+            // The maps of a 64 x 48 clip; n entries would be 400 MB or 8 GB.
+            EXPECT_LT(heapInUse(), heapBefore + (1 << 20)) << "overlap " << n;
+#endif
+            for (int k : {0, 1, n / 3, n / 2, n - 2, n - 1}) {
+                const int shown = int(int64_t(k) * kDrawn / n);
+                EXPECT_TRUE(sameFrame(getFrame(r.clip, k), getFrame(drawn.clip, shown)))
+                    << "overlap " << n << ", k = " << k << " shows k = " << shown;
+            }
+        }
+    }
 }
 
 }  // namespace

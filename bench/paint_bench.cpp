@@ -1,0 +1,73 @@
+// Paint over long overlaps at 1920 x 1080. Its init draws the order of the
+// pickets, strokes and rings and the first frame of every sample once, so
+// the first and the last frame of 5000 cost the same: one pass that takes
+// each sample from one clip or the other. The /create rows time that init
+// from the usual 24 frames to the longest overlap a clip can hold, whose
+// order is drawn for 2^20 frames.
+#include "bench_support.h"
+
+#include <string>
+#include <utility>
+
+namespace {
+
+// A 1920 x 1080 clip of `frames` frames at as many a second, which makes
+// its frames only when asked.
+VSNodeRef *lazyClip(standin::Host &host, int frames, std::string name) {
+    standin::ClipSpec clip;
+    clip.format = host.preset(pfYUV420P8);
+    clip.width = 1920;
+    clip.height = 1080;
+    clip.numFrames = frames;
+    clip.fpsNum = frames;
+    clip.name = std::move(name);
+    return host.sourceClip(clip);
+}
+
+// Creating a Paint of `style` over `overlap` frames.
+void timePaintCreation(benchmark::State &state, int style, int overlap) {
+    standin::Host host(1);
+    host.loadPlugin(MORVANE_PLUGIN_FULL, bench::pluginFace());
+    const VSAPI *api = host.api();
+    VSNodeRef *a = lazyClip(host, overlap, "A");
+    VSNodeRef *b = lazyClip(host, overlap, "B");
+    VSMap *args = api->createMap();
+    api->propSetNode(args, "clip", a, paReplace);
+    api->propSetNode(args, "clipb", b, paReplace);
+    api->propSetInt(args, "style", style, paReplace);
+    for (auto _ : state) {
+        VSMap *result = host.invoke("trans", "Paint", args);
+        if (const char *error = api->getError(result)) {
+            state.SkipWithError(error);
+            api->freeMap(result);
+            break;
+        }
+        VSNodeRef *node = api->propGetNode(result, "clip", 0, nullptr);
+        api->freeMap(result);
+        api->freeNode(node);
+    }
+    api->freeMap(args);
+    api->freeNode(a);
+    api->freeNode(b);
+}
+
+const bool registered = [] {
+    for (int style = 1; style <= 4; style++) {
+        const std::string s = "/style" + std::to_string(style);
+        bench::TransitionCase c{"Paint", {{"style", style}}, pfYUV420P8};
+        c.overlapFrames = 5000;
+        c.frame = 0;
+        bench::registerAgainstCopy("Paint/420P8/5000" + s + "/first", c);
+        c.frame = c.overlapFrames - 1;
+        bench::registerAgainstCopy("Paint/420P8/5000" + s + "/last", c);
+    }
+    for (int style = 1; style <= 3; style++)
+        for (int overlap : {24, 5000, 200'000, 2'147'483'647})
+            benchmark::RegisterBenchmark(
+                ("Paint/1080p/style" + std::to_string(style) + "/create/" + std::to_string(overlap)).c_str(),
+                [style, overlap](benchmark::State &state) { timePaintCreation(state, style, overlap); })
+                ->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
+}  // namespace
