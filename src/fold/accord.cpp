@@ -82,8 +82,8 @@ void forEachBackgroundRun(const Band *bands, int count, int thickness, int lines
 }
 
 template <typename T>
-void copyBackground(const PlaneView<T> &out, const PlaneView<const T> &background, const Bellows &b,
-                    const Band *bands, int count, int thickness) {
+void copyBackground(const PlaneView<T> &out, const PlaneView<const T> &background, const Bellows &b, const Band *bands,
+                    int count, int thickness) {
     if (b.horizontal) {
         forEachBackgroundRun(bands, count, thickness, out.width, [&](int first, int end) {
             // The runs beside the bands' outer edges are a sample or two

@@ -23,13 +23,13 @@ enum BlindsStyle { Vertical = 1, Horizontal, Diamond, Checkers };
 
 // The frame-wide values of one transition frame, in first-plane samples.
 struct SlatLayout {
-    int pitch;     // s
-    int drawn1;    // d1: width of a slat, or of a diamond
-    int drawn2;    // d2: height of a diamond
-    int offX;      // vertical slats: added to the pitch
-    int offY;      // horizontal slats: added to the pitch
-    int cols;      // slats or squares across
-    int rows;      // slats or squares down
+    int pitch;   // s
+    int drawn1;  // d1: width of a slat, or of a diamond
+    int drawn2;  // d2: height of a diamond
+    int offX;    // vertical slats: added to the pitch
+    int offY;    // horizontal slats: added to the pitch
+    int cols;    // slats or squares across
+    int rows;    // slats or squares down
 };
 
 // One plane: where the painted clip shows on each row, and the row writer.

@@ -106,7 +106,9 @@ struct ChromaRows {
     }
 };
 
-bool isChromaRow(int y, int sH) { return (y & ((1 << sH) - 1)) == 0; }
+bool isChromaRow(int y, int sH) {
+    return (y & ((1 << sH) - 1)) == 0;
+}
 
 // One-to-one copy of the source columns x0 .. x1 (inclusive) of row y.
 template <typename T, bool Chroma>
@@ -388,7 +390,6 @@ template void copyDiscPlanes<uint8_t>(const DiscPlanes<const uint8_t> &, const D
                                       const Disc &);
 template void copyDiscPlanes<uint16_t>(const DiscPlanes<const uint16_t> &, const DiscPlanes<uint16_t> &, int, int,
                                        const Disc &);
-template void copyDiscPlanes<float>(const DiscPlanes<const float> &, const DiscPlanes<float> &, int, int,
-                                    const Disc &);
+template void copyDiscPlanes<float>(const DiscPlanes<const float> &, const DiscPlanes<float> &, int, int, const Disc &);
 
 }  // namespace morvane

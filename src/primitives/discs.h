@@ -100,17 +100,15 @@ using DiscPlanes = std::array<PlaneView<T>, 3>;
 // three planes are drawn alike. The second and third planes of each side
 // share the subsampled geometry; a disc is also kept inside them.
 template <typename T>
-void copyDiscPlanes(const DiscPlanes<const T> &src, const DiscPlanes<T> &dst, int shiftW, int shiftH,
-                    const Disc &disc);
+void copyDiscPlanes(const DiscPlanes<const T> &src, const DiscPlanes<T> &dst, int shiftW, int shiftH, const Disc &disc);
 
 extern template void copyDisc<uint8_t>(const PlaneView<const uint8_t> &, const PlaneView<uint8_t> &, const Disc &);
-extern template void copyDisc<uint16_t>(const PlaneView<const uint16_t> &, const PlaneView<uint16_t> &,
-                                        const Disc &);
+extern template void copyDisc<uint16_t>(const PlaneView<const uint16_t> &, const PlaneView<uint16_t> &, const Disc &);
 extern template void copyDisc<float>(const PlaneView<const float> &, const PlaneView<float> &, const Disc &);
-extern template void copyDiscPlanes<uint8_t>(const DiscPlanes<const uint8_t> &, const DiscPlanes<uint8_t> &, int,
-                                             int, const Disc &);
-extern template void copyDiscPlanes<uint16_t>(const DiscPlanes<const uint16_t> &, const DiscPlanes<uint16_t> &,
-                                              int, int, const Disc &);
+extern template void copyDiscPlanes<uint8_t>(const DiscPlanes<const uint8_t> &, const DiscPlanes<uint8_t> &, int, int,
+                                             const Disc &);
+extern template void copyDiscPlanes<uint16_t>(const DiscPlanes<const uint16_t> &, const DiscPlanes<uint16_t> &, int,
+                                              int, const Disc &);
 extern template void copyDiscPlanes<float>(const DiscPlanes<const float> &, const DiscPlanes<float> &, int, int,
                                            const Disc &);
 

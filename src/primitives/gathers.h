@@ -45,7 +45,7 @@ inline void gatherSamples(T *out, const T *from, const uint16_t *column, int n) 
 // kMostColumns columns, nondecreasing.
 template <typename T>
 class RowGather {
-  public:
+public:
     static constexpr int kMostColumns = 4096;
 
     // srcLength: the samples of each source row, every column below it.
@@ -85,7 +85,7 @@ class RowGather {
             gatherSamples(out + j * dstStride, from + j * srcStride, column_, n_);
     }
 
-  private:
+private:
     bool planBlock(int first, int srcLength, ShuffleBlock &block) const {
         const int lowest = column_[first];
         const int highest = column_[first + 15];

@@ -124,8 +124,8 @@ void reverseInto(T *__restrict to, const T *__restrict from, int count) {
 // Destination positions dstFirst, dstFirst + 1, ... take source positions
 // srcFirst, srcFirst - 1, ...: count steps, all on the line.
 template <bool Clamp, typename T>
-void copyReversed(const T *src, ptrdiff_t srcStep, ptrdiff_t srcFirst, T *dst, ptrdiff_t dstStep,
-                  ptrdiff_t dstFirst, int count, int lanes) {
+void copyReversed(const T *src, ptrdiff_t srcStep, ptrdiff_t srcFirst, T *dst, ptrdiff_t dstStep, ptrdiff_t dstFirst,
+                  int count, int lanes) {
     if (lanes == 1 && srcStep == 1 && dstStep == 1) {
         // Along a row: a plain loop the compiler can vectorise.
         reverseInto<Clamp>(dst + dstFirst, src + srcFirst, count);

@@ -37,8 +37,8 @@ enum class BelowZero { Clamp, Keep };
 // written as 0 unless belowZero says Keep; integer samples are copied
 // unchanged.
 template <typename T>
-void mirrorRun(const T *src, ptrdiff_t srcStep, T *dst, ptrdiff_t dstStep, const MirrorRunSpan &span,
-               int lanes = 1, BelowZero belowZero = BelowZero::Clamp);
+void mirrorRun(const T *src, ptrdiff_t srcStep, T *dst, ptrdiff_t dstStep, const MirrorRunSpan &span, int lanes = 1,
+               BelowZero belowZero = BelowZero::Clamp);
 
 // The destination positions a run writes, [first, end): every position
 // within length / 2 - 1 of dstCentre whose own position and whose source
@@ -72,10 +72,10 @@ extern template void mirrorRunAlongRow<uint8_t>(const uint8_t *, uint8_t *, cons
 extern template void mirrorRunAlongRow<uint16_t>(const uint16_t *, uint16_t *, const MirrorRunSpan &, BelowZero);
 extern template void mirrorRunAlongRow<float>(const float *, float *, const MirrorRunSpan &, BelowZero);
 
-extern template void mirrorRun<uint8_t>(const uint8_t *, ptrdiff_t, uint8_t *, ptrdiff_t, const MirrorRunSpan &,
-                                        int, BelowZero);
-extern template void mirrorRun<uint16_t>(const uint16_t *, ptrdiff_t, uint16_t *, ptrdiff_t,
-                                         const MirrorRunSpan &, int, BelowZero);
+extern template void mirrorRun<uint8_t>(const uint8_t *, ptrdiff_t, uint8_t *, ptrdiff_t, const MirrorRunSpan &, int,
+                                        BelowZero);
+extern template void mirrorRun<uint16_t>(const uint16_t *, ptrdiff_t, uint16_t *, ptrdiff_t, const MirrorRunSpan &, int,
+                                         BelowZero);
 extern template void mirrorRun<float>(const float *, ptrdiff_t, float *, ptrdiff_t, const MirrorRunSpan &, int,
                                       BelowZero);
 

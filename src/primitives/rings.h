@@ -10,9 +10,9 @@
 // the aligned radius is not greater than w or w is not positive.
 #pragma once
 
-#include "transition/samples.h"
 #include "primitives/blends.h"
 #include "primitives/rotations.h"
+#include "transition/samples.h"
 
 #include <cstdint>
 

@@ -28,8 +28,9 @@ Turn turnOf(const RotateScale &g, int dstWidth, int dstHeight, bool windowOfFour
     const TurnAngle a = turnAngleOf(g.angle);
     const float diagonal = float(std::sqrt(double(g.srcHeight) * g.srcHeight + double(g.srcWidth) * g.srcWidth));
     const int reach = int((1 / g.zoom) * diagonal * 0.5);
-    Turn t{a.sin,          a.cos,           g.zoom,          std::min(reach, dstWidth / 2), std::min(reach, dstHeight / 2),
-           g.srcWidth / 2, g.srcHeight / 2, a.degrees == 0};
+    Turn t{
+        a.sin,          a.cos,           g.zoom,        std::min(reach, dstWidth / 2), std::min(reach, dstHeight / 2),
+        g.srcWidth / 2, g.srcHeight / 2, a.degrees == 0};
     if (windowOfFours) {
         t.halfW &= ~3;
         t.halfH &= ~3;

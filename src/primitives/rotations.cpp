@@ -110,8 +110,8 @@ void mapRow(const TurnWindow &w, const TurnAngle &a, int y, int first, int last,
 // The first plane under the floating-point mapping, and the centre copied
 // as it is.
 template <typename T>
-void turnPlaneByMapping(const PlaneView<const T> &src, const PlaneView<T> &dst, const TurnWindow &w,
-                        const TurnAngle &a, const RowRange &rows) {
+void turnPlaneByMapping(const PlaneView<const T> &src, const PlaneView<T> &dst, const TurnWindow &w, const TurnAngle &a,
+                        const RowRange &rows) {
     const T *from = src.data;
     const ptrdiff_t stride = src.stride;
     for (int y = rows.begin; y < rows.end; y++) {
@@ -119,9 +119,8 @@ void turnPlaneByMapping(const PlaneView<const T> &src, const PlaneView<T> &dst, 
         if (!rowSpan(w, y, first, last))
             continue;
         T *out = dst.row(y);
-        mapRow(w, a, y, first, last, 1, INT64_MAX, INT64_MAX, [out, from, stride](int x, int64_t sx, int64_t sy) {
-            out[x] = from[sy * stride + sx];
-        });
+        mapRow(w, a, y, first, last, 1, INT64_MAX, INT64_MAX,
+               [out, from, stride](int x, int64_t sx, int64_t sy) { out[x] = from[sy * stride + sx]; });
     }
     if (centreVisited(w, rows))
         dst.row(w.centreY)[w.centreX] = src.row(w.centreY)[w.centreX];
@@ -131,8 +130,8 @@ void turnPlaneByMapping(const PlaneView<const T> &src, const PlaneView<T> &dst, 
 // centre + (xx * dx + xy * dy, yx * dx + yy * dy), taken when it lies in the
 // window with its far column and row included.
 template <typename T>
-void turnPlaneExactly(const PlaneView<const T> &src, const PlaneView<T> &dst, const TurnWindow &w,
-                      const RowRange &rows, int xx, int xy, int yx, int yy) {
+void turnPlaneExactly(const PlaneView<const T> &src, const PlaneView<T> &dst, const TurnWindow &w, const RowRange &rows,
+                      int xx, int xy, int yx, int yy) {
     for (int y = rows.begin; y < rows.end; y++) {
         int first, last;
         if (!rowSpan(w, y, first, last))
@@ -174,8 +173,8 @@ int chromaHeightOf(const TurnPlanes<T> &p) {
 // samples outside either side's planes are left out. The centre comes last,
 // as it is the last position to reach its chroma sample.
 template <typename T>
-void turnChroma(const TurnPlanes<const T> &src, const TurnPlanes<T> &dst, int shiftW, int shiftH,
-                const TurnWindow &w, const TurnAngle &a, const RowRange &rows) {
+void turnChroma(const TurnPlanes<const T> &src, const TurnPlanes<T> &dst, int shiftW, int shiftH, const TurnWindow &w,
+                const TurnAngle &a, const RowRange &rows) {
     const int stepW = 1 << shiftW, stepH = 1 << shiftH;
     const int64_t srcW = chromaWidthOf(src), srcH = chromaHeightOf(src);
     const int dstW = chromaWidthOf(dst), dstH = chromaHeightOf(dst);

@@ -22,12 +22,12 @@ namespace morvane {
 // 640 x 480 area:
 //   DiscTurn{640, 480, 100, 60, 40, 30}
 struct DiscTurn {
-    int width;    // the area: columns 0 .. width - 1, rows 0 .. height - 1
+    int width;  // the area: columns 0 .. width - 1, rows 0 .. height - 1
     int height;
     int centreX;
     int centreY;
     int radius;
-    int angle;    // whole degrees, any value; positive turns counter-clockwise on screen
+    int angle;  // whole degrees, any value; positive turns counter-clockwise on screen
     // Optional: only rows firstRow .. endRow - 1 of the area are drawn, and
     // of the second and third planes the rows those carry over to, so that a
     // frame can be drawn band by band while its rows are in the cache. The
@@ -50,8 +50,8 @@ struct DiscTurn {
 struct TurnWindow {
     int centreX;  // aligned
     int centreY;
-    int radius;   // aligned
-    int x0, x1;   // half-open; empty when x0 >= x1 or y0 >= y1
+    int radius;  // aligned
+    int x0, x1;  // half-open; empty when x0 >= x1 or y0 >= y1
     int y0, y1;
 
     bool empty() const { return x0 >= x1 || y0 >= y1; }
@@ -132,11 +132,11 @@ extern template void rotateDiscOnePlane<uint16_t>(const PlaneView<const uint16_t
                                                   const DiscTurn &);
 extern template void rotateDiscOnePlane<float>(const PlaneView<const float> &, const PlaneView<float> &,
                                                const DiscTurn &);
-extern template void rotateDiscThreePlanes<uint8_t>(const TurnPlanes<const uint8_t> &, const TurnPlanes<uint8_t> &,
-                                                    int, int, const DiscTurn &);
-extern template void rotateDiscThreePlanes<uint16_t>(const TurnPlanes<const uint16_t> &,
-                                                     const TurnPlanes<uint16_t> &, int, int, const DiscTurn &);
-extern template void rotateDiscThreePlanes<float>(const TurnPlanes<const float> &, const TurnPlanes<float> &, int,
-                                                  int, const DiscTurn &);
+extern template void rotateDiscThreePlanes<uint8_t>(const TurnPlanes<const uint8_t> &, const TurnPlanes<uint8_t> &, int,
+                                                    int, const DiscTurn &);
+extern template void rotateDiscThreePlanes<uint16_t>(const TurnPlanes<const uint16_t> &, const TurnPlanes<uint16_t> &,
+                                                     int, int, const DiscTurn &);
+extern template void rotateDiscThreePlanes<float>(const TurnPlanes<const float> &, const TurnPlanes<float> &, int, int,
+                                                  const DiscTurn &);
 
 }  // namespace morvane

@@ -1,7 +1,7 @@
 // The 2-filter build.
+#include "reduced/reduced.h"
 #include "transition/filters.h"
 #include "transition/registry.h"
-#include "reduced/reduced.h"
 
 #include <iterator>
 

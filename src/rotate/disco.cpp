@@ -42,9 +42,7 @@ struct Disco {
     // ((k + 1) * nturns * 360 / (N + 1)) mod 360, the remainder keeping the
     // sign; the product of two frame counts and a turn count passes 64 bits
     // for the longest overlaps.
-    static int angleOf(int k, int n, int nturns) {
-        return int(mulDiv(wide(k) + 1, nturns, 360, wide(n) + 1) % 360);
-    }
+    static int angleOf(int k, int n, int nturns) { return int(mulDiv(wide(k) + 1, nturns, 360, wide(n) + 1) % 360); }
 
     static Rendered render(const RenderCall &call, const Options &o) {
         const int n = call.d.overlapFrames;
@@ -68,8 +66,8 @@ struct Disco {
     // Discs row by row, left to right, every one reading the untouched disc
     // frame; centres at rad, rad + step, ... with step 1.6 radii. The frame
     // is drawn band by band, each band's discs in the same order.
-    static void drawGrid(const RenderCall &call, const SourceFrame *background, const SourceFrame *discs,
-                         NewFrame &out, int radius, int angle, const Options &o) {
+    static void drawGrid(const RenderCall &call, const SourceFrame *background, const SourceFrame *discs, NewFrame &out,
+                         int radius, int angle, const Options &o) {
         const Format *format = &call.d.viA.format;
         const int w = call.frameA->width(0);
         const int h = call.frameA->height(0);

@@ -161,8 +161,8 @@ struct Swing {
                     const int x = o.doorX[i], y = o.doorY[i];
                     if (y >= end || y + o.doorHeight <= first)
                         continue;
-                    const DiscTurn turn{o.doorWidth, o.doorHeight, o.hingeX[i], o.hingeY[i], radius,
-                                        o.turnSign[i] * angle, first - y, end - y};
+                    const DiscTurn turn{o.doorWidth, o.doorHeight,          o.hingeX[i], o.hingeY[i],
+                                        radius,      o.turnSign[i] * angle, first - y,   end - y};
                     if (planes == 1) {
                         rotateDiscOnePlane<T>(doorView(src[0], x, y, o.doorWidth, o.doorHeight),
                                               doorView(dst[0], x, y, o.doorWidth, o.doorHeight), turn);

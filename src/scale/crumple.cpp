@@ -122,7 +122,7 @@ void scaleIntoScratch(const PlaneView<const T> &drawn, const PlaneView<T> &scrat
 // that gives the result of drawing each piece in turn.
 template <typename T>
 class MirroredColumns {
-  public:
+public:
     MirroredColumns(const PlaneView<T> &out, const PlaneView<const T> &src, int across, int down)
         : out_(out), src_(src), across_(across), down_(down) {}
     MirroredColumns(const MirroredColumns &) = delete;
@@ -197,7 +197,7 @@ class MirroredColumns {
         }
     }
 
-  private:
+private:
     struct Column {
         int x;
         int d;

@@ -1,10 +1,10 @@
 // Push: clip A moves out of the picture in one of four directions and clip B
 // follows it in, attached to A's trailing edge, like two frames on a film
 // strip. Each plane is two block copies that together write every sample.
+#include "slide/blocks.h"
 #include "transition/filters.h"
 #include "transition/samples.h"
 #include "transition/transition.h"
-#include "slide/blocks.h"
 
 namespace morvane {
 

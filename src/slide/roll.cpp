@@ -132,8 +132,7 @@ void drawRow(T *dst, const T *base, const T *moving, const LineRuns &line, const
         if (run.source == Source::Mirrored)
             mirrorRunAlongRow(moving, dst, span, belowZero);
         else
-            std::copy_n((run.source == Source::Base ? base : moving) + run.first, run.end - run.first,
-                        dst + run.first);
+            std::copy_n((run.source == Source::Base ? base : moving) + run.first, run.end - run.first, dst + run.first);
     }
 }
 
@@ -159,8 +158,8 @@ void prefetchRuns(const T *base, const T *moving, const LineRuns &line) {
 // twice rollSize high or with clip B unrolling; mirrorRun leaves those
 // positions alone, and they show the base picture.
 template <typename T>
-void rollBandPlane(const PlaneView<T> &dst, const PlaneView<const T> &base, const PlaneView<const T> &src,
-                   Band shape, int pos, int band, BelowZero belowZero) {
+void rollBandPlane(const PlaneView<T> &dst, const PlaneView<const T> &base, const PlaneView<const T> &src, Band shape,
+                   int pos, int band, BelowZero belowZero) {
     const int w = dst.width;
     const int h = dst.height;
     const bool vertical = shape == Band::Down || shape == Band::Up;

@@ -2,10 +2,10 @@
 // clip A slides away in dir while clip B slides the other way out from behind
 // it; in the second half both come back with clip B in front, covering A.
 // Each plane is two block copies that together write every sample.
+#include "slide/blocks.h"
 #include "transition/filters.h"
 #include "transition/samples.h"
 #include "transition/transition.h"
-#include "slide/blocks.h"
 
 namespace morvane {
 

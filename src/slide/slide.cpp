@@ -2,10 +2,10 @@
 // slides in over clip A, or clip A slides out over clip B, in one of eight
 // directions; with dir 0 the moving picture is a centred rectangle that grows
 // or shrinks in place. Each plane is the still picture plus one block.
+#include "slide/blocks.h"
 #include "transition/filters.h"
 #include "transition/samples.h"
 #include "transition/transition.h"
-#include "slide/blocks.h"
 
 namespace morvane {
 

@@ -3,10 +3,10 @@
 // right triangle from a corner whose hypotenuse sweeps the whole picture.
 // Every sample keeps its position, so the renderer only copies rows and row
 // pieces, each output sample once.
+#include "slide/blocks.h"
 #include "transition/filters.h"
 #include "transition/samples.h"
 #include "transition/transition.h"
-#include "slide/blocks.h"
 
 #include <algorithm>
 #include <cstdint>

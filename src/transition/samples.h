@@ -134,8 +134,8 @@ struct BytePlane {
 };
 
 inline BytePlane bytePlane(const FramePlanes *frame, const Format *format, int plane) {
-    return {frame->width(plane), frame->height(plane), int(frame->stride(plane)), format->bytesPerSample,
-            chromaShiftW(format, plane), chromaShiftH(format, plane)};
+    return {frame->width(plane),    frame->height(plane),        int(frame->stride(plane)),
+            format->bytesPerSample, chromaShiftW(format, plane), chromaShiftH(format, plane)};
 }
 
 // Calls fn.template operator()<T>() with the sample type of the kind, so a

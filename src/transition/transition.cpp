@@ -40,7 +40,8 @@ void setMessage(Message &message, const char *name, const char *text) {
 // (not a number, from a 0/0 clip, or beyond 32 bits) come out as -1 so that
 // they fail the minimum check.
 int overlapInFrames(const ClipInfo &vi, float overlap) {
-    const double frames = static_cast<double>(vi.fpsNum) * static_cast<double>(overlap) / static_cast<double>(vi.fpsDen);
+    const double frames =
+        static_cast<double>(vi.fpsNum) * static_cast<double>(overlap) / static_cast<double>(vi.fpsDen);
     if (!(frames > -1.0 && frames < 2147483648.0))
         return -1;
     return static_cast<int>(frames);
@@ -54,8 +55,8 @@ bool sameFormatAndSize(const ClipInfo &a, const ClipInfo &b) {
 
 // The common checks of both clips and the overlap, filling the common fields
 // of d; false with the message set on failure.
-bool checkClips(const ClipRules &rules, const ClipInfo &a, const ClipInfo &b, const OptionReader &in,
-                TransitionData &d, Message &message) {
+bool checkClips(const ClipRules &rules, const ClipInfo &a, const ClipInfo &b, const OptionReader &in, TransitionData &d,
+                Message &message) {
     if (!sameFormatAndSize(a, b)) {
         setMessage(message, rules.name, ": both clips must have identical formats ");
         return false;
@@ -67,9 +68,10 @@ bool checkClips(const ClipRules &rules, const ClipInfo &a, const ClipInfo &b, co
     const float overlap = static_cast<float>(in.rawFloat("overlap", 1.0));
     d.overlapFrames = overlapInFrames(a, overlap);
     if (d.overlapFrames < rules.minOverlap || a.numFrames < d.overlapFrames || b.numFrames < d.overlapFrames) {
-        std::snprintf(message.text, sizeof message.text,
-                      "%s: overlap must result in atleast %d frames and clips must have at least frames equal to overlap ",
-                      rules.name, rules.minOverlap);
+        std::snprintf(
+            message.text, sizeof message.text,
+            "%s: overlap must result in atleast %d frames and clips must have at least frames equal to overlap ",
+            rules.name, rules.minOverlap);
         return false;
     }
     // Two long clips can together pass the largest frame number a clip has.

@@ -38,9 +38,12 @@ struct Api3 {
         info.constant = vi.format && vi.width > 0 && vi.height > 0;
         if (vi.format) {
             const VSFormat &f = *vi.format;
-            info.format = {familyOf(f.colorFamily), f.sampleType == stFloat ? SampleType::Float : SampleType::Integer,
-                           f.bitsPerSample,         f.bytesPerSample,
-                           f.subSamplingW,          f.subSamplingH,
+            info.format = {familyOf(f.colorFamily),
+                           f.sampleType == stFloat ? SampleType::Float : SampleType::Integer,
+                           f.bitsPerSample,
+                           f.bytesPerSample,
+                           f.subSamplingW,
+                           f.subSamplingH,
                            f.numPlanes};
         }
         info.fpsNum = vi.fpsNum;
@@ -116,8 +119,7 @@ void VS_CC filterFree(void *instanceData, VSCore *, const VSAPI *vsapi) noexcept
 }
 
 // The host calls init from here, and takes the instance along with it.
-void Api3::makeFilter(const VSMap *in, VSMap *out, const char *name, void *instance, VSCore *core,
-                      const VSAPI *vsapi) {
+void Api3::makeFilter(const VSMap *in, VSMap *out, const char *name, void *instance, VSCore *core, const VSAPI *vsapi) {
     vsapi->createFilter(in, out, name, filterInit, filterGetFrame, filterFree, fmParallel, 0, instance, core);
 }
 

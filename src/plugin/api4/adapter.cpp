@@ -34,7 +34,7 @@ struct Api4 {
         const ColourFamily family = f.colorFamily == cfRGB   ? ColourFamily::RGB
                                     : f.colorFamily == cfYUV ? ColourFamily::YUV
                                                              : ColourFamily::Gray;
-        info.format = {family,         f.sampleType == stFloat ? SampleType::Float : SampleType::Integer,
+        info.format = {family,          f.sampleType == stFloat ? SampleType::Float : SampleType::Integer,
                        f.bitsPerSample, f.bytesPerSample,
                        f.subSamplingW,  f.subSamplingH,
                        f.numPlanes};
@@ -92,8 +92,8 @@ struct Api4 {
 
 using Adapter = HostAdapter<Api4>;
 
-const VSFrame *VS_CC filterGetFrame(int n, int activationReason, void *instanceData, void **,
-                                    VSFrameContext *frameCtx, VSCore *core, const VSAPI *vsapi) noexcept {
+const VSFrame *VS_CC filterGetFrame(int n, int activationReason, void *instanceData, void **, VSFrameContext *frameCtx,
+                                    VSCore *core, const VSAPI *vsapi) noexcept {
     const auto &instance = *static_cast<const Adapter::Instance *>(instanceData);
     if (activationReason == arInitial)
         Adapter::requestSources(n, instance, frameCtx, vsapi);
@@ -109,12 +109,11 @@ void VS_CC filterFree(void *instanceData, VSCore *, const VSAPI *vsapi) noexcept
 // Output frame n asks clip A for frame n and clip B for frame n -
 // startFrame, each at most once and never past either clip's end. Clip A is
 // not asked for every n, so it is not strictly spatial.
-void Api4::makeFilter(const VSMap *, VSMap *out, const char *name, void *instance, VSCore *core,
-                      const VSAPI *vsapi) {
+void Api4::makeFilter(const VSMap *, VSMap *out, const char *name, void *instance, VSCore *core, const VSAPI *vsapi) {
     auto *record = static_cast<Adapter::Instance *>(instance);
     const VSFilterDependency deps[] = {{record->nodeA, rpNoFrameReuse}, {record->nodeB, rpNoFrameReuse}};
-    VSNode *node = vsapi->createVideoFilter2(name, &record->output, filterGetFrame, filterFree, fmParallel, deps, 2,
-                                             record, core);
+    VSNode *node =
+        vsapi->createVideoFilter2(name, &record->output, filterGetFrame, filterFree, fmParallel, deps, 2, record, core);
     if (!node) {
         char message[256];
         std::snprintf(message, sizeof message, "%s: the host could not create the filter", name);
