@@ -36,6 +36,29 @@ inline int chromaShiftH(const Format *format, int plane) {
     return plane > 0 ? format->subSamplingH : 0;
 }
 
+// How a colour plane follows plane 0: a sample of a subsampled plane shows
+// the same clip, and the same place of that clip's picture, as the plane-0
+// sample at the top-left of its block. Renderers decide each colour sample
+// by asking the plane-0 question at lumaX/lumaY of it, and take a plane-0
+// source position (x, y) to this plane as (ownX(x), ownY(y)), so that colour
+// never drifts from the picture it belongs to. Plane 0 (and every plane of
+// an unsubsampled format) has shifts of 0, where both are the identity.
+struct ChromaRule {
+    int shiftW;
+    int shiftH;
+
+    // The plane-0 sample at the top-left of this plane's sample at x (y).
+    int lumaX(int x) const { return x << shiftW; }
+    int lumaY(int y) const { return y << shiftH; }
+    // This plane's sample whose block holds plane-0 position x (y).
+    int ownX(int x) const { return x >> shiftW; }
+    int ownY(int y) const { return y >> shiftH; }
+};
+
+inline ChromaRule chromaRuleOf(const Format *format, int plane) {
+    return {chromaShiftW(format, plane), chromaShiftH(format, plane)};
+}
+
 // Calls fn.template operator()<T>() with the type that moves samples of
 // bytesPerSample bytes: uint8_t, uint16_t (integers of 9 to 16 bits and half
 // floats alike) or Four (float by default). A transition that only moves
