@@ -72,8 +72,12 @@ void composeRows(const K *entries, const uint32_t *rowFirst, const uint32_t *row
 }  // namespace
 
 FirstFrameMap::FirstFrameMap(int width, int height, int frames)
-    : width_(width), height_(height), entryBytes_(frames <= 0xFF ? 1 : frames <= 0xFFFF ? 2 : 4),
-      never_(entryBytes_ == 1 ? 0xFFu : entryBytes_ == 2 ? 0xFFFFu : 0xFFFFFFFFu),
+    : width_(width), height_(height), entryBytes_(frames <= 0xFF     ? 1
+                                                  : frames <= 0xFFFF ? 2
+                                                                     : 4),
+      never_(entryBytes_ == 1   ? 0xFFu
+             : entryBytes_ == 2 ? 0xFFFFu
+                                : 0xFFFFFFFFu),
       entries_(size_t(width) * size_t(height) * size_t(entryBytes_), uint8_t(0xFF)) {}
 
 uint32_t FirstFrameMap::at(int x, int y) const {
@@ -143,8 +147,8 @@ void FirstFrameMap::composePlane(uint8_t *dst, ptrdiff_t dstStride, const uint8_
                                  const uint8_t *fromB, ptrdiff_t strideB, int bytesPerSample, uint32_t frame) const {
     withSampleWidth<uint32_t>(bytesPerSample, [&]<typename T>() {
         withSampleWidth<uint32_t>(entryBytes_, [&]<typename K>() {
-            composeRows<T, K>(reinterpret_cast<const K *>(entries_.data()), rowFirst_.data(), rowLast_.data(),
-                              width_, height_, dst, dstStride, fromA, strideA, fromB, strideB, frame);
+            composeRows<T, K>(reinterpret_cast<const K *>(entries_.data()), rowFirst_.data(), rowLast_.data(), width_,
+                              height_, dst, dstStride, fromA, strideA, fromB, strideB, frame);
         });
     });
 }

@@ -40,8 +40,8 @@ public:
 
     // One plane of frame `frame`: clip B's sample where it is painted by
     // then, clip A's elsewhere. Strides in bytes; the plane's size is the map's.
-    void composePlane(uint8_t *dst, ptrdiff_t dstStride, const uint8_t *fromA, ptrdiff_t strideA,
-                      const uint8_t *fromB, ptrdiff_t strideB, int bytesPerSample, uint32_t frame) const;
+    void composePlane(uint8_t *dst, ptrdiff_t dstStride, const uint8_t *fromA, ptrdiff_t strideA, const uint8_t *fromB,
+                      ptrdiff_t strideB, int bytesPerSample, uint32_t frame) const;
 
 private:
     int width_ = 0;

@@ -9,6 +9,7 @@
 #include "pattern/first_frames.h"
 #include "pattern/random_draw.h"
 #include "pattern/row_pieces.h"
+#include "primitives/roots.h"
 #include "transition/filters.h"
 #include "transition/frame_counts.h"
 #include "transition/samples.h"
@@ -151,16 +152,6 @@ void drawStrokes(FirstFrameMarker &marker, const PlaneShape &pl, const FrameSize
             }
         }
     }
-}
-
-// floor(sqrt(v)) for v >= 0.
-int64_t floorSqrt(int64_t v) {
-    int64_t s = int64_t(std::sqrt(double(v)));
-    while (s > 0 && s * s > v)
-        s--;
-    while ((s + 1) * (s + 1) <= v)
-        s++;
-    return s;
 }
 
 // The rings, into the map of the first plane: ring i from frame i on, of
