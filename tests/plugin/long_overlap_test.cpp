@@ -46,10 +46,8 @@ protected:
             return {{{"slatwidth", 8}}};
         if (turns(name))
             return {{}, {{"nturns", n / 8}}, {{"nturns", -(n / 8)}}};
-        // Paint is tried with its wall of bricks, which draws no table over
-        // the overlap's frames when the filter is made.
         if (name == "Paint")
-            return {{{"style", 4}}};
+            return {{{"style", 1}}, {{"style", 2}}, {{"style", 3}}, {{"style", 4}}};
         return {{}};
     }
 };
