@@ -95,27 +95,36 @@ std::vector<T> sourceLine(int srcStep) {
     return src;
 }
 
-TYPED_TEST(LinePrimitives, ResampleColumnWritesTheSymmetricLine) {
-    using T = TypeParam;
-    // Different steps for the two lines, so a swapped step shows.
-    const int dstStep = 3;
-    const int srcStep = 5;
-    const std::vector<T> src = sourceLine<T>(srcStep);
-    for (const ResampleCase &c : kResampleCases) {
-        std::vector<T> dst(size_t(kLine) * dstStep, kUntouched<T>);
-        resampleColumn<T>(c.count, dst.data() + kCentre * dstStep, dstStep, src.data() + kCentre * srcStep, srcStep,
-                          c.factor);
-        EXPECT_TRUE(lineMatches(dst, dstStep, c)) << c.what;
-    }
-}
+// The two forms of a single line: a column, whose steps differ for the two
+// lines so that a swapped step shows, and a row.
+template <typename T>
+struct LineForm {
+    const char *name;
+    int dstStep;
+    int srcStep;
+    void (*resample)(int count, T *dstCentre, int dstStep, const T *srcCentre, int srcStep, double factor);
+};
 
-TYPED_TEST(LinePrimitives, ResampleRowWritesTheSymmetricLine) {
+template <typename T>
+const LineForm<T> kLineForms[] = {
+    {"column", 3, 5,
+     [](int count, T *dst, int dstStep, const T *src, int srcStep, double factor) {
+         resampleColumn<T>(count, dst, dstStep, src, srcStep, factor);
+     }},
+    {"row", 1, 1,
+     [](int count, T *dst, int, const T *src, int, double factor) { resampleRow<T>(count, src, dst, factor); }},
+};
+
+TYPED_TEST(LinePrimitives, ResampleColumnAndRowWriteTheSymmetricLine) {
     using T = TypeParam;
-    const std::vector<T> src = sourceLine<T>(1);
-    for (const ResampleCase &c : kResampleCases) {
-        std::vector<T> dst(kLine, kUntouched<T>);
-        resampleRow<T>(c.count, src.data() + kCentre, dst.data() + kCentre, c.factor);
-        EXPECT_TRUE(lineMatches(dst, 1, c)) << c.what;
+    for (const LineForm<T> &form : kLineForms<T>) {
+        const std::vector<T> src = sourceLine<T>(form.srcStep);
+        for (const ResampleCase &c : kResampleCases) {
+            std::vector<T> dst(size_t(kLine) * form.dstStep, kUntouched<T>);
+            form.resample(c.count, dst.data() + kCentre * form.dstStep, form.dstStep,
+                          src.data() + kCentre * form.srcStep, form.srcStep, c.factor);
+            EXPECT_TRUE(lineMatches(dst, form.dstStep, c)) << form.name << ": " << c.what;
+        }
     }
 }
 
@@ -152,29 +161,51 @@ const BatchCase kBatchCases[] = {
     {14, 0.5, 5, -1, 2}, {17, 1.92, 0, 1, 1}, {20, 0.0, 2, 3, -2}, {12, 1.0, 7, -2, 1}, {-4, 1.0, 3, 1, 1},
 };
 
-TYPED_TEST(LinePrimitives, ResampleColumnsEqualsOneColumnAtATime) {
-    using T = TypeParam;
-    TestPlane<T> src(true);
-    for (const BatchCase &c : kBatchCases) {
-        TestPlane<T> batch(false), single(false);
-        const ptrdiff_t step = ptrdiff_t(c.step) * TestPlane<T>::kWidth;
-        resampleColumns<T>(c.count, batch.middle(), step, src.middle(), step, c.lines, c.factor);
-        for (int x = 0; x < c.lines; x++)
-            resampleColumn<T>(c.count, single.middle() + x, int(step), src.middle() + x, int(step), c.factor);
-        EXPECT_TRUE(batch.samples == single.samples) << "count " << c.count << ", " << c.lines << " columns";
-    }
-}
+// The batch forms against their single-line forms, one line at a time:
+// columns side by side, `step` rows between a line's samples, or rows
+// `lineStep` rows apart.
+template <typename T>
+struct BatchForm {
+    const char *name;
+    void (*batch)(const BatchCase &c, TestPlane<T> &src, TestPlane<T> &dst);
+    void (*oneAtATime)(const BatchCase &c, TestPlane<T> &src, TestPlane<T> &dst);
+};
 
-TYPED_TEST(LinePrimitives, ResampleRowsEqualsOneRowAtATime) {
+template <typename T>
+const BatchForm<T> kBatchForms[] = {
+    {"columns",
+     [](const BatchCase &c, TestPlane<T> &src, TestPlane<T> &dst) {
+         const ptrdiff_t step = ptrdiff_t(c.step) * TestPlane<T>::kWidth;
+         resampleColumns<T>(c.count, dst.middle(), step, src.middle(), step, c.lines, c.factor);
+     },
+     [](const BatchCase &c, TestPlane<T> &src, TestPlane<T> &dst) {
+         const ptrdiff_t step = ptrdiff_t(c.step) * TestPlane<T>::kWidth;
+         for (int x = 0; x < c.lines; x++)
+             resampleColumn<T>(c.count, dst.middle() + x, int(step), src.middle() + x, int(step), c.factor);
+     }},
+    {"rows",
+     [](const BatchCase &c, TestPlane<T> &src, TestPlane<T> &dst) {
+         const ptrdiff_t stride = ptrdiff_t(c.lineStep) * TestPlane<T>::kWidth;
+         resampleRows<T>(c.count, src.middle(), stride, dst.middle(), stride, c.lines, c.factor);
+     },
+     [](const BatchCase &c, TestPlane<T> &src, TestPlane<T> &dst) {
+         const ptrdiff_t stride = ptrdiff_t(c.lineStep) * TestPlane<T>::kWidth;
+         for (int y = 0; y < c.lines; y++)
+             resampleRow<T>(c.count, src.middle() + y * stride, dst.middle() + y * stride, c.factor);
+     }},
+};
+
+TYPED_TEST(LinePrimitives, BatchResamplingEqualsOneLineAtATime) {
     using T = TypeParam;
     TestPlane<T> src(true);
-    for (const BatchCase &c : kBatchCases) {
-        TestPlane<T> batch(false), single(false);
-        const ptrdiff_t stride = ptrdiff_t(c.lineStep) * TestPlane<T>::kWidth;
-        resampleRows<T>(c.count, src.middle(), stride, batch.middle(), stride, c.lines, c.factor);
-        for (int y = 0; y < c.lines; y++)
-            resampleRow<T>(c.count, src.middle() + y * stride, single.middle() + y * stride, c.factor);
-        EXPECT_TRUE(batch.samples == single.samples) << "count " << c.count << ", " << c.lines << " rows";
+    for (const BatchForm<T> &form : kBatchForms<T>) {
+        for (const BatchCase &c : kBatchCases) {
+            TestPlane<T> batch(false), single(false);
+            form.batch(c, src, batch);
+            form.oneAtATime(c, src, single);
+            EXPECT_TRUE(batch.samples == single.samples)
+                << form.name << ": count " << c.count << ", " << c.lines << " lines";
+        }
     }
 }
 
@@ -226,68 +257,60 @@ TYPED_TEST(LinePrimitives, LongRowsTakeEverySampleFromItsOwnOffset) {
     }
 }
 
-// A row squeezed or stretched by many factors, the source row exactly as
-// long as the offsets the line reads (so that a read beyond them is caught
-// by the address checks of the sanitising build), every destination sample
-// checked against trunc(factor * i) and nothing written at +-half. Long rows
-// go block by block on processors with byte shuffles, short ones and the
-// ends of long ones sample by sample.
+// A row squeezed or stretched by many factors, through both forms that draw
+// a single row: a squeeze planned as those of many rows are, though for one
+// row, and a line drawn once with its own factor. The source row is exactly
+// as long as the offsets the line reads (so that a read beyond them is
+// caught by the address checks of the sanitising build), every destination
+// sample is checked against trunc(factor * i) and nothing is written at
+// +-half. Planned rows that are long go block by block on processors with
+// byte shuffles, short ones and the ends of long ones sample by sample;
+// single 8-bit rows go 16 or 8 samples at a time wherever they come from
+// within 32 source bytes (factors up to about 2 and 4) on processors with
+// AVX2, and sample by sample elsewhere.
+template <typename T>
+struct SingleRowForm {
+    const char *name;
+    void (*resample)(int count, const T *srcCentre, T *dstCentre, double factor);
+};
+
+template <typename T>
+const SingleRowForm<T> kSingleRowForms[] = {
+    {"planned",
+     [](int count, const T *src, T *dst, double factor) {
+         morvane::RowResampling<T>(count, factor).draw(src, 0, dst, 0, 1);
+     }},
+    {"drawn alone",
+     [](int count, const T *src, T *dst, double factor) { morvane::resampleSingleRow<T>(count, src, dst, factor); }},
+};
+
 TYPED_TEST(LinePrimitives, RowsTakeEverySampleFromItsOwnOffsetWhateverTheFactor) {
     using T = TypeParam;
-    const double factors[] = {0.0, 0.3, 0.5, 1.0, 1.5, 1.92, 2.0, 2.07, 2.2, 3.0, 13.5};
-    const int counts[] = {31, 32, 33, 34, 40, 66, 100, 501, 1001};
-    for (const double factor : factors) {
-        for (const int count : counts) {
-            const int half = count / 2;
-            const int reach = int(factor * (half - 1));
-            const std::unique_ptr<T[]> src(new T[size_t(2 * reach + 1)]);
-            std::vector<T> dst(size_t(2 * half + 1), kUntouched<T>);
-            for (int x = 0; x <= 2 * reach; x++)
-                src[x] = T(11 + x * 7 % 239);
-            // Planned, as squeezes of many rows are, though it is one row.
-            morvane::RowResampling<T>(count, factor).draw(src.get() + reach, 0, dst.data() + half, 0, 1);
-            const T *s = src.get() + reach;
-            const T *d = dst.data() + half;
-            int wrong = 0;
-            for (int i = 0; i < half; i++) {
-                const int p = int(factor * i);
-                wrong += d[i] != s[p] || d[-i] != s[-p];
-            }
-            EXPECT_EQ(wrong, 0) << "factor " << factor << ", count " << count;
-            EXPECT_EQ(d[half], kUntouched<T>) << "factor " << factor << ", count " << count;
-            EXPECT_EQ(d[-half], kUntouched<T>) << "factor " << factor << ", count " << count;
-        }
-    }
-}
-
-// The same for lines drawn once each with their own factor: the source row
-// exactly as long as the line reads, every destination sample from
-// trunc(factor * i). 8-bit rows go 16 or 8 samples at a time wherever they
-// come from within 32 source bytes (factors up to about 2 and 4) on
-// processors with AVX2, and sample by sample elsewhere.
-TYPED_TEST(LinePrimitives, SingleRowsTakeEverySampleFromItsOwnOffsetWhateverTheFactor) {
-    using T = TypeParam;
-    const double factors[] = {0.0, 0.3, 1.0, 1.5, 1.92, 2.0, 2.07, 2.2, 3.0, 4.4, 4.6, 13.5, 2073600.0 / 306461.5};
+    const double factors[] = {0.0, 0.3, 0.5, 1.0, 1.5, 1.92, 2.0, 2.07, 2.2, 3.0, 4.4, 4.6, 13.5, 2073600.0 / 306461.5};
     const int counts[] = {2, 31, 32, 33, 34, 40, 47, 66, 100, 501, 1001, 3407};
-    for (const double factor : factors) {
-        for (const int count : counts) {
-            const int half = count / 2;
-            const int reach = int(factor * (half - 1));
-            const std::unique_ptr<T[]> src(new T[size_t(2 * reach + 1)]);
-            std::vector<T> dst(size_t(2 * half + 1), kUntouched<T>);
-            for (int x = 0; x <= 2 * reach; x++)
-                src[x] = T(11 + x * 7 % 239);
-            morvane::resampleSingleRow<T>(count, src.get() + reach, dst.data() + half, factor);
-            const T *s = src.get() + reach;
-            const T *d = dst.data() + half;
-            int wrong = 0;
-            for (int i = 0; i < half; i++) {
-                const int p = int(factor * i);
-                wrong += d[i] != s[p] || d[-i] != s[-p];
+    for (const SingleRowForm<T> &form : kSingleRowForms<T>) {
+        for (const double factor : factors) {
+            for (const int count : counts) {
+                const int half = count / 2;
+                const int reach = int(factor * (half - 1));
+                const std::unique_ptr<T[]> src(new T[size_t(2 * reach + 1)]);
+                std::vector<T> dst(size_t(2 * half + 1), kUntouched<T>);
+                for (int x = 0; x <= 2 * reach; x++)
+                    src[x] = T(11 + x * 7 % 239);
+                form.resample(count, src.get() + reach, dst.data() + half, factor);
+                const T *s = src.get() + reach;
+                const T *d = dst.data() + half;
+                int wrong = 0;
+                for (int i = 0; i < half; i++) {
+                    const int p = int(factor * i);
+                    wrong += d[i] != s[p] || d[-i] != s[-p];
+                }
+                SCOPED_TRACE(std::string(form.name) + ", factor " + std::to_string(factor) + ", count " +
+                             std::to_string(count));
+                EXPECT_EQ(wrong, 0);
+                EXPECT_EQ(d[half], kUntouched<T>);
+                EXPECT_EQ(d[-half], kUntouched<T>);
             }
-            EXPECT_EQ(wrong, 0) << "factor " << factor << ", count " << count;
-            EXPECT_EQ(d[half], kUntouched<T>) << "factor " << factor << ", count " << count;
-            EXPECT_EQ(d[-half], kUntouched<T>) << "factor " << factor << ", count " << count;
         }
     }
 }
