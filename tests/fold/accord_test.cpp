@@ -3,6 +3,8 @@
 // not multiples of 4), YUV chroma unpleated against RGB pleated, the
 // degenerate frames of a long overlap, small planes in every option and
 // subsampling, the switches and the creation messages.
+#include "accord_model.h"
+
 #include <plugin_test.h>
 
 #include <cstdint>
@@ -10,52 +12,10 @@
 #include <vector>
 
 using namespace standin::test;
+using accord_model::PlaneGeometry;
+using accord_model::Pleats;
 
 namespace {
-
-// One band along the squeeze direction: output line dstCentre +-i takes
-// folded line srcCentre +-trunc(factor * i) for i < half; its pleats start at
-// line pleatStart.
-struct BandLine {
-    int dstCentre;
-    int srcCentre;
-    int half;
-    int pleatStart;
-};
-
-struct PlaneGeometry {
-    double factor;
-    int folds;
-    int extent;  // lines per band the folds divide
-    std::vector<BandLine> bands;
-};
-
-// Where output position pos along the squeeze direction takes its folded
-// sample from, or -1 outside every band.
-int foldedPosition(const PlaneGeometry &g, int pos) {
-    for (const BandLine &b : g.bands) {
-        const int d = pos - b.dstCentre;
-        const int i = d < 0 ? -d : d;
-        if (i < b.half) {
-            const int p = int(g.factor * i);
-            return d < 0 ? b.srcCentre - p : b.srcCentre + p;
-        }
-    }
-    return -1;
-}
-
-// Line l of a band: 'c' creased, 's' shaded, '.' as squeezed.
-char pleatOf(const PlaneGeometry &g, int l) {
-    const int64_t e = g.extent;
-    const int s = g.folds;
-    for (int j = 0; j < (s + 1) / 2; j++)
-        if (l == 2 * j * e / s)
-            return 'c';
-    for (int j = 0; j < (s + 1) / 2; j++)
-        if (l >= 2 * j * e / s && l < (2 * j + 1) * e / s)
-            return 's';
-    return '.';
-}
 
 // A transition frame worked out by hand for plane 0 (and every RGB plane)
 // and for 4:2:0 chroma.
@@ -123,51 +83,6 @@ const GeometryCase kGeometry[] = {
      {{1, 2}, {33, 48}, {68, 53}, {100, 99}}},
 };
 
-// The samples of one line along the squeeze direction: row `cross` for
-// bands of columns, column `cross` for bands of rows.
-std::vector<double> lineOf(const VSFrameRef *frame, int plane, bool horizontal, int cross, int length) {
-    std::vector<double> line(length);
-    for (int i = 0; i < length; i++)
-        line[i] = horizontal ? sampleAt(frame, plane, i, cross) : sampleAt(frame, plane, cross, i);
-    return line;
-}
-
-double shaded(double v, float shade, bool floatSamples) {
-    if (floatSamples)
-        return double(float(v) * shade);
-    return double(int64_t(double(shade) * v));
-}
-
-// The output line: the background, the bands squeezed from the folded
-// picture, then (where pleated) the even pleats shaded and creased.
-std::vector<double> expectedLine(const PlaneGeometry &g, bool pleated, float shade, bool floatSamples,
-                                 const std::vector<double> &folded, std::vector<double> line) {
-    for (size_t pos = 0; pos < line.size(); pos++)
-        if (const int from = foldedPosition(g, int(pos)); from >= 0)
-            line[pos] = folded[from];
-    if (!pleated)
-        return line;
-    for (const BandLine &b : g.bands) {
-        for (int l = 0; l < g.extent; l++) {
-            double &v = line[b.pleatStart + l];
-            const char pleat = pleatOf(g, l);
-            if (pleat == 'c')
-                v = 0.0;
-            else if (pleat == 's')
-                v = shaded(v, shade, floatSamples);
-        }
-    }
-    return line;
-}
-
-::testing::AssertionResult sameLine(const std::vector<double> &got, const std::vector<double> &expected) {
-    for (size_t i = 0; i < got.size(); i++)
-        if (got[i] != expected[i])
-            return ::testing::AssertionFailure()
-                   << "position " << i << " is " << got[i] << ", expected " << expected[i];
-    return ::testing::AssertionSuccess();
-}
-
 class Accord : public PluginTest {
 protected:
     // Clips of `frames` frames at `fps` frames a second, so that the default
@@ -193,10 +108,10 @@ protected:
 TEST(AccordGeometry, ModelGivesTheHandWorkedBandEndsAndPleats) {
     for (const GeometryCase &c : kGeometry) {
         for (const auto &[out, from] : c.ends)
-            EXPECT_EQ(foldedPosition(c.luma, out), from) << c.what << ": output line " << out;
+            EXPECT_EQ(accord_model::foldedPosition(c.luma, out), from) << c.what << ": output line " << out;
         std::string pleats;
         for (int l = 0; l < 20; l++)
-            pleats += pleatOf(c.luma, l);
+            pleats += accord_model::pleatOf(c.luma, l);
         EXPECT_EQ(pleats, c.pleats) << c.what;
     }
 }
@@ -217,23 +132,8 @@ TEST_F(Accord, BandsInEveryCaseAndSampleKind) {
             const Frame &folded = c.open ? fromA : fromB;
             const Frame &background = c.open ? fromB : fromA;
             EXPECT_EQ(sourceOf(out), sourceOf(background));
-
-            const bool horizontal = c.dir != 0;
-            const bool yuv = f->colorFamily == cmYUV;
-            for (int p = 0; p < f->numPlanes; p++) {
-                const bool chroma = yuv && p > 0;
-                const PlaneGeometry &g = chroma ? c.chroma : c.luma;
-                const int length = horizontal ? out.width(p) : out.height(p);
-                const int across = horizontal ? out.height(p) : out.width(p);
-                for (int cross : {0, 1, across / 2, across - 1}) {
-                    const std::vector<double> expected =
-                        expectedLine(g, !chroma, c.shade, f->sampleType == stFloat,
-                                     lineOf(folded, p, horizontal, cross, length),
-                                     lineOf(background, p, horizontal, cross, length));
-                    EXPECT_TRUE(sameLine(lineOf(out, p, horizontal, cross, length), expected))
-                        << "plane " << p << (horizontal ? " row " : " column ") << cross;
-                }
-            }
+            accord_model::expectBands(out, folded, background, {c.dir != 0, c.shade, c.luma, c.chroma},
+                                      Pleats::ShadedAndCreased);
         }
     }
 }

@@ -2,6 +2,8 @@
 // pleats only shaded, never creased, and the lower of two bands of rows
 // pleated upward from the plane's last row. Hand-worked band geometry of
 // 1080p frames with 25 overlap frames, in both builds and every sample kind.
+#include "../fold/accord_model.h"
+
 #include <plugin_test.h>
 
 #include <cstdint>
@@ -9,35 +11,10 @@
 #include <vector>
 
 using namespace standin::test;
+using accord_model::PlaneGeometry;
+using accord_model::Pleats;
 
 namespace {
-
-// One band along the squeeze direction: output line dstCentre +-i takes
-// folded line srcCentre +-trunc(factor * i) for i < half; line l of its
-// pleats is line pleatStart + l * pleatStep.
-struct BandLine {
-    int dstCentre;
-    int srcCentre;
-    int half;
-    int pleatStart;
-    int pleatStep;
-};
-
-struct PlaneGeometry {
-    double factor;
-    int folds;
-    int extent;  // lines per band the folds divide
-    std::vector<BandLine> bands;
-};
-
-// Line l lies in an even fold: 2j * E / S <= l < (2j + 1) * E / S.
-bool inEvenFold(const PlaneGeometry &g, int l) {
-    const int64_t e = g.extent;
-    for (int j = 0; j < (g.folds + 1) / 2; j++)
-        if (l >= 2 * j * e / g.folds && l < (2 * j + 1) * e / g.folds)
-            return true;
-    return false;
-}
 
 struct GeometryCase {
     const char *what;
@@ -74,47 +51,6 @@ const GeometryCase kGeometry[] = {
 };
 // clang-format on
 
-std::vector<double> lineOf(const VSFrameRef *frame, int plane, bool horizontal, int cross, int length) {
-    std::vector<double> line(length);
-    for (int i = 0; i < length; i++)
-        line[i] = horizontal ? sampleAt(frame, plane, i, cross) : sampleAt(frame, plane, cross, i);
-    return line;
-}
-
-double shaded(double v, float shade, bool floatSamples) {
-    if (floatSamples)
-        return double(float(v) * shade);
-    return double(int64_t(double(shade) * v));
-}
-
-// The background, the bands squeezed from the folded picture, then (where
-// pleated) every line of an even pleat shaded; nothing is creased.
-std::vector<double> expectedLine(const PlaneGeometry &g, bool pleated, float shade, bool floatSamples,
-                                 const std::vector<double> &folded, std::vector<double> line) {
-    for (const BandLine &b : g.bands)
-        for (int i = 0; i < b.half; i++) {
-            const int p = int(g.factor * i);
-            line[b.dstCentre + i] = folded[b.srcCentre + p];
-            line[b.dstCentre - i] = folded[b.srcCentre - p];
-        }
-    if (pleated)
-        for (const BandLine &b : g.bands)
-            for (int l = 0; l < g.extent; l++)
-                if (inEvenFold(g, l)) {
-                    double &v = line[b.pleatStart + l * b.pleatStep];
-                    v = shaded(v, shade, floatSamples);
-                }
-    return line;
-}
-
-::testing::AssertionResult sameLine(const std::vector<double> &got, const std::vector<double> &expected) {
-    for (size_t i = 0; i < got.size(); i++)
-        if (got[i] != expected[i])
-            return ::testing::AssertionFailure()
-                   << "position " << i << " is " << got[i] << ", expected " << expected[i];
-    return ::testing::AssertionSuccess();
-}
-
 // Both reduced builds, in turn.
 class ReducedAccord : public PluginTest, public ::testing::WithParamInterface<const char *> {
 protected:
@@ -149,21 +85,8 @@ TEST_P(ReducedAccord, BandsShadedWithoutCreases) {
             const Frame &folded = c.open ? fromA : fromB;
             const Frame &background = c.open ? fromB : fromA;
             EXPECT_EQ(sourceOf(out), sourceOf(background));
-            const bool horizontal = c.dir != 0;
-            const bool yuv = f->colorFamily == cmYUV;
-            for (int p = 0; p < f->numPlanes; p++) {
-                const bool chroma = yuv && p > 0;
-                const PlaneGeometry &g = chroma ? c.chroma : c.luma;
-                const int length = horizontal ? out.width(p) : out.height(p);
-                const int across = horizontal ? out.height(p) : out.width(p);
-                for (int cross : {0, across / 2, across - 1}) {
-                    const std::vector<double> expected = expectedLine(g, !chroma, c.shade, f->sampleType == stFloat,
-                                                                      lineOf(folded, p, horizontal, cross, length),
-                                                                      lineOf(background, p, horizontal, cross, length));
-                    EXPECT_TRUE(sameLine(lineOf(out, p, horizontal, cross, length), expected))
-                        << "plane " << p << (horizontal ? " row " : " column ") << cross;
-                }
-            }
+            accord_model::expectBands(out, folded, background, {c.dir != 0, c.shade, c.luma, c.chroma},
+                                      Pleats::Shaded);
         }
     }
 }
