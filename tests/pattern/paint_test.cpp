@@ -12,10 +12,13 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace standin::test;
@@ -382,101 +385,125 @@ Masks paintModel(int style, const VSFormat *format, int w, int h, int n, const s
     return planes;
 }
 
-TEST_F(PaintTest, SmallOddAndLongCasesFollowThePlainDrawing) {
+// A format as a case names it, made in the test's own host.
+struct FormatOfCase {
+    const char *name;
+    int family, sampleType, bits, ssW, ssH;
+};
+
+const FormatOfCase kYUV420P8{"YUV420P8", cmYUV, stInteger, 8, 1, 1};
+const FormatOfCase kYUV420P16{"YUV420P16", cmYUV, stInteger, 16, 1, 1};
+const FormatOfCase kYUV420PS{"YUV420PS", cmYUV, stFloat, 32, 1, 1};
+const FormatOfCase kRGB24{"RGB24", cmRGB, stInteger, 8, 0, 0};
+const FormatOfCase kRGB48{"RGB48", cmRGB, stInteger, 16, 0, 0};
+const FormatOfCase kRGBS{"RGBS", cmRGB, stFloat, 32, 0, 0};
+
+// One clip size of one format in one style, over its overlap, with the seed
+// its order is drawn from.
+struct PlainDrawingCase {
+    FormatOfCase format;
+    int width, height, overlap, style;
+    unsigned seed;
+};
+
+void PrintTo(const PlainDrawingCase &c, std::ostream *out) {
+    *out << c.format.name << " " << c.width << "x" << c.height << " overlap " << c.overlap << " style " << c.style
+         << " seed " << c.seed;
+}
+
+std::string plainDrawingName(const ::testing::TestParamInfo<PlainDrawingCase> &info) {
+    static const char *const styles[] = {"", "Fence", "Strokes", "Rings", "Bricks"};
+    const PlainDrawingCase &c = info.param;
+    return std::string(c.format.name) + "_" + std::to_string(c.width) + "x" + std::to_string(c.height) + "_over" +
+           std::to_string(c.overlap) + "_" + styles[c.style] + "_seed" + std::to_string(c.seed);
+}
+
+std::vector<PlainDrawingCase> plainDrawingCases() {
+    struct Sizes {
+        std::vector<FormatOfCase> formats;
+        int width, height, overlap;
+    };
+    std::vector<PlainDrawingCase> cases;
+    // Ragged stroke ends in every plane (320 x 180), odd sizes, planes of a
+    // sample or two, and a long overlap whose bricks are a sample wide; each
+    // format and style with an order of its own.
+    const std::vector<FormatOfCase> yuv420{kYUV420P8, kYUV420P16, kYUV420PS};
+    const std::vector<FormatOfCase> rgb{kRGB24, kRGB48, kRGBS};
+    const Sizes sizes[] = {{yuv420, 320, 180, 24}, {rgb, 320, 180, 24}, {yuv420, 98, 38, 13}, {rgb, 99, 37, 13},
+                           {yuv420, 6, 4, 9},      {yuv420, 2, 2, 8},   {rgb, 3, 5, 10},      {rgb, 1, 1, 8},
+                           {yuv420, 100, 200, 100}, {rgb, 101, 203, 100}};
+    unsigned seed = 30;
+    for (const Sizes &c : sizes)
+        for (const FormatOfCase &f : c.formats)
+            for (int style = 1; style <= 4; style++)
+                cases.push_back({f, c.width, c.height, c.overlap, style, ++seed});
     // Planes narrower than a picket, whose pickets slant to the left (3 x 5,
     // 4:2:0 on 2 x 2 with 1 x 1 chroma planes, 4:1:1 on 12 x 10 with 3 x 10
     // chroma planes), planes subsampled by 4, 8 and 16 across, whose moduli
     // 3 >> sW, 2 >> sW and 4 >> sW become 0 and their terms 0, rails that
-    // run past the last row, and an overlap of 300 frames on a small clip:
-    // every style against the plain drawing, every sample inside its plane
-    // (the host checks the guard bytes of every frame) and nothing left
-    // over (the ledger).
-    struct Case {
-        const VSFormat *format;
-        int width, height, overlap;
-    };
-    const Case cases[] = {{preset(pfYUV420P8), 2, 2, 8},
-                          {preset(pfGray8), 1, 1, 8},
-                          {preset(pfYUV411P8), 12, 10, 9},
-                          {preset(pfYUV420P16), 6, 4, 300},
-                          {preset(pfRGBS), 3, 5, 10},
-                          {format(cmYUV, stInteger, 8, 2, 2), 12, 8, 8},
-                          {format(cmYUV, stInteger, 16, 3, 1), 48, 40, 8},
-                          {format(cmYUV, stFloat, 32, 4, 4), 96, 48, 11},
-                          {preset(pfYUV422P8), 99 * 2, 37, 13},
-                          {format(cmYCoCg, stInteger, 8, 1, 1), 40, 30, 8}};
-    for (const Case &c : described(cases))
-        for (int style = 1; style <= 4; style++) {
-            SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " style " + std::to_string(style));
-            const std::vector<int> order = paintOrder(2, c.overlap);
-            Node a, b;
-            FilterResult r = paint(c.format, c.width, c.height, c.overlap, style, 2, a, b);
-            ASSERT_TRUE(r.ok()) << r.error;
-            for (int k : {0, 1, c.overlap / 2, c.overlap - 1}) {
-                const Masks painted = paintModel(style, c.format, c.width, c.height, c.overlap, order, k);
-                Frames f = framesAt(r, a, b, k);
-                EXPECT_TRUE(
-                    followsRule(f.out, f.fromA, f.fromB,
-                                [&](int p, int x, int y) { return painted[size_t(p)][size_t(y)][size_t(x)] != 0; }))
-                    << "k = " << k;
-            }
-        }
+    // run past the last row, a subsampled YCoCg clip (API 3 only), and an
+    // overlap of 300 frames on a small clip; every style from seed 2.
+    const std::pair<FormatOfCase, std::array<int, 3>> odd[] = {
+        {kYUV420P8, {2, 2, 8}},
+        {{"Gray8", cmGray, stInteger, 8, 0, 0}, {1, 1, 8}},
+        {{"YUV411P8", cmYUV, stInteger, 8, 2, 0}, {12, 10, 9}},
+        {kYUV420P16, {6, 4, 300}},
+        {kRGBS, {3, 5, 10}},
+        {{"YUV8ss2x2", cmYUV, stInteger, 8, 2, 2}, {12, 8, 8}},
+        {{"YUV16ss3x1", cmYUV, stInteger, 16, 3, 1}, {48, 40, 8}},
+        {{"YUVSss4x4", cmYUV, stFloat, 32, 4, 4}, {96, 48, 11}},
+        {{"YUV422P8", cmYUV, stInteger, 8, 1, 0}, {99 * 2, 37, 13}},
+        {{"YCoCg8ss1x1", cmYCoCg, stInteger, 8, 1, 1}, {40, 30, 8}}};
+    for (const auto &[f, size] : odd)
+        for (int style = 1; style <= 4; style++)
+            cases.push_back({f, size[0], size[1], size[2], style, 2});
+    return cases;
 }
 
-// Every transition frame of every style against the plain drawing: a copy
-// of clip A's frame, the samples the model paints overwritten from clip B's,
-// compared sample for sample and property for property. New frames start as
-// the host's junk, so a sample left unwritten shows; the host counts the
-// source planes copied for a write pointer, and a frame built from its
-// sources copies none. Before the first brick the frame is clip A's own.
-TEST_F(PaintTest, EveryFrameIsThePlainDrawingAndCopiesNoPlane) {
+class PaintEveryFrame : public PaintTest, public ::testing::WithParamInterface<PlainDrawingCase> {};
+
+// Every transition frame against the plain drawing: a copy of clip A's
+// frame, the samples the model paints overwritten from clip B's, compared
+// sample for sample and property for property. New frames start as the
+// host's junk, so a sample left unwritten shows; the host counts the source
+// planes copied for a write pointer, and a frame built from its sources
+// copies none; its guard bytes catch a sample written outside its plane and
+// its ledger a reference left over. Before the first brick the frame is
+// clip A's own.
+TEST_P(PaintEveryFrame, IsThePlainDrawingAndCopiesNoPlane) {
+    const PlainDrawingCase &c = GetParam();
+    const VSFormat *f = format(c.format.family, c.format.sampleType, c.format.bits, c.format.ssW, c.format.ssH);
+    if (!apiHasFormat(f))
+        GTEST_SKIP() << c.format.name << " exists only in API 3";
     host().setJunkFill(true);
-    const std::vector<const VSFormat *> yuv420{preset(pfYUV420P8), preset(pfYUV420P16),
-                                               format(cmYUV, stFloat, 32, 1, 1)};
-    const std::vector<const VSFormat *> rgb{preset(pfRGB24), preset(pfRGB48), preset(pfRGBS)};
-    struct Case {
-        const std::vector<const VSFormat *> &formats;
-        int width, height, overlap;
-    };
-    // Ragged stroke ends in every plane (320 x 180), odd sizes, planes of a
-    // sample or two, and a long overlap whose bricks are a sample wide.
-    const Case cases[] = {{yuv420, 320, 180, 24},  {rgb, 320, 180, 24}, {yuv420, 98, 38, 13}, {rgb, 99, 37, 13},
-                          {yuv420, 6, 4, 9},       {yuv420, 2, 2, 8},   {rgb, 3, 5, 10},      {rgb, 1, 1, 8},
-                          {yuv420, 100, 200, 100}, {rgb, 101, 203, 100}};
-    unsigned seed = 30;
-    for (const Case &c : cases)
-        for (const VSFormat *f : c.formats)
-            for (int style = 1; style <= 4; style++) {
-                SCOPED_TRACE(std::string(f->name) + " " + std::to_string(c.width) + "x" + std::to_string(c.height) +
-                             " overlap " + std::to_string(c.overlap) + " style " + std::to_string(style));
-                seed++;
-                const std::vector<int> order = paintOrder(seed, c.overlap);
-                Node a = heldClip(host(), makeClip(f, c.width, c.height, c.overlap + 2, c.overlap, 1, "A"));
-                Node b = heldClip(host(), makeClip(f, c.width, c.height, c.overlap + 2, c.overlap, 1, "B"));
-                std::srand(seed);
-                FilterResult r = callFilter("Paint", {{"clip", a.get()}, {"clipb", b.get()}, {"style", style}});
-                ASSERT_TRUE(r.ok()) << r.error;
-                for (int k = 0; k < c.overlap; k++) {
-                    const int64_t copiedBefore = host().copiedPlanes();
-                    Frame out = getFrame(r.clip, 2 + k);
-                    EXPECT_EQ(host().copiedPlanes(), copiedBefore) << "k = " << k << ": a source plane was copied";
-                    Frame fromA = getFrame(a, 2 + k), fromB = getFrame(b, k);
-                    ASSERT_TRUE(out.get() && fromA.get() && fromB.get()) << "k = " << k;
-                    if (style == 4 && k == 0) {
-                        ASSERT_TRUE(sameFrameObject(api(), out, fromA)) << "not clip A's own frame";
-                        continue;
-                    }
-                    slidetest::PlainFrame want = slidetest::plainCopy(api(), fromA);
-                    const Masks painted = paintModel(style, f, c.width, c.height, c.overlap, order, k);
-                    for (int p = 0; p < f->numPlanes; p++)
-                        for (int y = 0; y < want.height(p); y++)
-                            for (int x = 0; x < want.width(p); x++)
-                                if (painted[size_t(p)][size_t(y)][size_t(x)])
-                                    slidetest::putSample(api(), want, p, x, y, fromB, x, y);
-                    ASSERT_TRUE(slidetest::matchesPlain(api(), out, want)) << "k = " << k;
-                }
-            }
+    const std::vector<int> order = paintOrder(c.seed, c.overlap);
+    Node a = heldClip(host(), makeClip(f, c.width, c.height, c.overlap + 2, c.overlap, 1, "A"));
+    Node b = heldClip(host(), makeClip(f, c.width, c.height, c.overlap + 2, c.overlap, 1, "B"));
+    std::srand(c.seed);
+    FilterResult r = callFilter("Paint", {{"clip", a.get()}, {"clipb", b.get()}, {"style", c.style}});
+    ASSERT_TRUE(r.ok()) << r.error;
+    for (int k = 0; k < c.overlap; k++) {
+        const int64_t copiedBefore = host().copiedPlanes();
+        Frame out = getFrame(r.clip, 2 + k);
+        EXPECT_EQ(host().copiedPlanes(), copiedBefore) << "k = " << k << ": a source plane was copied";
+        Frame fromA = getFrame(a, 2 + k), fromB = getFrame(b, k);
+        ASSERT_TRUE(out.get() && fromA.get() && fromB.get()) << "k = " << k;
+        if (c.style == 4 && k == 0) {
+            ASSERT_TRUE(sameFrameObject(api(), out, fromA)) << "not clip A's own frame";
+            continue;
+        }
+        slidetest::PlainFrame want = slidetest::plainCopy(api(), fromA);
+        const Masks painted = paintModel(c.style, f, c.width, c.height, c.overlap, order, k);
+        for (int p = 0; p < f->numPlanes; p++)
+            for (int y = 0; y < want.height(p); y++)
+                for (int x = 0; x < want.width(p); x++)
+                    if (painted[size_t(p)][size_t(y)][size_t(x)])
+                        slidetest::putSample(api(), want, p, x, y, fromB, x, y);
+        ASSERT_TRUE(slidetest::matchesPlain(api(), out, want)) << "k = " << k;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PaintEveryFrame, ::testing::ValuesIn(plainDrawingCases()), plainDrawingName);
 
 // Long overlaps against the plain drawing, at frames far into them: by then
 // most pickets, strokes and rings land on samples painted already, and the
