@@ -15,9 +15,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace standin::test;
@@ -69,9 +71,34 @@ struct Configuration {
     std::string text;  // for failure messages
 };
 
-class RandomConfigurations : public PluginTest, public ::testing::WithParamInterface<const char *> {
+// One filter of one build: each sweeps its configurations on its own, so
+// that they run side by side.
+struct FilterOfBuild {
+    const char *build;
+    const char *path;
+    std::string filter;
+};
+
+void PrintTo(const FilterOfBuild &c, std::ostream *out) {
+    *out << c.build << " " << c.filter;
+}
+
+// Every filter each build registers, as its plug-in tells the host.
+std::vector<FilterOfBuild> everyFilterOfEveryBuild() {
+    const std::pair<const char *, const char *> builds[] = {
+        {"full", MORVANE_PLUGIN_FULL}, {"thirteen", MORVANE_PLUGIN_13}, {"two", MORVANE_PLUGIN_2}};
+    std::vector<FilterOfBuild> cases;
+    for (const auto &[build, path] : builds) {
+        standin::Host host(1);
+        for (const standin::FunctionInfo &f : host.loadPlugin(path).functions)
+            cases.push_back({build, path, f.name});
+    }
+    return cases;
+}
+
+class RandomConfigurations : public PluginTest, public ::testing::WithParamInterface<FilterOfBuild> {
 protected:
-    RandomConfigurations() : PluginTest(GetParam()) {}
+    RandomConfigurations() : PluginTest(GetParam().path) {}
 
     std::vector<const VSFormat *> formats() {
         std::vector<const VSFormat *> all = commonFormats();
@@ -189,22 +216,22 @@ protected:
 TEST_P(RandomConfigurations, EachFailsByNameOrGivesTheSameFramesFromAnyThread) {
     const int count = configurationsPerFilter();
     const std::vector<const VSFormat *> all = formats();
-    SecondHost other(GetParam(), otherFace(plugin()));
-    for (const auto &f : plugin().functions) {
-        std::mt19937 rng(uint32_t(std::hash<std::string>{}(f.name)));
-        const std::vector<std::string> options = ownOptions(f.args);
-        int made = 0;
-        for (int i = 0; i < count && !HasFatalFailure(); i++)
-            made += check(other, f.name, draw(rng, all, options));
-        // A sweep whose every configuration is turned away checks nothing.
-        EXPECT_GE(made, count / 8) << f.name << ": only " << made << " of " << count << " configurations were taken";
-    }
+    const std::string &name = GetParam().filter;
+    const standin::FunctionInfo *f = plugin().function(name);
+    ASSERT_TRUE(f) << name << " is not registered";
+    SecondHost other(GetParam().path, otherFace(plugin()));
+    std::mt19937 rng(uint32_t(std::hash<std::string>{}(name)));
+    const std::vector<std::string> options = ownOptions(f->args);
+    int made = 0;
+    for (int i = 0; i < count && !HasFatalFailure(); i++)
+        made += check(other, name, draw(rng, all, options));
+    // A sweep whose every configuration is turned away checks nothing.
+    EXPECT_GE(made, count / 8) << name << ": only " << made << " of " << count << " configurations were taken";
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, RandomConfigurations,
-                         ::testing::Values(MORVANE_PLUGIN_FULL, MORVANE_PLUGIN_13, MORVANE_PLUGIN_2),
-                         [](const ::testing::TestParamInfo<const char *> &info) {
-                             return std::string(info.index == 0 ? "full" : info.index == 1 ? "thirteen" : "two");
+INSTANTIATE_TEST_SUITE_P(Builds, RandomConfigurations, ::testing::ValuesIn(everyFilterOfEveryBuild()),
+                         [](const ::testing::TestParamInfo<FilterOfBuild> &info) {
+                             return std::string(info.param.build) + "_" + info.param.filter;
                          });
 
 }  // namespace
