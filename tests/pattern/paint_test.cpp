@@ -22,6 +22,7 @@
 #include <vector>
 
 using namespace standin::test;
+using pattern_checks::FormatOfCase;
 using pattern_checks::followsRule;
 using pattern_checks::shiftH;
 using pattern_checks::shiftW;
@@ -385,19 +386,6 @@ Masks paintModel(int style, const VSFormat *format, int w, int h, int n, const s
     return planes;
 }
 
-// A format as a case names it, made in the test's own host.
-struct FormatOfCase {
-    const char *name;
-    int family, sampleType, bits, ssW, ssH;
-};
-
-const FormatOfCase kYUV420P8{"YUV420P8", cmYUV, stInteger, 8, 1, 1};
-const FormatOfCase kYUV420P16{"YUV420P16", cmYUV, stInteger, 16, 1, 1};
-const FormatOfCase kYUV420PS{"YUV420PS", cmYUV, stFloat, 32, 1, 1};
-const FormatOfCase kRGB24{"RGB24", cmRGB, stInteger, 8, 0, 0};
-const FormatOfCase kRGB48{"RGB48", cmRGB, stInteger, 16, 0, 0};
-const FormatOfCase kRGBS{"RGBS", cmRGB, stFloat, 32, 0, 0};
-
 // One clip size of one format in one style, over its overlap, with the seed
 // its order is drawn from.
 struct PlainDrawingCase {
@@ -427,6 +415,7 @@ std::vector<PlainDrawingCase> plainDrawingCases() {
     // Ragged stroke ends in every plane (320 x 180), odd sizes, planes of a
     // sample or two, and a long overlap whose bricks are a sample wide; each
     // format and style with an order of its own.
+    using namespace pattern_checks;
     const std::vector<FormatOfCase> yuv420{kYUV420P8, kYUV420P16, kYUV420PS};
     const std::vector<FormatOfCase> rgb{kRGB24, kRGB48, kRGBS};
     const Sizes sizes[] = {{yuv420, 320, 180, 24}, {rgb, 320, 180, 24}, {yuv420, 98, 38, 13}, {rgb, 99, 37, 13},
@@ -445,7 +434,7 @@ std::vector<PlainDrawingCase> plainDrawingCases() {
     // overlap of 300 frames on a small clip; every style from seed 2.
     const std::pair<FormatOfCase, std::array<int, 3>> odd[] = {
         {kYUV420P8, {2, 2, 8}},
-        {{"Gray8", cmGray, stInteger, 8, 0, 0}, {1, 1, 8}},
+        {kGray8, {1, 1, 8}},
         {{"YUV411P8", cmYUV, stInteger, 8, 2, 0}, {12, 10, 9}},
         {kYUV420P16, {6, 4, 300}},
         {kRGBS, {3, 5, 10}},

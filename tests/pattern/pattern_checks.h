@@ -21,6 +21,23 @@ inline int shiftH(const VSFormat *f, int plane) {
     return plane > 0 ? f->subSamplingH : 0;
 }
 
+// A format as a value-parameterised case names it (readably, in the case's
+// name), made by the fixture's host when the case runs:
+// format(c.family, c.sampleType, c.bits, c.ssW, c.ssH).
+struct FormatOfCase {
+    const char *name;
+    int family, sampleType, bits, ssW, ssH;
+};
+
+inline const FormatOfCase kGray8{"Gray8", cmGray, stInteger, 8, 0, 0};
+inline const FormatOfCase kYUV420P8{"YUV420P8", cmYUV, stInteger, 8, 1, 1};
+inline const FormatOfCase kYUV420P16{"YUV420P16", cmYUV, stInteger, 16, 1, 1};
+inline const FormatOfCase kYUV420PS{"YUV420PS", cmYUV, stFloat, 32, 1, 1};
+inline const FormatOfCase kYUV422P10{"YUV422P10", cmYUV, stInteger, 10, 1, 0};
+inline const FormatOfCase kRGB24{"RGB24", cmRGB, stInteger, 8, 0, 0};
+inline const FormatOfCase kRGB48{"RGB48", cmRGB, stInteger, 16, 0, 0};
+inline const FormatOfCase kRGBS{"RGBS", cmRGB, stFloat, 32, 0, 0};
+
 // fromB(plane, x, y): the sample at (x, y) of that plane comes from clip B's
 // frame, else from clip A's. Names the first sample that breaks the rule.
 using Rule = std::function<bool(int plane, int x, int y)>;

@@ -2,15 +2,16 @@
 // first frames that keep clip A, the option checks in their order.
 #include "pattern_checks.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdlib>
+#include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
 using namespace standin::test;
-using pattern_checks::followsRule;
-using pattern_checks::shiftH;
-using pattern_checks::shiftW;
+using namespace pattern_checks;
 
 namespace {
 
@@ -65,25 +66,63 @@ const LayoutCase kLayouts[] = {
      [](int, int y, int, int sH) { return y % (16 >> sH) >= (2 >> sH); }},
 };
 
-TEST_F(Blinds, SlatLayouts) {
-    forEachFormat(formats(), [&](const VSFormat *format) {
-        for (const LayoutCase &c : kLayouts) {
-            SCOPED_TRACE(c.what);
-            std::vector<Arg> options;
-            for (const auto &[key, value] : c.options)
-                options.push_back({key, value});
-            Node a, b;
-            FilterResult r = blinds(format, c.width, c.height, c.overlap, options, a, b);
-            ASSERT_TRUE(r.ok()) << r.error;
-            Frame out = getFrame(r.clip, 2 + c.k);
-            Frame fromA = getFrame(a, 2 + c.k);
-            Frame fromB = getFrame(b, c.k);
-            EXPECT_TRUE(followsRule(out, fromA, fromB, [&](int p, int x, int y) {
-                return c.fromB(x, y, shiftW(format, p), shiftH(format, p));
-            }));
-        }
-    });
+// One layout in one format.
+struct LayoutInFormat {
+    int layout;  // index into kLayouts
+    FormatOfCase format;
+};
+
+void PrintTo(const LayoutInFormat &c, std::ostream *out) {
+    *out << kLayouts[c.layout].what << ", " << c.format.name;
 }
+
+// "vertical, opening" as VerticalOpening.
+std::string caseWords(const char *what) {
+    std::string name;
+    bool upper = true;
+    for (const char *p = what; *p; p++) {
+        if (std::isalnum(static_cast<unsigned char>(*p))) {
+            name += upper ? char(std::toupper(static_cast<unsigned char>(*p))) : *p;
+            upper = false;
+        } else {
+            upper = true;
+        }
+    }
+    return name;
+}
+
+std::vector<LayoutInFormat> everyLayoutInEveryFormat() {
+    std::vector<LayoutInFormat> cases;
+    for (int layout = 0; layout < int(std::size(kLayouts)); layout++)
+        for (const FormatOfCase &f : {kYUV420P8, kYUV422P10, kRGBS, kGray8})
+            cases.push_back({layout, f});
+    return cases;
+}
+
+class BlindsLayout : public Blinds, public ::testing::WithParamInterface<LayoutInFormat> {};
+
+TEST_P(BlindsLayout, SlatsFallWhereWorkedOut) {
+    const LayoutCase &c = kLayouts[GetParam().layout];
+    const FormatOfCase &d = GetParam().format;
+    const VSFormat *format = this->format(d.family, d.sampleType, d.bits, d.ssW, d.ssH);
+    std::vector<Arg> options;
+    for (const auto &[key, value] : c.options)
+        options.push_back({key, value});
+    Node a, b;
+    FilterResult r = blinds(format, c.width, c.height, c.overlap, options, a, b);
+    ASSERT_TRUE(r.ok()) << r.error;
+    Frame out = getFrame(r.clip, 2 + c.k);
+    Frame fromA = getFrame(a, 2 + c.k);
+    Frame fromB = getFrame(b, c.k);
+    EXPECT_TRUE(followsRule(out, fromA, fromB, [&](int p, int x, int y) {
+        return c.fromB(x, y, shiftW(format, p), shiftH(format, p));
+    }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, BlindsLayout, ::testing::ValuesIn(everyLayoutInEveryFormat()),
+                         [](const ::testing::TestParamInfo<LayoutInFormat> &info) {
+                             return caseWords(kLayouts[info.param.layout].what) + "_" + info.param.format.name;
+                         });
 
 // Diamonds on 128 x 128, slat width 16, k = 7 of 8: w1 = 14, w2 = 10, so
 // diamonds 14 wide and 10 high in the first plane. The first pass has
@@ -258,59 +297,86 @@ std::vector<std::vector<char>> plainBlinds(int style, bool open, int s, int w, i
     return painted;
 }
 
-TEST_F(Blinds, SmallOddAndLongCasesFollowThePlainDrawing) {
+// One clip of one format, slat width and overlap, in one style, both ways.
+struct PlainBlindsCase {
+    FormatOfCase format;
+    int width, height, overlap, slatwidth;
+    int style;
+};
+
+void PrintTo(const PlainBlindsCase &c, std::ostream *out) {
+    *out << c.format.name << " " << c.width << "x" << c.height << " over " << c.overlap << ", slat width "
+         << c.slatwidth << ", style " << c.style;
+}
+
+std::vector<PlainBlindsCase> plainBlindsCases() {
     // The smallest frame slats fit on, odd-sized and narrow planes, planes
     // subsampled by up to 16 (where the pitch shifted to them is 0), a
-    // subsampled YCoCg clip, and an overlap of 300 frames: every style both
-    // ways against the plain drawing, with the guard bytes of every frame and
-    // the ledger checked by the host.
-    struct Case {
-        const VSFormat *format;
-        int width, height, overlap, slatwidth;
-    };
-    const Case cases[] = {{preset(pfGray8), 64, 64, 8, 8},
-                          {preset(pfYUV420P8), 130, 98, 12, 12},
-                          {preset(pfYUV422P16), 150, 72, 9, 9},
-                          {format(cmYUV, stInteger, 8, 2, 0), 100, 64, 10, 8},
-                          {format(cmYUV, stFloat, 32, 4, 4), 144, 96, 8, 12},
-                          {format(cmYUV, stInteger, 8, 3, 1), 200, 80, 8, 10},
-                          {preset(pfRGBS), 67, 131, 8, 8},
-                          {format(cmYCoCg, stInteger, 10, 1, 1), 96, 64, 8, 8},
-                          {preset(pfYUV420P8), 128, 96, 300, 12}};
-    for (const Case &c : described(cases))
-        for (int style = 1; style <= 4; style++)
-            for (int open : {0, 1}) {
-                SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " over " +
-                             std::to_string(c.overlap) + ", style " + std::to_string(style) + ", open " +
-                             std::to_string(open));
-                Node a, b;
-                FilterResult r = blinds(c.format, c.width, c.height, c.overlap,
-                                        {{"style", style}, {"slatwidth", c.slatwidth}, {"open", open}}, a, b);
-                ASSERT_TRUE(r.ok()) << r.error;
-                std::vector<int> ks;
-                for (int k = 0; k<c.overlap; k += c.overlap> 12 ? 23 : 1)
-                    ks.push_back(k);
-                ks.push_back(c.overlap - 1);
-                for (int k : ks) {
-                    bool unchanged = false;
-                    std::vector<std::vector<std::vector<char>>> planes;
-                    for (int p = 0; p < c.format->numPlanes; p++) {
-                        const int sW = shiftW(c.format, p), sH = shiftH(c.format, p);
-                        planes.push_back(plainBlinds(style, open, c.slatwidth, c.width, c.height, c.overlap, k,
-                                                     c.width >> sW, c.height >> sH, sW, sH, &unchanged));
-                    }
-                    Frame out = getFrame(r.clip, 2 + k);
-                    Frame fromA = getFrame(a, 2 + k);
-                    Frame fromB = getFrame(b, k);
-                    EXPECT_TRUE(followsRule(out, fromA, fromB,
-                                            [&](int p, int x, int y) {
-                                                return !unchanged &&
-                                                       (planes[size_t(p)][size_t(y)][size_t(x)] != 0) != (open == 1);
-                                            }))
-                        << "k = " << k;
-                }
-            }
+    // subsampled YCoCg clip (API 3 only), and an overlap of 300 frames.
+    const PlainBlindsCase clips[] = {{kGray8, 64, 64, 8, 8, 0},
+                                     {kYUV420P8, 130, 98, 12, 12, 0},
+                                     {{"YUV422P16", cmYUV, stInteger, 16, 1, 0}, 150, 72, 9, 9, 0},
+                                     {{"YUV8ss2x0", cmYUV, stInteger, 8, 2, 0}, 100, 64, 10, 8, 0},
+                                     {{"YUVSss4x4", cmYUV, stFloat, 32, 4, 4}, 144, 96, 8, 12, 0},
+                                     {{"YUV8ss3x1", cmYUV, stInteger, 8, 3, 1}, 200, 80, 8, 10, 0},
+                                     {kRGBS, 67, 131, 8, 8, 0},
+                                     {{"YCoCg10ss1x1", cmYCoCg, stInteger, 10, 1, 1}, 96, 64, 8, 8, 0},
+                                     {kYUV420P8, 128, 96, 300, 12, 0}};
+    std::vector<PlainBlindsCase> cases;
+    for (PlainBlindsCase c : clips)
+        for (c.style = 1; c.style <= 4; c.style++)
+            cases.push_back(c);
+    return cases;
 }
+
+class BlindsPlainDrawing : public Blinds, public ::testing::WithParamInterface<PlainBlindsCase> {};
+
+// Every style both ways against the plain drawing, at every frame of short
+// overlaps and every 23rd of long ones and the last, with the guard bytes of
+// every frame and the ledger checked by the host.
+TEST_P(BlindsPlainDrawing, FramesFollowIt) {
+    const PlainBlindsCase &c = GetParam();
+    const VSFormat *format = this->format(c.format.family, c.format.sampleType, c.format.bits, c.format.ssW,
+                                          c.format.ssH);
+    if (!apiHasFormat(format))
+        GTEST_SKIP() << c.format.name << " exists only in API 3";
+    const int style = c.style;
+    for (int open : {0, 1}) {
+        SCOPED_TRACE("open " + std::to_string(open));
+        Node a, b;
+        FilterResult r = blinds(format, c.width, c.height, c.overlap,
+                                {{"style", style}, {"slatwidth", c.slatwidth}, {"open", open}}, a, b);
+        ASSERT_TRUE(r.ok()) << r.error;
+        std::vector<int> ks;
+        for (int k = 0; k < c.overlap; k += c.overlap > 12 ? 23 : 1)
+            ks.push_back(k);
+        ks.push_back(c.overlap - 1);
+        for (int k : ks) {
+            bool unchanged = false;
+            std::vector<std::vector<std::vector<char>>> planes;
+            for (int p = 0; p < format->numPlanes; p++) {
+                const int sW = shiftW(format, p), sH = shiftH(format, p);
+                planes.push_back(plainBlinds(style, open, c.slatwidth, c.width, c.height, c.overlap, k,
+                                             c.width >> sW, c.height >> sH, sW, sH, &unchanged));
+            }
+            Frame out = getFrame(r.clip, 2 + k);
+            Frame fromA = getFrame(a, 2 + k);
+            Frame fromB = getFrame(b, k);
+            EXPECT_TRUE(followsRule(out, fromA, fromB, [&](int p, int x, int y) {
+                return !unchanged && (planes[size_t(p)][size_t(y)][size_t(x)] != 0) != (open == 1);
+            })) << "k = " << k;
+        }
+    }
+}
+
+std::string plainBlindsName(const ::testing::TestParamInfo<PlainBlindsCase> &info) {
+    static const char *const styles[] = {"", "Vertical", "Horizontal", "Diamonds", "Checkers"};
+    const PlainBlindsCase &c = info.param;
+    return std::string(c.format.name) + "_" + std::to_string(c.width) + "x" + std::to_string(c.height) + "_over" +
+           std::to_string(c.overlap) + "_slat" + std::to_string(c.slatwidth) + "_" + styles[c.style];
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, BlindsPlainDrawing, ::testing::ValuesIn(plainBlindsCases()), plainBlindsName);
 
 TEST_F(Blinds, OddSizedPlanesAndParallelFrames) {
     // 4:2:0 on 130 x 98 has 65 x 49 chroma planes; every style and both
