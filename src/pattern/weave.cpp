@@ -127,34 +127,80 @@ private:
     std::vector<RowPiece> pieces_;
 };
 
-// The extents of clip B's picture in this plane.
-struct WeaveExtent {
-    int sw, sh;  // strip pitch
-    int xw, yh;  // X and Y shifted to the plane
+// The geometry of every style is worked out on plane 0, in its samples;
+// the other planes follow it by the chroma rule (a sample shows what the
+// plane-0 sample at the top-left of its block shows), so that colour and
+// brightness always come from the same clip and the same place of it.
+
+// A layer of pieces laid over a stretch of `count` plane-0 columns from
+// `origin`, as one plane sees it: the plane's columns [begin, begin + count)
+// whose top-left plane-0 column is inside the stretch, and the mask of those
+// whose top-left plane-0 column lies in one of the spans (given from
+// `origin`).
+struct PlaneLayer {
+    int begin;
+    int count;
+    std::vector<uint8_t> mask;
 };
 
-// Style 1: strips sw columns wide; the even ones hold clip B's bottom sliding
+PlaneLayer layerOnPlane(const std::vector<std::pair<int, int>> &spans, int origin, int count, const ChromaRule &rule,
+                        const BytePlane &geo) {
+    const int first = rule.ownX(origin + (1 << rule.shiftW) - 1);
+    int last = first;
+    while (last < geo.width && rule.lumaX(last) < origin + count)
+        last++;
+    PlaneLayer layer{first, std::max(last - first, 0), {}};
+    const size_t bps = size_t(geo.bytesPerSample);
+    layer.mask.assign(size_t(layer.count) * bps, 0);
+    size_t span = 0;
+    for (int c = first; c < last; c++) {
+        const int x = rule.lumaX(c) - origin;
+        while (span < spans.size() && spans[span].second <= x)
+            span++;
+        if (span < spans.size() && x >= spans[span].first)
+            std::memset(layer.mask.data() + size_t(c - first) * bps, 0xFF, bps);
+    }
+    return layer;
+}
+
+// Row y of the plane: clip A's row with the layer laid over it from clip B's
+// row srcY, plane-0 column x taken from clip B's column x + shift.
+void layerRow(const WeavePlane &plane, const ChromaRule &rule, int y, const PlaneLayer &layer, int srcY, int shift) {
+    plane.maskedRow(y, layer.begin, layer.count, srcY, shift >> rule.shiftW, layer.mask);
+}
+void layerOver(const WeavePlane &plane, const ChromaRule &rule, int y, const PlaneLayer &layer, int srcY, int shift) {
+    plane.maskedOver(y, layer.begin, layer.count, srcY, shift >> rule.shiftW, layer.mask);
+}
+
+// The first of the plane's columns whose top-left plane-0 column is at or
+// past plane-0 column x.
+int firstColumnFrom(const ChromaRule &rule, int x) {
+    return rule.ownX(x + (1 << rule.shiftW) - 1);
+}
+
+// Style 1: strips P columns wide; the even ones hold clip B's bottom sliding
 // down from the top edge, the odd ones its top sliding up from the bottom.
-void drawVerticalStrips(WeavePlane &plane, const WeaveExtent &e) {
-    const int pw = plane.width();
-    const int ph = plane.height();
+void drawVerticalStrips(WeavePlane &plane, const ChromaRule &rule, int width, int height, int Y) {
+    const int P = kWeavePitch;
+    const BytePlane &geo = plane.geo();
     std::vector<std::pair<int, int>> even, odd;
-    for (int x = 0; x <= pw - e.sw; x += 2 * e.sw)
-        even.emplace_back(x, x + e.sw);
-    for (int x = e.sw; x < pw - e.sw; x += 2 * e.sw)
-        odd.emplace_back(x, x + e.sw);
-    const int bps = plane.geo().bytesPerSample;
-    const std::vector<uint8_t> evenMask = rowMask(even, pw, bps);
-    const std::vector<uint8_t> oddMask = rowMask(odd, pw, bps);
+    for (int x = 0; x <= width - P; x += 2 * P)
+        even.emplace_back(x, x + P);
+    for (int x = P; x < width - P; x += 2 * P)
+        odd.emplace_back(x, x + P);
+    const std::vector<uint8_t> evenMask = layerOnPlane(even, 0, width, rule, geo).mask;
+    const std::vector<uint8_t> oddMask = layerOnPlane(odd, 0, width, rule, geo).mask;
     // Together the strips cover the row from column 0 up to here.
     const int stripsEnd = std::max(even.empty() ? 0 : even.back().second, odd.empty() ? 0 : odd.back().second);
-    for (int y = 0; y < ph; y++) {
-        const bool top = y < e.yh;
-        const bool bottom = y >= ph - e.yh;
-        const int topSource = ph - e.yh + y;
-        const int bottomSource = y - (ph - e.yh);
+    const int planeStripsEnd = std::min(firstColumnFrom(rule, stripsEnd), geo.width);
+    for (int y = 0; y < geo.height; y++) {
+        const int ly = rule.lumaY(y);
+        const bool top = ly < Y;
+        const bool bottom = ly >= height - Y;
+        const int topSource = rule.ownY(height - Y + ly);
+        const int bottomSource = rule.ownY(ly - (height - Y));
         if (top && bottom)
-            plane.blendStrips(y, topSource, bottomSource, evenMask, stripsEnd);
+            plane.blendStrips(y, topSource, bottomSource, evenMask, planeStripsEnd);
         else if (top)
             plane.blendRow(y, topSource, evenMask);
         else if (bottom)
@@ -164,72 +210,92 @@ void drawVerticalStrips(WeavePlane &plane, const WeaveExtent &e) {
     }
 }
 
-// Style 2: strips sh rows high; the even ones hold clip B's right side
+// Style 2: strips P rows high; the even ones hold clip B's right side
 // sliding in from the left edge, the odd ones its left side from the right.
-// A strip is drawn only where it ends above the last sh rows.
-void drawHorizontalStrips(WeavePlane &plane, const WeaveExtent &e) {
-    const int pw = plane.width();
-    const int ph = plane.height();
-    for (int y = 0; y < ph; y++) {
+// A strip is drawn only where it ends above the last P rows.
+void drawHorizontalStrips(WeavePlane &plane, const ChromaRule &rule, int width, int height, int X) {
+    const int P = kWeavePitch;
+    const BytePlane &geo = plane.geo();
+    const int shift = width - X;
+    for (int y = 0; y < geo.height; y++) {
+        const int ly = rule.lumaY(y);
         plane.startRow();
-        const int start = y - y % e.sh;
-        if (start < ph - e.sh) {
-            if ((start / e.sh) % 2 == 0)
-                plane.addPiece(0, e.xw, y, pw - e.xw);
+        const int start = ly - ly % P;
+        if (start < height - P) {
+            if ((start / P) % 2 == 0)
+                plane.addPiece(0, firstColumnFrom(rule, X), y, shift >> rule.shiftW);
             else
-                plane.addPiece(pw - e.xw, pw, y, -(pw - e.xw));
+                plane.addPiece(firstColumnFrom(rule, shift), geo.width, y, -shift >> rule.shiftW);
         }
         plane.finishRow(y);
     }
 }
 
-// Tiles of (sh - 1) x (sw - 1) samples leave a line of one sample between
-// neighbours. The tile row of `offset` rows into an area of `extent` rows,
-// for tile rows starting at first, first + 2 * pitch, ... below
-// extent - pitch: the row within the tile, or -1 outside every tile.
-int rowInTile(int offset, int first, int pitch, int extent) {
+// Tiles of (pitch - 1) x (pitch - 1) samples leave a line of one sample
+// between neighbours. The tile row of `offset` rows into an area, for tile
+// rows starting at first, first + 2 * pitch, ... below `limit`: the row
+// within the tile, or -1 outside every tile.
+int rowInTile(int offset, int first, int pitch, int limit) {
     if (offset < first)
         return -1;
     const int start = offset - (offset - first) % (2 * pitch);
-    if (start >= extent - pitch || offset - start >= pitch - 1)
+    if (start >= limit || offset - start >= pitch - 1)
         return -1;
     return offset - start;
 }
 
-// Where the tiles of one tile row lie in an area of xw columns: the
-// columns tx + j, j < sw - 1, for tx = first, first + 2 * sw, ... below
-// xw - sw.
-std::vector<uint8_t> tileMask(const WeaveExtent &e, int first, int bytesPerSample) {
+// The columns of one tile row: tx + j, j < pitch - 1, for tx = first,
+// first + 2 * pitch, ... below `limit`.
+std::vector<std::pair<int, int>> tileSpans(int first, int pitch, int limit) {
     std::vector<std::pair<int, int>> tiles;
-    for (int tx = first; tx < e.xw - e.sw; tx += 2 * e.sw)
-        tiles.emplace_back(tx, tx + e.sw - 1);
-    return rowMask(tiles, std::max(e.xw, 0), bytesPerSample);
+    for (int tx = first; tx < limit; tx += 2 * pitch)
+        tiles.emplace_back(tx, tx + pitch - 1);
+    return tiles;
 }
 
 // Style 3: checkerboard tiles grow out of the four corners: top-left and
 // top-right first, then bottom-right and bottom-left over them where the
-// areas meet. Clip B's picture comes from its right-hand xw columns.
-void drawJigsaw(WeavePlane &plane, const WeaveExtent &e) {
-    const int ph = plane.height();
-    const int right = plane.width() - e.xw;  // left edge of clip B's right-hand area
-    const int low = ph - e.yh;               // top edge of the bottom area
-    const int bps = plane.geo().bytesPerSample;
-    const std::vector<uint8_t> even = tileMask(e, 0, bps), odd = tileMask(e, e.sw, bps);
-    for (int y = 0; y < ph; y++) {
-        // Top corners: tile rows 0, 2sh, ... on the left, sh, 3sh, ... on the right.
-        if (rowInTile(y, 0, e.sh, e.yh) >= 0)
-            plane.maskedRow(y, 0, e.xw, low + y, right, even);
-        else if (rowInTile(y, e.sh, e.sh, e.yh) >= 0)
-            plane.maskedRow(y, right, e.xw, low + y, 0, odd);
+// areas meet; clip B's picture slides in under them. Every tile keeps its
+// place on the frame while its corner grows: the tiles of the right-hand
+// corners are counted from the right edge and those of the bottom corners
+// from the bottom edge, on whole pairs of tiles. Counted from the moving
+// inner edge of the area, as the area grows by steps that are no multiple of
+// two tiles, the tiles would move and the four checkerboards, where they
+// meet in the middle, would cover more of the frame on one frame than on the
+// next, and clip A would flicker back.
+void drawJigsaw(WeavePlane &plane, const ChromaRule &rule, int width, int height, int X, int Y) {
+    const int P = kWeavePitch;
+    const BytePlane &geo = plane.geo();
+    // Clip B's picture: its right-hand X columns and its bottom (top) Y rows.
+    const int shiftX = width - X;
+    const int shiftY = height - Y;
+    // The right and bottom corners' tiles lie in whole pairs from the edge.
+    const int pairsX = X & ~(2 * P - 1);
+    const int pairsY = Y & ~(2 * P - 1);
+    const int right = width - pairsX;
+    const int low = height - pairsY;
+    const PlaneLayer topLeft = layerOnPlane(tileSpans(0, P, X - P), 0, X, rule, geo);
+    const PlaneLayer topRight = layerOnPlane(tileSpans(P, P, pairsX - P), right, pairsX, rule, geo);
+    const PlaneLayer bottomRight = layerOnPlane(tileSpans(0, P, pairsX - P), right, pairsX, rule, geo);
+    const PlaneLayer bottomLeft = layerOnPlane(tileSpans(P, P, X - P), 0, X, rule, geo);
+    for (int y = 0; y < geo.height; y++) {
+        const int ly = rule.lumaY(y);
+        // Top corners: tile rows 0, 2P, ... on the left, P, 3P, ... on the right.
+        const int fromTop = rule.ownY(ly + shiftY);
+        if (rowInTile(ly, 0, P, Y - P) >= 0)
+            layerRow(plane, rule, y, topLeft, fromTop, shiftX);
+        else if (rowInTile(ly, P, P, Y - P) >= 0)
+            layerRow(plane, rule, y, topRight, fromTop, 0);
         else
-            plane.maskedRow(y, 0, 0, 0, 0, even);
-        // Bottom corners, drawn later: sh, 3sh, ... on the right, 0, 2sh, ... on the left.
-        if (y >= low) {
-            const int offset = y - low;
-            if (rowInTile(offset, e.sh, e.sh, e.yh) >= 0)
-                plane.maskedOver(y, right, e.xw, offset, 0, even);
-            else if (rowInTile(offset, 0, e.sh, e.yh) >= 0)
-                plane.maskedOver(y, 0, e.xw, offset, right, odd);
+            plane.maskedRow(y, 0, 0, 0, 0, topLeft.mask);
+        // Bottom corners, drawn later: P, 3P, ... on the right, 0, 2P, ... on the left.
+        if (ly >= low) {
+            const int offset = ly - low;
+            const int fromBottom = rule.ownY(ly - shiftY);
+            if (rowInTile(offset, P, P, pairsY - P) >= 0)
+                layerOver(plane, rule, y, bottomRight, fromBottom, 0);
+            else if (rowInTile(offset, 0, P, pairsY - P) >= 0)
+                layerOver(plane, rule, y, bottomLeft, fromBottom, shiftX);
         }
     }
 }
@@ -260,47 +326,51 @@ std::vector<std::pair<int, int>> singleThreads(int pitch, int limit) {
     return spans;
 }
 
+// Rows [first, end) of every span set, over `size` rows.
+std::vector<char> rowsOf(const std::vector<std::pair<int, int>> &spans, int size) {
+    std::vector<char> rows(size_t(std::max(size, 0)), 0);
+    for (const auto &[first, end] : spans)
+        for (int y = std::max(first, 0); y < end && y < size; y++)
+            rows[size_t(y)] = 1;
+    return rows;
+}
+
 // Style 4: horizontal threads in the upper half (clip B's right side coming
 // in from the left) and the lower half (its left side from the right), then
 // vertical threads over them: in the right half clip B's bottom comes down
 // from the top, in the left half its top comes up from the bottom.
-void drawThreads(WeavePlane &plane, const WeaveExtent &e, int X, int Y) {
+void drawThreads(WeavePlane &plane, const ChromaRule &rule, int width, int height, int X, int Y) {
+    const int P = kWeavePitch;
     const BytePlane &geo = plane.geo();
-    const int pw = plane.width();
-    const int ph = plane.height();
-    const int x16 = (X & ~15) >> geo.shiftW;
-    const int y16 = (Y & ~15) >> geo.shiftH;
-    const int hw = pw / 2;
-    const int hh = ph / 2;
-    // Horizontal threads: rows and columns.
-    std::vector<char> threadRow(size_t(ph), 0);
-    for (const auto &[first, end] : singleThreads(e.sh, hh - e.sh))
-        for (int y = first; y < end; y++)
-            threadRow[size_t(y)] = 1;
-    const auto hColumns = doubleThreads(e.sw, x16 - 2 * e.sw);
-    // Vertical threads: columns and rows, from the top of clip B's picture.
-    const auto vColumns = singleThreads(e.sw, hw - e.sw);
-    std::vector<char> vRow(size_t(ph), 0);
-    for (const auto &[first, end] : doubleThreads(e.sh, y16 - 2 * e.sh))
-        for (int y = first; y < end && y < ph; y++)
-            vRow[size_t(y)] = 1;
-
-    const int bps = geo.bytesPerSample;
-    const std::vector<uint8_t> hMask = rowMask(hColumns, std::max(x16, 0), bps);
-    const std::vector<uint8_t> vMask = rowMask(vColumns, hw, bps);
-    for (int y = 0; y < ph; y++) {
-        if (y < hh && threadRow[size_t(y)])
-            plane.maskedRow(y, 0, x16, y, pw - x16, hMask);
-        else if (y >= hh && threadRow[size_t(y - hh)])
-            plane.maskedRow(y, pw - x16, x16, y, -(pw - x16), hMask);
+    const int x16 = X & ~15;
+    const int y16 = Y & ~15;
+    const int hw = width / 2;
+    const int hh = height / 2;
+    // Horizontal threads: rows, and columns from either edge.
+    const std::vector<char> hRow = rowsOf(singleThreads(P, hh - P), height);
+    const auto hColumns = doubleThreads(P, x16 - 2 * P);
+    const PlaneLayer upper = layerOnPlane(hColumns, 0, x16, rule, geo);
+    const PlaneLayer lower = layerOnPlane(hColumns, width - x16, x16, rule, geo);
+    // Vertical threads: columns of either half, and rows from the top of
+    // clip B's picture.
+    const auto vColumns = singleThreads(P, hw - P);
+    const PlaneLayer left = layerOnPlane(vColumns, 0, hw, rule, geo);
+    const PlaneLayer rightHalf = layerOnPlane(vColumns, hw, hw, rule, geo);
+    const std::vector<char> vRow = rowsOf(doubleThreads(P, y16 - 2 * P), height);
+    for (int y = 0; y < geo.height; y++) {
+        const int ly = rule.lumaY(y);
+        if (ly < hh && hRow[size_t(ly)])
+            layerRow(plane, rule, y, upper, rule.ownY(ly), width - x16);
+        else if (ly >= hh && hRow[size_t(ly - hh)])
+            layerRow(plane, rule, y, lower, rule.ownY(ly), -(width - x16));
         else
-            plane.maskedRow(y, 0, 0, 0, 0, hMask);
+            plane.maskedRow(y, 0, 0, 0, 0, upper.mask);
         // Over them, the vertical threads of the left half and then of the right.
-        const int fromBottom = y - (ph - y16);
+        const int fromBottom = ly - (height - y16);
         if (fromBottom >= 0 && vRow[size_t(fromBottom)])
-            plane.maskedOver(y, 0, hw, fromBottom, 0, vMask);
-        if (vRow[size_t(y)])
-            plane.maskedOver(y, hw, hw, ph - y16 + y, 0, vMask);
+            layerOver(plane, rule, y, left, rule.ownY(fromBottom), 0);
+        if (vRow[size_t(ly)])
+            layerOver(plane, rule, y, rightHalf, rule.ownY(height - y16 + ly), 0);
     }
 }
 
@@ -340,20 +410,19 @@ struct Weave {
         NewFrame out = newOutputFrame(call, call.frameA);
         for (int p = 0; p < call.d.viA.format.numPlanes; p++) {
             WeavePlane plane(call, out, p);
-            const BytePlane &geo = plane.geo();
-            const WeaveExtent e{kWeavePitch >> geo.shiftW, kWeavePitch >> geo.shiftH, X >> geo.shiftW, Y >> geo.shiftH};
+            const ChromaRule rule = chromaRuleOf(&call.d.viA.format, p);
             switch (o.style) {
             case VerticalStrips:
-                drawVerticalStrips(plane, e);
+                drawVerticalStrips(plane, rule, width, height, Y);
                 break;
             case HorizontalStrips:
-                drawHorizontalStrips(plane, e);
+                drawHorizontalStrips(plane, rule, width, height, X);
                 break;
             case Jigsaw:
-                drawJigsaw(plane, e);
+                drawJigsaw(plane, rule, width, height, X, Y);
                 break;
             default:
-                drawThreads(plane, e, X, Y);
+                drawThreads(plane, rule, width, height, X, Y);
                 break;
             }
         }

@@ -11,10 +11,12 @@
 #include "transition/transition.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace morvane {
 
@@ -217,6 +219,24 @@ private:
     int lastRow_ = -1;
 };
 
+// Carries a piece drawn by resampling about a centre on beyond its last
+// offset, half - 1, to offset `last`, the same way: destination offset i
+// (steps of dstStep) takes source offset trunc(factor * i) (steps of
+// srcStep), as long as the source offset is at most srcLast. Resampling
+// about the centre leaves a piece's ends up to two samples short of where it
+// should end, and the pieces of the star meet at those ends: carried on to
+// the diagonal, they meet there without a gap.
+template <typename T>
+void extendLine(T *dstCentre, ptrdiff_t dstStep, const T *srcCentre, ptrdiff_t srcStep, int half, int last, int srcLast,
+                double factor) {
+    for (int i = std::max(half, 0); i <= last; i++) {
+        const ptrdiff_t p = ptrdiff_t(factor * i);
+        if (p > srcLast)
+            return;
+        dstCentre[i * dstStep] = srcCentre[p * srcStep];
+    }
+}
+
 // Rows of the star: row hs + i and its mirror h - 1 - hs - i hold two
 // pieces of the scaled picture, squeezed together, that widen toward the
 // middle row; pieces narrower than 2 samples are left out. Every piece lies
@@ -239,9 +259,15 @@ void drawStarRows(const PlaneView<T> &out, const PlaneView<const T> &scaled, con
             continue;
         const int n = int(X);
         const double f = q / X;
+        // The inner ends reach on to the diagonal, column ws + i * G / D,
+        // where the columns' pieces meet them.
+        const int reach = std::min(int(in.ws + double(i) * in.ws / D + X) - c2, w / 2 - 1 - c2);
+        const int sourceLast = w - 1 - in.ws - c1;  // inside the scaled picture's rectangle
         for (const int r : {in.hs + i, h - 1 - in.hs - i}) {
             resampleSingleRow(n, scaled.row(r) + c1, out.row(r) + c2, f);
             resampleSingleRow(n, scaled.row(r) + (w - 1 - c1), out.row(r) + (w - 1 - c2), f);
+            extendLine(out.row(r) + c2, 1, scaled.row(r) + c1, 1, n / 2, reach, sourceLast, f);
+            extendLine(out.row(r) + (w - 1 - c2), -1, scaled.row(r) + (w - 1 - c1), -1, n / 2, reach, sourceLast, f);
         }
     }
 }
@@ -259,6 +285,11 @@ void drawStarColumns(const PlaneView<T> &out, const PlaneView<const T> &scaled, 
     const int R = h / 2 - in.hs;
     const int B = h / 2 - 2 * in.hs;
     MirroredColumns<T> pieces(out, scaled, w - 1, h - 1);
+    struct ColumnEnd {
+        int x, r2, r1, half, reach, sourceLast;
+        double factor;
+    };
+    std::vector<ColumnEnd> ends;
     for (int x = in.ws; x < w / 2; x++) {
         const int j = x - in.ws;
         const double Y = double(B) * j / E;
@@ -271,16 +302,29 @@ void drawStarColumns(const PlaneView<T> &out, const PlaneView<const T> &scaled, 
         const double f = q / Y;
         if (pieces.fits(x, n, r2, r1, f)) {
             pieces.add(x, n, r2, r1, f);
-            continue;
+        } else {
+            const int step = int(out.stride);
+            const int from = int(scaled.stride);
+            for (const int column : {x, w - 1 - x}) {
+                resampleColumn(n, out.row(r2) + column, step, scaled.row(r1) + column, from, f);
+                resampleColumn(n, out.row(h - 1 - r2) + column, step, scaled.row(h - 1 - r1) + column, from, f);
+            }
         }
-        const int step = int(out.stride);
-        const int from = int(scaled.stride);
-        for (const int column : {x, w - 1 - x}) {
-            resampleColumn(n, out.row(r2) + column, step, scaled.row(r1) + column, from, f);
-            resampleColumn(n, out.row(h - 1 - r2) + column, step, scaled.row(h - 1 - r1) + column, from, f);
-        }
+        // The inner ends reach on to the diagonal, row hs + j * R / E, as
+        // the rows' pieces do.
+        const int reach = std::min(int(in.hs + double(j) * in.hs / E + Y) - r2, h / 2 - 1 - r2);
+        ends.push_back({x, r2, r1, n / 2, reach, h - 1 - in.hs - r1, f});
     }
     pieces.flush();
+    const ptrdiff_t step = out.stride;
+    const ptrdiff_t from = scaled.stride;
+    for (const ColumnEnd &e : ends)
+        for (const int column : {e.x, w - 1 - e.x}) {
+            extendLine(out.row(e.r2) + column, step, scaled.row(e.r1) + column, from, e.half, e.reach, e.sourceLast,
+                       e.factor);
+            extendLine(out.row(h - 1 - e.r2) + column, -step, scaled.row(h - 1 - e.r1) + column, -from, e.half, e.reach,
+                       e.sourceLast, e.factor);
+        }
 }
 
 // ---- flaps ------------------------------------------------------------------
@@ -294,7 +338,9 @@ void drawTopAndBottomFlaps(const PlaneView<T> &out, const PlaneView<const T> &dr
     const int step = int(out.stride);
     const int from = int(drawn.stride);
     MirroredColumns<T> pieces(out, drawn, w, h);
-    for (int x = 0; x < w / 2; x++) {
+    // Up to the middle column and its mirror (the same one at an even
+    // width), so that the flaps of either half meet there.
+    for (int x = 0; x <= w / 2; x++) {
         const int64_t a = int64_t(x) * (h / 2 - 2 * in.hs);
         const int n = int(a / (w / 2));
         const int d = int(a / w);
@@ -330,7 +376,7 @@ void drawFlaps(const PlaneView<T> &out, const PlaneView<const T> &drawn, const I
     drawTopAndBottomFlaps(out, drawn, in, vf);
     // Left and right flaps over the others where they meet: row y and its
     // mirror h - y, each with a piece at the left and one at the right.
-    for (int y = 1; y < h / 2; y++) {
+    for (int y = 1; y <= h / 2; y++) {
         const int64_t a = int64_t(y) * (w / 2 - 2 * in.ws);
         const int n = int(a / (h / 2));
         const int d = int(a / h);
@@ -359,6 +405,69 @@ template <typename T>
 void copyPlane(const PlaneView<T> &out, const PlaneView<const T> &from) {
     for (int r = 0; r < out.height; r++)
         std::memcpy(out.row(r), from.row(r), size_t(out.width) * sizeof(T));
+}
+
+// ---- colour planes of subsampled clips ----------------------------------
+
+// Where each plane-0 sample of the output comes from: plane 0 drawn once
+// more, over samples that hold their own positions instead of the pictures'
+// values. A position of the drawn picture is its index y * width + x, one of
+// the background the same index with kBackground added. The positions go
+// through the renderers as four-byte samples, bit for bit, as any other
+// samples only moved.
+struct PlaneMap {
+    std::vector<float> from;  // the positions' bits
+    int width;
+    int height;
+};
+
+constexpr uint32_t kBackground = 0x80000000u;
+
+PlaneView<float> viewOf(std::vector<float> &samples, int width, int height) {
+    return {samples.data(), width, width, height};
+}
+
+PlaneMap planeZeroMap(int w, int h, const Inset &in, bool crumple) {
+    const size_t count = size_t(w) * size_t(h);
+    PlaneMap map{std::vector<float>(count), w, h};
+    std::vector<float> picture(count);
+    for (size_t i = 0; i < count; i++) {
+        picture[i] = std::bit_cast<float>(uint32_t(i));
+        map.from[i] = std::bit_cast<float>(uint32_t(i) | kBackground);
+    }
+    // float is the four-byte type the line primitives come in.
+    const PlaneView<float> target = viewOf(map.from, w, h);
+    const PlaneView<const float> drawn{picture.data(), w, w, h};
+    if (!crumple) {
+        drawFlaps(target, drawn, in);
+        return map;
+    }
+    std::vector<float> scratch1(count), scratch2(count);
+    const PlaneView<float> s2 = viewOf(scratch2, w, h);
+    scaleIntoScratch(drawn, viewOf(scratch1, w, h), s2, in, w - 2 * in.ws, h - 2 * in.hs);
+    const PlaneView<const float> scaled{s2.data, s2.stride, w, h};
+    drawStarRows(target, scaled, in);
+    drawStarColumns(target, scaled, in);
+    return map;
+}
+
+// A colour plane drawn by the chroma rule: each sample takes what the
+// plane-0 sample at the top-left of its block shows, from the colour sample
+// whose block holds that plane-0 sample's source.
+template <typename T>
+void drawByMap(const PlaneView<T> &out, const PlaneView<const T> &back, const PlaneView<const T> &picture,
+               const PlaneMap &map, const ChromaRule &rule) {
+    for (int y = 0; y < out.height; y++) {
+        const float *from = map.from.data() + size_t(rule.lumaY(y)) * size_t(map.width);
+        T *row = out.row(y);
+        for (int x = 0; x < out.width; x++) {
+            const uint32_t f = std::bit_cast<uint32_t>(from[rule.lumaX(x)]);
+            const uint32_t i = f & ~kBackground;
+            const int sx = rule.ownX(int(i % uint32_t(map.width)));
+            const int sy = rule.ownY(int(i / uint32_t(map.width)));
+            row[x] = (f & kBackground ? back : picture).row(sy)[sx];
+        }
+    }
 }
 
 struct Crumple {
@@ -401,26 +510,35 @@ struct Crumple {
             scratch2.emplace(newOutputFrame(call, drawn));
         }
         // Samples are only moved, so half floats go as 16-bit words.
+        const bool subsampled = format->numPlanes > 1 && (chromaShiftW(format, 1) > 0 || chromaShiftH(format, 1) > 0);
         withSampleWidth(format->bytesPerSample, [&]<typename T>() {
             for (int p = 0; p < format->numPlanes; p++) {
-                const int sw = chromaShiftW(format, p);
-                const int sh = chromaShiftH(format, p);
-                const Inset in{insetW >> sw, insetH >> sh};
+                const ChromaRule rule = chromaRuleOf(format, p);
                 const PlaneView<T> target = writePlane<T>(&out, p);
                 const PlaneView<const T> back = readPlane<T>(background, p);
                 const PlaneView<const T> picture = readPlane<T>(drawn, p);
+                if (p > 0 && subsampled) {
+                    // Drawn where plane 0 is, below.
+                    continue;
+                }
+                const Inset in{insetW >> rule.shiftW, insetH >> rule.shiftH};
+                copyPlane(target, back);
                 if (!o.crumple) {
-                    copyPlane(target, back);
                     drawFlaps(target, picture, in);
                     continue;
                 }
                 const PlaneView<T> s2 = writePlane<T>(&*scratch2, p);
-                scaleIntoScratch(picture, writePlane<T>(&*scratch1, p), s2, in, (w0 - 2 * insetW) >> sw,
-                                 (h0 - 2 * insetH) >> sh);
+                scaleIntoScratch(picture, writePlane<T>(&*scratch1, p), s2, in, (w0 - 2 * insetW) >> rule.shiftW,
+                                 (h0 - 2 * insetH) >> rule.shiftH);
                 const PlaneView<const T> scaled{s2.data, s2.stride, s2.width, s2.height};
-                copyPlane(target, back);
                 drawStarRows(target, scaled, in);
                 drawStarColumns(target, scaled, in);
+            }
+            if (subsampled) {
+                const PlaneMap map = planeZeroMap(w0, h0, Inset{insetW, insetH}, o.crumple);
+                for (int p = 1; p < format->numPlanes; p++)
+                    drawByMap(writePlane<T>(&out, p), readPlane<T>(background, p), readPlane<T>(drawn, p), map,
+                              chromaRuleOf(format, p));
             }
         });
         return out;

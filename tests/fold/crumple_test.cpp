@@ -159,9 +159,17 @@ void drawStar(Plane &out, const Plane &drawn, int ws, int hs, int iw, int ih, Fa
             const int c2 = int(ws + double(i) * ws / D + X / 2) & ~1;
             if (X < 2)
                 continue;
+            // The inner ends carried on, the same way, to the diagonal
+            // (column ws + i * G / D, kept to the left half), as far as
+            // the source stays in the scaled picture's rectangle.
+            const int reach = std::min(int(ws + double(i) * ws / D + X) - c2, w / 2 - 1 - c2);
             for (int r : {hs + i, h - 1 - hs - i}) {
                 resampleLine(out, c2, r, s2, c1, r, int(X), q / X, false, false, faults);
                 resampleLine(out, w - 1 - c2, r, s2, w - 1 - c1, r, int(X), q / X, false, false, faults);
+                for (int e = int(X) / 2; e <= reach && int(q / X * e) <= w - 1 - ws - c1; e++) {
+                    out.at(c2 + e, r) = s2.at(c1 + int(q / X * e), r);
+                    out.at(w - 1 - c2 - e, r) = s2.at(w - 1 - c1 - int(q / X * e), r);
+                }
             }
         }
     }
@@ -179,6 +187,13 @@ void drawStar(Plane &out, const Plane &drawn, int ws, int hs, int iw, int ih, Fa
             resampleLine(out, w - 1 - x, r2, s2, w - 1 - x, r1, int(Y), q / Y, true, false, faults);
             resampleLine(out, x, h - 1 - r2, s2, x, h - 1 - r1, int(Y), q / Y, true, false, faults);
             resampleLine(out, w - 1 - x, h - 1 - r2, s2, w - 1 - x, h - 1 - r1, int(Y), q / Y, true, false, faults);
+            // On to the diagonal, row hs + j * R / E, kept to the upper half.
+            const int reach = std::min(int(hs + double(j) * hs / E + Y) - r2, h / 2 - 1 - r2);
+            for (int e = int(Y) / 2; e <= reach && int(q / Y * e) <= h - 1 - hs - r1; e++)
+                for (int c : {x, w - 1 - x}) {
+                    out.at(c, r2 + e) = s2.at(c, r1 + int(q / Y * e));
+                    out.at(c, h - 1 - r2 - e) = s2.at(c, h - 1 - r1 - int(q / Y * e));
+                }
         }
     }
 }
@@ -188,14 +203,15 @@ void drawFlaps(Plane &out, const Plane &drawn, int ws, int hs, Faults &faults) {
     const int h = out.height;
     const double vf = double(h) / (h - 4 * hs);
     const double hf = double(w) / (w - 4 * ws);
-    for (int x = 0; x < w / 2; x++) {
+    // Up to the middle column and row, where the flaps of either half meet.
+    for (int x = 0; x <= w / 2; x++) {
         const int a = x * (h / 2 - 2 * hs), n = a / (w / 2), d = a / w, sr = (x * h / w) / 2;
         resampleLine(out, x, d, drawn, x, sr, n, vf, true, true, faults);
         resampleLine(out, w - x, d, drawn, w - x, sr, n, vf, true, true, faults);
         resampleLine(out, x, h - d, drawn, x, h - sr, n, vf, true, true, faults);
         resampleLine(out, w - x, h - d, drawn, w - x, h - sr, n, vf, true, true, faults);
     }
-    for (int y = 0; y < h / 2; y++) {
+    for (int y = 0; y <= h / 2; y++) {
         const int a = y * (w / 2 - 2 * ws), n = a / (h / 2), d = a / h, sc = (y * w / h) / 2;
         resampleLine(out, d, y, drawn, sc, y, n, hf, false, true, faults);
         resampleLine(out, d, h - y, drawn, sc, h - y, n, hf, false, true, faults);
@@ -217,14 +233,38 @@ std::vector<Plane> expectedFrame(const VSAPI *api, const VSFrameRef *a, const VS
     const Insets in = insetsOf(width, height, n, k, o.emerge);
     std::vector<Plane> out = planesOf(api, o.emerge ? b : a);
     const std::vector<Plane> drawn = planesOf(api, o.emerge ? a : b);
-    for (int p = 0; p < f->numPlanes; p++) {
-        const int sw = p ? f->subSamplingW : 0;
-        const int sh = p ? f->subSamplingH : 0;
+    auto draw = [&](Plane &to, const Plane &from, int sw, int sh) {
         if (o.crumple)
-            drawStar(out[p], drawn[p], in.insetW >> sw, in.insetH >> sh, (width - 2 * in.insetW) >> sw,
+            drawStar(to, from, in.insetW >> sw, in.insetH >> sh, (width - 2 * in.insetW) >> sw,
                      (height - 2 * in.insetH) >> sh, faults);
         else
-            drawFlaps(out[p], drawn[p], in.insetW >> sw, in.insetH >> sh, faults);
+            drawFlaps(to, from, in.insetW >> sw, in.insetH >> sh, faults);
+    };
+    const int sw = f->subSamplingW, sh = f->subSamplingH;
+    const bool subsampled = f->numPlanes > 1 && (sw > 0 || sh > 0);
+    for (int p = 0; p < (subsampled ? 1 : f->numPlanes); p++)
+        draw(out[p], drawn[p], 0, 0);
+    if (subsampled) {
+        // Colour follows plane 0: plane 0 drawn over the positions of its
+        // samples (i for the drawn picture's sample i, -1 - i for the
+        // background's) says where the plane-0 sample at the top-left of
+        // each colour block comes from; the colour sample takes the colour
+        // sample whose block holds that position.
+        Plane from(width, height, 0), picture(width, height, 0);
+        for (int i = 0; i < width * height; i++) {
+            from.v[size_t(i)] = -1 - i;
+            picture.v[size_t(i)] = i;
+        }
+        draw(from, picture, 0, 0);
+        const std::vector<Plane> back = planesOf(api, o.emerge ? b : a);
+        for (int p = 1; p < f->numPlanes; p++)
+            for (int y = 0; y < out[p].height; y++)
+                for (int x = 0; x < out[p].width; x++) {
+                    const int i = int(from.at(x << sw, y << sh));
+                    const int at = i < 0 ? -1 - i : i;
+                    const Plane &source = i < 0 ? back[size_t(p)] : drawn[size_t(p)];
+                    out[p].at(x, y) = source.at((at % width) >> sw, (at / width) >> sh);
+                }
     }
     return out;
 }
@@ -433,6 +473,74 @@ TEST_F(Crumple, SmallAndOddPlanesInEveryOption) {
                     EXPECT_EQ(sourceOf(frames[i]), "A:" + std::to_string(k));
                 else
                     EXPECT_TRUE(drawnAsModelled(frames[i], n, k, o)) << "k " << k;
+            }
+        }
+    }
+}
+
+// Where the drawn pieces meet they meet without a gap: over every frame of a
+// 25-frame transition on flat clips (the drawn picture 200, the background
+// 40), no background sample lies in a crack of the drawn picture. A crack
+// sample of the star has the drawn picture within three samples toward the
+// frame's side edge and within three toward its top or bottom edge (between
+// the star's row pieces and column pieces, along the diagonals); one of the
+// flaps has the drawn picture on both sides, along its row or its column
+// (where the flaps of either half meet, at the middle column and row).
+TEST_F(Crumple, DrawnPiecesMeetWithoutAGap) {
+    auto flat = [&](int width, int height, uint8_t value, const char *name) {
+        standin::ClipSpec spec;
+        spec.format = preset(pfGray8);
+        spec.width = width;
+        spec.height = height;
+        spec.numFrames = 25;
+        spec.name = name;
+        spec.fill = [value](int, VSFrameRef *frame, const VSAPI *vs) {
+            for (int y = 0; y < vs->getFrameHeight(frame, 0); y++)
+                std::memset(vs->getWritePtr(frame, 0) + ptrdiff_t(y) * vs->getStride(frame, 0), value,
+                            size_t(vs->getFrameWidth(frame, 0)));
+        };
+        return makeClip(spec);
+    };
+    for (const auto &[width, height] : {std::pair{1280, 720}, std::pair{173, 97}}) {
+        for (bool star : {true, false}) {
+            for (bool emerge : {true, false}) {
+                Node clipA = flat(width, height, emerge ? 200 : 40, "A");
+                Node clipB = flat(width, height, emerge ? 40 : 200, "B");
+                FilterResult r = callFilter(
+                    "Crumple", {{"clip", clipA}, {"clipb", clipB}, {"crumple", int(star)}, {"emerge", int(emerge)}});
+                ASSERT_TRUE(r.ok()) << r.error;
+                int cracks = 0;
+                std::string first;
+                for (int k = 0; k < 25; k++) {
+                    Frame out = getFrame(r.clip, k);
+                    auto drawnAt = [&](int x, int y) {
+                        return x >= 0 && y >= 0 && x < width && y < height && sampleAt(out, 0, x, y) == 200;
+                    };
+                    for (int y = 1; y < height - 1; y++)
+                        for (int x = 1; x < width - 1; x++) {
+                            if (drawnAt(x, y))
+                                continue;
+                            bool crack = false;
+                            if (star) {
+                                const int towardSide = x < width / 2 ? -1 : 1;
+                                const int towardEnd = y < height / 2 ? -1 : 1;
+                                bool side = false, end = false;
+                                for (int d = 1; d <= 3; d++) {
+                                    side = side || drawnAt(x + d * towardSide, y);
+                                    end = end || drawnAt(x, y + d * towardEnd);
+                                }
+                                crack = side && end;
+                            } else {
+                                crack = (drawnAt(x - 1, y) && drawnAt(x + 1, y)) ||
+                                        (drawnAt(x, y - 1) && drawnAt(x, y + 1));
+                            }
+                            if (crack && cracks++ == 0)
+                                first = "k " + std::to_string(k) + " (" + std::to_string(x) + ", " +
+                                        std::to_string(y) + ")";
+                        }
+                }
+                EXPECT_EQ(cracks, 0) << width << "x" << height << (star ? " star" : " flaps") << " emerge "
+                                     << emerge << ": first at " << first;
             }
         }
     }

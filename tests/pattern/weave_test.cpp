@@ -104,6 +104,25 @@ TEST_F(WeaveTest, StripsOfEveryPlane) {
     });
 }
 
+// Threads of a 192 x 144 clip over 8 frames at k = 7, in plane 0.
+std::vector<Layer> threadsOf192x144AtK7() {
+    // Threads at k = 7: X = 170, Y = 128, so x16 = 160 and y16 = 128.
+    // Horizontal threads on rows 8 to 22 and 32 to 46 (below 72 - 16) and
+    // the same 72 rows lower, over columns 0 to 46, 48 to 94, 96 to 142
+    // (starts 0, 48, 96 and 16, 64, 112 below 160 - 32, 31 wide); in the
+    // lower half 32 columns further right. Vertical threads on columns 8,
+    // 32, 56 (below 96 - 16), 15 wide, over rows 0 to 46 and 48 to 94
+    // (starts 0, 48 and 16, 64 below 128 - 32): in the right half (96
+    // columns further right) clip B's rows from 16 on, in the left half 16
+    // rows lower and clip B's rows from 0. They cover the horizontal ones.
+    return {
+        {{{8, 23}, {32, 47}}, {{0, 47}, {48, 95}, {96, 143}}, 0, 32},
+        {{{80, 95}, {104, 119}}, {{32, 79}, {80, 127}, {128, 175}}, 0, -32},
+        {{{0, 47}, {48, 95}}, {{104, 119}, {128, 143}, {152, 167}}, 16, 0},
+        {{{16, 63}, {64, 111}}, {{8, 23}, {32, 47}, {56, 71}}, -16, 0},
+    };
+}
+
 TEST_F(WeaveTest, JigsawAndThreadsLayLaterPiecesOverEarlierOnes) {
     // 192 x 144, 8 frames. Tiles are 15 x 15 every 16 samples.
     // Jigsaw at k = 5: X = 128, Y = 96, so clip B's areas start 64 columns
@@ -117,25 +136,11 @@ TEST_F(WeaveTest, JigsawAndThreadsLayLaterPiecesOverEarlierOnes) {
         {{{64, 79}, {96, 111}}, {{64, 79}, {96, 111}, {128, 143}, {160, 175}}, -48, 0},
         {{{48, 63}, {80, 95}, {112, 127}}, {{16, 31}, {48, 63}, {80, 95}}, -48, 64},
     };
-    // Threads at k = 7: X = 170, Y = 128, so x16 = 160 and y16 = 128.
-    // Horizontal threads on rows 8 to 22 and 32 to 46 (below 72 - 16) and
-    // the same 72 rows lower, over columns 0 to 46, 48 to 94, 96 to 142
-    // (starts 0, 48, 96 and 16, 64, 112 below 160 - 32, 31 wide); in the
-    // lower half 32 columns further right. Vertical threads on columns 8,
-    // 32, 56 (below 96 - 16), 15 wide, over rows 0 to 46 and 48 to 94
-    // (starts 0, 48 and 16, 64 below 128 - 32): in the right half (96
-    // columns further right) clip B's rows from 16 on, in the left half 16
-    // rows lower and clip B's rows from 0. They cover the horizontal ones.
-    const std::vector<Layer> threads{
-        {{{8, 23}, {32, 47}}, {{0, 47}, {48, 95}, {96, 143}}, 0, 32},
-        {{{80, 95}, {104, 119}}, {{32, 79}, {80, 127}, {128, 175}}, 0, -32},
-        {{{0, 47}, {48, 95}}, {{104, 119}, {128, 143}, {152, 167}}, 16, 0},
-        {{{16, 63}, {64, 111}}, {{8, 23}, {32, 47}, {56, 71}}, -16, 0},
-    };
     struct Case {
         int style, k;
         const std::vector<Layer> &layers;
     };
+    const std::vector<Layer> threads = threadsOf192x144AtK7();
     const Case cases[] = {{3, 5, jigsaw}, {4, 7, threads}};
     forEachFormat({preset(pfYUV444P8), preset(pfRGB48), preset(pfGrayS)}, [&](const VSFormat *format) {
         for (const Case &c : cases) {
@@ -153,20 +158,21 @@ TEST_F(WeaveTest, JigsawAndThreadsLayLaterPiecesOverEarlierOnes) {
 }
 
 TEST_F(WeaveTest, ThreadsOfSubsampledPlanes) {
-    // The same threads in 4:2:0 chroma (96 x 72): strips of 8, x16 = 80,
-    // y16 = 64, half sizes 48 and 36. Horizontal threads on rows 4 to 10
-    // and 16 to 22 (4, 16, below 36 - 8), over columns 0 to 22, 24 to 46,
-    // 48 to 70 (starts 0, 24, 48 and 8, 32, 56 below 80 - 16), 16 columns
-    // further right in the lower half; vertical threads on columns 4, 16,
-    // 28 (below 48 - 8), 7 wide, over rows 0 to 22 and 24 to 46 (below
-    // 64 - 16), the right half 48 columns further right reading clip B's
-    // rows from 8, the left half 8 rows lower.
+    // The same threads in 4:2:0 chroma (96 x 72): each chroma sample shows
+    // what the luma sample at the top-left of its block shows, from the
+    // chroma sample of clip B whose block holds that luma sample's source.
+    // So the horizontal threads cover chroma rows 4 to 11 and 16 to 23 (luma
+    // rows 8 to 22 and 32 to 46 hold their top-left samples) over columns 0
+    // to 71, and the vertical threads columns 4 to 11, 16 to 23, 28 to 35
+    // of the left half and 52 to 59, 64 to 71, 76 to 83 of the right, over
+    // rows 8 to 55 and 0 to 47, reading clip B 8 rows higher and lower.
     const std::vector<Layer> chroma{
-        {{{4, 11}, {16, 23}}, {{0, 23}, {24, 47}, {48, 71}}, 0, 16},
-        {{{40, 47}, {52, 59}}, {{16, 39}, {40, 63}, {64, 87}}, 0, -16},
-        {{{0, 23}, {24, 47}}, {{52, 59}, {64, 71}, {76, 83}}, 8, 0},
-        {{{8, 31}, {32, 55}}, {{4, 11}, {16, 23}, {28, 35}}, -8, 0},
+        {{{4, 12}, {16, 24}}, {{0, 24}, {24, 48}, {48, 72}}, 0, 16},
+        {{{40, 48}, {52, 60}}, {{16, 40}, {40, 64}, {64, 88}}, 0, -16},
+        {{{0, 24}, {24, 48}}, {{52, 60}, {64, 72}, {76, 84}}, 8, 0},
+        {{{8, 32}, {32, 56}}, {{4, 12}, {16, 24}, {28, 36}}, -8, 0},
     };
+    const std::vector<Layer> luma = threadsOf192x144AtK7();
     Node a, b;
     FilterResult r = weave(preset(pfYUV420P16), 192, 144, 8, 4, kAbsent, a, b);
     ASSERT_TRUE(r.ok()) << r.error;
@@ -177,6 +183,11 @@ TEST_F(WeaveTest, ThreadsOfSubsampledPlanes) {
         for (int y = 0; y < 72; y++)
             for (int x = 0; x < 96; x++) {
                 const Source s = fromLayers(chroma, x, y);
+                const Source top = fromLayers(luma, 2 * x, 2 * y);
+                ASSERT_EQ(s.fromB, top.fromB) << "(" << x << ", " << y << ")";
+                if (s.fromB) {
+                    ASSERT_EQ(s.x, top.x / 2) << "(" << x << ", " << y << ")";
+                }
                 const double expected = s.fromB ? sampleAt(fromB, p, s.x, s.y) : sampleAt(fromA, p, x, y);
                 ASSERT_EQ(sampleAt(out, p, x, y), expected) << "plane " << p << " (" << x << ", " << y << ")";
             }
@@ -259,6 +270,18 @@ TEST_F(WeaveTest, OptionsAreCheckedInOrder) {
 // the style in order, sample by sample, later ones over earlier ones.
 std::vector<Source> plainWeave(int style, int w, int h, int n, int k, int pw, int ph, int sW, int sH) {
     std::vector<Source> plane;
+    if (sW > 0 || sH > 0) {
+        // Every style is drawn on plane 0; a sample of a subsampled plane
+        // shows what the plane-0 sample at the top-left of its block shows,
+        // from the sample of clip B whose block holds its source.
+        const std::vector<Source> first = plainWeave(style, w, h, n, k, w, h, 0, 0);
+        for (int y = 0; y < ph; y++)
+            for (int x = 0; x < pw; x++) {
+                const Source s = first[size_t(y << sH) * size_t(w) + size_t(x << sW)];
+                plane.push_back(s.fromB ? Source{true, s.x >> sW, s.y >> sH} : Source{false, x, y});
+            }
+        return plane;
+    }
     for (int y = 0; y < ph; y++)
         for (int x = 0; x < pw; x++)
             plane.push_back({false, x, y});
@@ -295,19 +318,29 @@ std::vector<Source> plainWeave(int style, int w, int h, int n, int k, int pw, in
                 for (int c = 0; c < xw; c++)
                     put(r, pw - xw + c, r, c);
     } else if (style == 3) {
-        // Tiles from the rows ty0, ty0 + 2sh, ... and columns tx0, tx0 + 2sw, ...
-        auto tiles = [&](int ty0, int tx0, auto piece) {
-            for (int ty = ty0; ty < yh - sh; ty += 2 * sh)
-                for (int tx = tx0; tx < xw - sw; tx += 2 * sw)
+        // Tiles from the rows ty0, ty0 + 2sh, ... below limitY and columns
+        // tx0, tx0 + 2sw, ... below limitX.
+        auto tiles = [&](int ty0, int limitY, int tx0, int limitX, auto piece) {
+            for (int ty = ty0; ty < limitY; ty += 2 * sh)
+                for (int tx = tx0; tx < limitX; tx += 2 * sw)
                     for (int i = 0; i < sh - 1; i++)
                         for (int j = 0; j < sw - 1; j++)
                             piece(ty + i, tx + j);
         };
+        // Clip B's picture comes from its right-hand xw columns and its
+        // bottom (top) yh rows; the right and bottom corners' tiles keep
+        // their places on the frame, in whole pairs from its right and
+        // bottom edges.
         const int low = ph - yh, right = pw - xw;
-        tiles(0, 0, [&](int r, int c) { put(r, c, low + r, right + c); });
-        tiles(sh, sw, [&](int r, int c) { put(r, right + c, low + r, right + c); });
-        tiles(sh, 0, [&](int r, int c) { put(low + r, right + c, r, right + c); });
-        tiles(0, sw, [&](int r, int c) { put(low + r, c, r, right + c); });
+        const int pairsX = xw & ~(2 * sw - 1), pairsY = yh & ~(2 * sh - 1);
+        const int pairsRight = pw - pairsX, pairsLow = ph - pairsY;
+        tiles(0, yh - sh, 0, xw - sw, [&](int r, int c) { put(r, c, low + r, right + c); });
+        tiles(sh, yh - sh, sw, pairsX - sw,
+              [&](int r, int c) { put(r, pairsRight + c, low + r, pairsRight + c); });
+        tiles(sh, pairsY - sh, 0, pairsX - sw,
+              [&](int r, int c) { put(pairsLow + r, pairsRight + c, pairsLow + r - low, pairsRight + c); });
+        tiles(0, pairsY - sh, sw, xw - sw,
+              [&](int r, int c) { put(pairsLow + r, c, pairsLow + r - low, right + c); });
     } else {
         const int x16 = (X & ~15) >> sW, y16 = (Y & ~15) >> sH, hw = pw / 2, hh = ph / 2;
         std::vector<int> rows, cols;
