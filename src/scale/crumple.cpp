@@ -11,7 +11,6 @@
 #include "transition/transition.h"
 
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -407,69 +406,6 @@ void copyPlane(const PlaneView<T> &out, const PlaneView<const T> &from) {
         std::memcpy(out.row(r), from.row(r), size_t(out.width) * sizeof(T));
 }
 
-// ---- colour planes of subsampled clips ----------------------------------
-
-// Where each plane-0 sample of the output comes from: plane 0 drawn once
-// more, over samples that hold their own positions instead of the pictures'
-// values. A position of the drawn picture is its index y * width + x, one of
-// the background the same index with kBackground added. The positions go
-// through the renderers as four-byte samples, bit for bit, as any other
-// samples only moved.
-struct PlaneMap {
-    std::vector<float> from;  // the positions' bits
-    int width;
-    int height;
-};
-
-constexpr uint32_t kBackground = 0x80000000u;
-
-PlaneView<float> viewOf(std::vector<float> &samples, int width, int height) {
-    return {samples.data(), width, width, height};
-}
-
-PlaneMap planeZeroMap(int w, int h, const Inset &in, bool crumple) {
-    const size_t count = size_t(w) * size_t(h);
-    PlaneMap map{std::vector<float>(count), w, h};
-    std::vector<float> picture(count);
-    for (size_t i = 0; i < count; i++) {
-        picture[i] = std::bit_cast<float>(uint32_t(i));
-        map.from[i] = std::bit_cast<float>(uint32_t(i) | kBackground);
-    }
-    // float is the four-byte type the line primitives come in.
-    const PlaneView<float> target = viewOf(map.from, w, h);
-    const PlaneView<const float> drawn{picture.data(), w, w, h};
-    if (!crumple) {
-        drawFlaps(target, drawn, in);
-        return map;
-    }
-    std::vector<float> scratch1(count), scratch2(count);
-    const PlaneView<float> s2 = viewOf(scratch2, w, h);
-    scaleIntoScratch(drawn, viewOf(scratch1, w, h), s2, in, w - 2 * in.ws, h - 2 * in.hs);
-    const PlaneView<const float> scaled{s2.data, s2.stride, w, h};
-    drawStarRows(target, scaled, in);
-    drawStarColumns(target, scaled, in);
-    return map;
-}
-
-// A colour plane drawn by the chroma rule: each sample takes what the
-// plane-0 sample at the top-left of its block shows, from the colour sample
-// whose block holds that plane-0 sample's source.
-template <typename T>
-void drawByMap(const PlaneView<T> &out, const PlaneView<const T> &back, const PlaneView<const T> &picture,
-               const PlaneMap &map, const ChromaRule &rule) {
-    for (int y = 0; y < out.height; y++) {
-        const float *from = map.from.data() + size_t(rule.lumaY(y)) * size_t(map.width);
-        T *row = out.row(y);
-        for (int x = 0; x < out.width; x++) {
-            const uint32_t f = std::bit_cast<uint32_t>(from[rule.lumaX(x)]);
-            const uint32_t i = f & ~kBackground;
-            const int sx = rule.ownX(int(i % uint32_t(map.width)));
-            const int sy = rule.ownY(int(i / uint32_t(map.width)));
-            row[x] = (f & kBackground ? back : picture).row(sy)[sx];
-        }
-    }
-}
-
 struct Crumple {
     static constexpr const char *name = "Crumple";
     struct Options {
@@ -510,17 +446,12 @@ struct Crumple {
             scratch2.emplace(newOutputFrame(call, drawn));
         }
         // Samples are only moved, so half floats go as 16-bit words.
-        const bool subsampled = format->numPlanes > 1 && (chromaShiftW(format, 1) > 0 || chromaShiftH(format, 1) > 0);
         withSampleWidth(format->bytesPerSample, [&]<typename T>() {
             for (int p = 0; p < format->numPlanes; p++) {
                 const ChromaRule rule = chromaRuleOf(format, p);
                 const PlaneView<T> target = writePlane<T>(&out, p);
                 const PlaneView<const T> back = readPlane<T>(background, p);
                 const PlaneView<const T> picture = readPlane<T>(drawn, p);
-                if (p > 0 && subsampled) {
-                    // Drawn where plane 0 is, below.
-                    continue;
-                }
                 const Inset in{insetW >> rule.shiftW, insetH >> rule.shiftH};
                 copyPlane(target, back);
                 if (!o.crumple) {
@@ -533,12 +464,6 @@ struct Crumple {
                 const PlaneView<const T> scaled{s2.data, s2.stride, s2.width, s2.height};
                 drawStarRows(target, scaled, in);
                 drawStarColumns(target, scaled, in);
-            }
-            if (subsampled) {
-                const PlaneMap map = planeZeroMap(w0, h0, Inset{insetW, insetH}, o.crumple);
-                for (int p = 1; p < format->numPlanes; p++)
-                    drawByMap(writePlane<T>(&out, p), readPlane<T>(background, p), readPlane<T>(drawn, p), map,
-                              chromaRuleOf(format, p));
             }
         });
         return out;

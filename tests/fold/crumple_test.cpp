@@ -240,32 +240,8 @@ std::vector<Plane> expectedFrame(const VSAPI *api, const VSFrameRef *a, const VS
         else
             drawFlaps(to, from, in.insetW >> sw, in.insetH >> sh, faults);
     };
-    const int sw = f->subSamplingW, sh = f->subSamplingH;
-    const bool subsampled = f->numPlanes > 1 && (sw > 0 || sh > 0);
-    for (int p = 0; p < (subsampled ? 1 : f->numPlanes); p++)
-        draw(out[p], drawn[p], 0, 0);
-    if (subsampled) {
-        // Colour follows plane 0: plane 0 drawn over the positions of its
-        // samples (i for the drawn picture's sample i, -1 - i for the
-        // background's) says where the plane-0 sample at the top-left of
-        // each colour block comes from; the colour sample takes the colour
-        // sample whose block holds that position.
-        Plane from(width, height, 0), picture(width, height, 0);
-        for (int i = 0; i < width * height; i++) {
-            from.v[size_t(i)] = -1 - i;
-            picture.v[size_t(i)] = i;
-        }
-        draw(from, picture, 0, 0);
-        const std::vector<Plane> back = planesOf(api, o.emerge ? b : a);
-        for (int p = 1; p < f->numPlanes; p++)
-            for (int y = 0; y < out[p].height; y++)
-                for (int x = 0; x < out[p].width; x++) {
-                    const int i = int(from.at(x << sw, y << sh));
-                    const int at = i < 0 ? -1 - i : i;
-                    const Plane &source = i < 0 ? back[size_t(p)] : drawn[size_t(p)];
-                    out[p].at(x, y) = source.at((at % width) >> sw, (at / width) >> sh);
-                }
-    }
+    for (int p = 0; p < f->numPlanes; p++)
+        draw(out[p], drawn[p], p ? f->subSamplingW : 0, p ? f->subSamplingH : 0);
     return out;
 }
 
