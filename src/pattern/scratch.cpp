@@ -72,39 +72,43 @@ struct ScratchGeometry {
     int width, height;  // first plane
     int planes;
     int shiftW, shiftH;  // of the second and third planes
-    int maskW, maskH;
 };
 
-// Writes the first frame of each scratched sample while init walks through
-// the transition's scratches, in whatever order suits the cache.
+// Writes the first frame of each scratched first-plane sample while init
+// walks through the transition's scratches, in whatever order suits the
+// cache.
 template <typename K>
 class CoverageWriter {
 public:
-    CoverageWriter(Coverage &c, const ScratchGeometry &g) : c_(c), g_(g) {
-        for (int p = 0; p < c.planes; p++)
-            entries_[p] = reinterpret_cast<K *>(c.firstFrame[p].data());
-    }
+    explicit CoverageWriter(Coverage &c) : c_(c), entries_(reinterpret_cast<K *>(c.firstFrame[0].data())) {}
 
     // The first-plane sample (x, y).
-    void luma(int x, int y, uint32_t k) const { mark(0, x, y, k); }
-    // The second- and third-plane samples under first-plane position (x, y).
-    void chroma(int x, int y, uint32_t k) const {
-        for (int p = 1; p < c_.planes; p++)
-            mark(p, x >> g_.shiftW, y >> g_.shiftH, k);
-    }
-
-private:
-    void mark(int p, int x, int y, uint32_t k) const {
-        if (x < 0 || y < 0 || x >= c_.width[p] || y >= c_.height[p])
+    void luma(int x, int y, uint32_t k) const {
+        if (x < 0 || y < 0 || x >= c_.width[0] || y >= c_.height[0])
             return;
-        K &entry = entries_[p][size_t(y) * size_t(c_.width[p]) + size_t(x)];
+        K &entry = entries_[size_t(y) * size_t(c_.width[0]) + size_t(x)];
         entry = std::min(entry, K(k));
     }
 
+private:
     Coverage &c_;
-    const ScratchGeometry &g_;
-    K *entries_[3] = {nullptr, nullptr, nullptr};
+    K *entries_;
 };
+
+// The second and third planes take the first frame of the first-plane
+// sample at the top-left of each of their blocks (ChromaRule): a sample
+// shows clip B from the frame its block's top-left sample does.
+template <typename K>
+void copyCoverageToColourPlanes(Coverage &c, const ChromaRule &rule) {
+    const K *luma = reinterpret_cast<const K *>(c.firstFrame[0].data());
+    for (int p = 1; p < c.planes; p++) {
+        K *entries = reinterpret_cast<K *>(c.firstFrame[p].data());
+        for (int y = 0; y < c.height[p]; y++)
+            for (int x = 0; x < c.width[p]; x++)
+                entries[size_t(y) * size_t(c.width[p]) + size_t(x)] =
+                    luma[size_t(rule.lumaY(y)) * size_t(c.width[0]) + size_t(rule.lumaX(x))];
+    }
+}
 
 struct Scratch {
     static constexpr const char *name = "Scratch";
@@ -189,8 +193,6 @@ struct Scratch {
         // chroma positions lie inside the planes.
         g.shiftW = chromaShiftW(f, 1);
         g.shiftH = chromaShiftH(f, 1);
-        g.maskW = (1 << g.shiftW) - 1;
-        g.maskH = (1 << g.shiftH) - 1;
         return g;
     }
 
@@ -207,7 +209,8 @@ struct Scratch {
             c.firstFrame[p].assign(size_t(c.width[p]) * size_t(c.height[p]) * size_t(c.entryBytes), 0xFF);
         }
         withSampleWidth<uint32_t>(c.entryBytes, [&]<typename K>() {
-            walkScratches(d, o, g, CoverageWriter<K>(c, g));
+            walkScratches(d, o, g, CoverageWriter<K>(c));
+            copyCoverageToColourPlanes<K>(c, {g.shiftW, g.shiftH});
             summariseRows<K>(c);
         });
     }
@@ -266,10 +269,6 @@ struct Scratch {
                     const int off = int(int64_t(o.scratchX[size_t(i)]) * j / (len + 1));
                     out.luma(h + off, row, kk);
                     out.luma(h - off, row, kk);
-                    if ((row & g.maskH) == 0 && (off & g.maskW) == 0) {
-                        out.chroma(h - off, row, kk);
-                        out.chroma(h + off, row, kk);
-                    }
                 }
             }
             break;
@@ -290,10 +289,6 @@ struct Scratch {
                     const int row = int(v);
                     out.luma(h - j, row, kk);
                     out.luma(h + j, row, kk);
-                    if ((row & g.maskH) == 0 && (j & g.maskW) == 0) {
-                        out.chroma(h - j, row, kk);
-                        out.chroma(h + j, row, kk);
-                    }
                 }
             }
             break;
@@ -306,8 +301,6 @@ struct Scratch {
                 for (int64_t i = 0; i < total; i++) {
                     const int x = o.scratchX[size_t(i)];
                     out.luma(x, y, frameOfLine[size_t(i)]);
-                    if ((y & g.maskH) == 0 && (x & g.maskW) == 0)
-                        out.chroma(x, y, frameOfLine[size_t(i)]);
                 }
             break;
         }
@@ -317,8 +310,6 @@ struct Scratch {
                 const int y = o.scratchY[size_t(i)];
                 for (int x = 0; x < W; x++) {
                     out.luma(x, y, kk);
-                    if ((y & g.maskH) == 0 && (x & g.maskW) == 0)
-                        out.chroma(x, y, kk);
                 }
             }
             break;
@@ -353,7 +344,7 @@ struct Scratch {
             for (int64_t r = 0; r < hm; r++)
                 for (int64_t i = r; i < total; i += hm) {
                     const int64_t q = i / hm;
-                    drawGridScratch(o, g, int((i + q + 1 + q / period) % wm), int(r), frameOf(i), out);
+                    drawGridScratch(o, int((i + q + 1 + q / period) % wm), int(r), frameOf(i), out);
                 }
             return;
         }
@@ -364,13 +355,12 @@ struct Scratch {
                 // r with q * wm + r + q + 1 + q / period = yi (mod hm)
                 const int64_t r0 = ((yi - (q * (wm + 1) + 1 + q / period)) % hm + hm) % hm;
                 for (int64_t r = r0; r < wm && q * wm + r < total; r += hm)
-                    drawGridScratch(o, g, int(r), int(yi), frameOf(q * wm + r), out);
+                    drawGridScratch(o, int(r), int(yi), frameOf(q * wm + r), out);
             }
     }
 
     template <typename Writer>
-    static void drawGridScratch(const Options &o, const ScratchGeometry &g, int xi, int yi, uint32_t k,
-                                const Writer &out) {
+    static void drawGridScratch(const Options &o, int xi, int yi, uint32_t k, const Writer &out) {
         const int x = o.scratchX[size_t(xi)];
         const int y = o.scratchY[size_t(yi)];
         switch (o.style) {
@@ -380,21 +370,16 @@ struct Scratch {
             for (int r = 0; r < h; r++)
                 for (int s = 0; s < w; s++) {
                     out.luma(x + s, y + r, k);
-                    if ((r & g.maskH) == 0 && (s & g.maskW) == 0)
-                        out.chroma(x + s, y + r, k);
                 }
             break;
         }
         case Dust:
             out.luma(x, y, k);
-            out.chroma(x, y, k);
             break;
         default:
             // A streak of 6 samples down and to the right.
             for (int j = 0; j < 6; j++) {
                 out.luma(x + j, y + j, k);
-                if ((j & g.maskH) == 0 && (j & g.maskW) == 0)
-                    out.chroma(x + j, y + j, k);
             }
             break;
         }

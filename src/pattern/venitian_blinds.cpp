@@ -22,6 +22,8 @@ namespace {
 enum BlindsStyle { Vertical = 1, Horizontal, Diamond, Checkers };
 
 // The frame-wide values of one transition frame, in first-plane samples.
+// Every plane draws the slats where plane 0 has them: a colour sample shows
+// the clip its block's top-left plane-0 sample shows (ChromaRule).
 struct SlatLayout {
     int pitch;   // s
     int drawn1;  // d1: width of a slat, or of a diamond
@@ -36,7 +38,8 @@ struct SlatLayout {
 class SlatPlane {
 public:
     SlatPlane(const RenderCall &call, NewFrame &out, const SourceFrame *base, const SourceFrame *painted, int p)
-        : geo_(bytePlane(&out, &call.d.viA.format, p)) {
+        : geo_(bytePlane(&out, &call.d.viA.format, p)), rule_(chromaRuleOf(&call.d.viA.format, p)),
+          lumaWidth_(out.width(0)), lumaHeight_(out.height(0)) {
         dst_ = out.writePtr(p);
         dstStride_ = out.stride(p);
         base_ = base->readPtr(p);
@@ -46,6 +49,9 @@ public:
     }
 
     const BytePlane &geo() const { return geo_; }
+    const ChromaRule &rule() const { return rule_; }
+    int lumaWidth() const { return lumaWidth_; }
+    int lumaHeight() const { return lumaHeight_; }
 
     // Writes row y with the painted clip where the mask of rowMask() is set.
     void writeRowMasked(int y, const std::vector<uint8_t> &mask) const {
@@ -61,6 +67,8 @@ public:
 
 private:
     BytePlane geo_;
+    ChromaRule rule_;
+    int lumaWidth_, lumaHeight_;
     uint8_t *dst_;
     ptrdiff_t dstStride_;
     const uint8_t *base_;
@@ -71,30 +79,38 @@ private:
 
 using Spans = std::vector<std::pair<int, int>>;
 
-// Style 1: slats of d1 >> sW columns every (s + offX) >> sW columns, down
-// the whole plane.
+// The columns of the plane that plane-0 columns [first, first + count) take.
+std::pair<int, int> columnSpan(const SlatPlane &plane, int first, int count) {
+    return {plane.rule().ownXFrom(first), plane.rule().ownXFrom(first + count)};
+}
+
+// Marks the rows of the plane that plane-0 rows [first, first + count) take.
+void markRows(const SlatPlane &plane, int first, int count, std::vector<char> &painted) {
+    const int end = std::min(plane.rule().ownYFrom(first + count), int(painted.size()));
+    for (int y = plane.rule().ownYFrom(first); y < end; y++)
+        painted[size_t(y)] = 1;
+}
+
+// Style 1: slats of d1 columns every s + offX columns, down the whole plane.
 void drawVertical(const SlatPlane &plane, const SlatLayout &l) {
     const BytePlane &g = plane.geo();
-    const int step = (l.pitch + l.offX) >> g.shiftW;
-    const int width = l.drawn1 >> g.shiftW;
+    const int step = l.pitch + l.offX;
     Spans spans;
     for (int c = 0; c < l.cols; c++)
-        spans.emplace_back(step * c, step * c + width);
+        spans.push_back(columnSpan(plane, step * c, l.drawn1));
     const std::vector<uint8_t> mask = rowMask(spans, g.width, g.bytesPerSample);
     for (int y = 0; y < g.height; y++)
         plane.writeRowMasked(y, mask);
 }
 
-// Style 2: slats of d1 >> sH rows every (s + offY) >> sH rows, across the
-// whole plane; the last one is cut at the bottom edge.
+// Style 2: slats of d1 rows every s + offY rows, across the whole plane;
+// the last one is cut at the bottom edge.
 void drawHorizontal(const SlatPlane &plane, const SlatLayout &l) {
     const BytePlane &g = plane.geo();
-    const int step = (l.pitch + l.offY) >> g.shiftH;
-    const int height = l.drawn1 >> g.shiftH;
+    const int step = l.pitch + l.offY;
     std::vector<char> painted(size_t(g.height), 0);
     for (int r = 0; r < l.rows; r++)
-        for (int y = step * r; y < step * r + height && y < g.height; y++)
-            painted[size_t(y)] = 1;
+        markRows(plane, step * r, l.drawn1, painted);
     for (int y = 0; y < g.height; y++)
         plane.writeRowFrom(y, painted[size_t(y)] != 0);
 }
@@ -107,7 +123,9 @@ void drawHorizontal(const SlatPlane &plane, const SlatLayout &l) {
 // per plane and kept.
 class DiamondRowMasks {
 public:
-    DiamondRowMasks(int width, int sx, int bytesPerSample) : width_(width), sx_(sx), bps_(bytesPerSample) {}
+    // Masks of a plane `ownWidth` samples wide whose plane 0 is `width` wide.
+    DiamondRowMasks(int width, int sx, int bytesPerSample, const ChromaRule &rule, int ownWidth)
+        : width_(width), sx_(sx), bps_(bytesPerSample), rule_(rule), ownWidth_(ownWidth) {}
 
     const std::vector<uint8_t> &mask(const int half[2]) {
         std::vector<uint8_t> &m = masks_[int64_t(half[0]) * (sx_ / 2 + 1) + half[1]];
@@ -121,6 +139,13 @@ private:
     // period is worked out and copied along, and the last sx columns, where
     // centres beyond the edge would have reached, are worked out one by one.
     void make(const int half[2], std::vector<uint8_t> &m) const {
+        if (rule_.shiftW > 0) {
+            // A colour plane: each sample as its top-left plane-0 sample.
+            m.resize(size_t(ownWidth_) * bps_);
+            for (int x = 0; x < ownWidth_; x++)
+                fill(m, x, covered(rule_.lumaX(x), half, true));
+            return;
+        }
         m.resize(size_t(width_) * bps_);
         const int period = std::min(sx_, width_);
         for (int c = 0; c < period; c++)
@@ -150,18 +175,23 @@ private:
     }
 
     int width_, sx_, bps_;
+    ChromaRule rule_;
+    int ownWidth_;
     std::unordered_map<int64_t, std::vector<uint8_t>> masks_;  // by the pair of halves, each 0 .. sx / 2
 };
 
 // Style 3: diamonds 2 * half - 1 samples wide on the row t rows from their
 // centre, half = ((hh - t) * hw / hh) / 2, in two passes: the second shifted
 // half a slat across and 0.8 of a slat up fills the gaps of the first.
+// Worked out in plane-0 rows and columns: row y of a plane is plane-0 row
+// lumaY(y).
 void drawDiamonds(const SlatPlane &plane, const SlatLayout &l) {
     const BytePlane &g = plane.geo();
-    const int hw = l.drawn1 >> g.shiftW;
-    const int hh = l.drawn2 >> g.shiftH;
-    const int sx = l.pitch >> g.shiftW;
-    const int sy = l.pitch >> g.shiftH;
+    const int hw = l.drawn1;
+    const int hh = l.drawn2;
+    const int sx = l.pitch;
+    const int sy = l.pitch;
+    const int lumaHeight = plane.lumaHeight();
     if (hw <= 0 || hh <= 0) {  // diamonds of no size; sx, sy >= 1 otherwise
         for (int y = 0; y < g.height; y++)
             plane.writeRowFrom(y, false);
@@ -170,11 +200,12 @@ void drawDiamonds(const SlatPlane &plane, const SlatLayout &l) {
     // Centre rows of each pass.
     std::vector<int> centreRows[2];
     for (int pass = 0; pass < 2; pass++)
-        for (int y = int(-0.8 * pass * sy); y < g.height; y = int(y + 1.6 * sy))
+        for (int y = int(-0.8 * pass * sy); y < lumaHeight; y = int(y + 1.6 * sy))
             centreRows[pass].push_back(y);
-    DiamondRowMasks masks(g.width, sx, g.bytesPerSample);
+    DiamondRowMasks masks(plane.lumaWidth(), sx, g.bytesPerSample, plane.rule(), g.width);
     size_t next[2] = {0, 0};  // first centre row of each pass not yet left behind
-    for (int y = 0; y < g.height; y++) {
+    for (int row = 0; row < g.height; row++) {
+        const int y = plane.rule().lumaY(row);
         int half[2] = {0, 0};
         for (int pass = 0; pass < 2; pass++) {
             const std::vector<int> &rows = centreRows[pass];
@@ -189,10 +220,10 @@ void drawDiamonds(const SlatPlane &plane, const SlatLayout &l) {
             }
         }
         if (half[0] == 0 && half[1] == 0) {
-            plane.writeRowFrom(y, false);
+            plane.writeRowFrom(row, false);
             continue;
         }
-        plane.writeRowMasked(y, masks.mask(half));
+        plane.writeRowMasked(row, masks.mask(half));
     }
 }
 
@@ -200,17 +231,12 @@ void drawDiamonds(const SlatPlane &plane, const SlatLayout &l) {
 // the right and bottom.
 void drawCheckers(const SlatPlane &plane, const SlatLayout &l) {
     const BytePlane &g = plane.geo();
-    const int stepX = l.pitch >> g.shiftW;
-    const int stepY = l.pitch >> g.shiftH;
-    const int side = l.drawn1 >> g.shiftW;
-    const int height = l.drawn1 >> g.shiftH;
     Spans spans;
     for (int c = 0; c <= l.cols; c++)
-        spans.emplace_back(stepX * c, stepX * c + side);
+        spans.push_back(columnSpan(plane, l.pitch * c, l.drawn1));
     std::vector<char> painted(size_t(g.height), 0);
     for (int r = 0; r <= l.rows; r++)
-        for (int y = stepY * r; y < stepY * r + height && y < g.height; y++)
-            painted[size_t(y)] = 1;
+        markRows(plane, l.pitch * r, l.drawn1, painted);
     const std::vector<uint8_t> mask = rowMask(spans, g.width, g.bytesPerSample);
     for (int y = 0; y < g.height; y++) {
         if (painted[size_t(y)])

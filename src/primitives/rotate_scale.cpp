@@ -38,24 +38,26 @@ Turn turnOf(const RotateScale &g, int dstWidth, int dstHeight, bool windowOfFour
     return t;
 }
 
-// One axis of a plane. Index q of the plane stands for the plane-0 offset
-// (q - centre) << shift from the plane-0 centre: the plane-0 positions whose
-// offsets are multiples of the subsampling step. [begin, end) are the indices
-// whose offsets lie in the window.
+// One axis of a plane. Index q of the plane stands for its block's top-left
+// plane-0 position q << shift (ChromaRule), at offset (q << shift) - centre
+// from the plane-0 centre. [begin, end) are the indices whose offsets lie in
+// the window; `own` is the index whose block holds the plane-0 centre.
 struct Axis {
-    int centre;
+    int centre;  // plane-0 centre
+    int own;
     int shift;
     int begin;
     int end;
 
-    int offsetOf(int q) const { return (q - centre) * (1 << shift); }
+    int offsetOf(int q) const { return q * (1 << shift) - centre; }
 };
 
 Axis axisOf(int planeZeroSize, int shift, int half, int planeSize) {
-    const int centre = (planeZeroSize / 2) >> shift;
-    const int begin = std::clamp(centre - (half >> shift), 0, planeSize);
-    const int end = std::clamp(centre + ((half + (1 << shift) - 1) >> shift), begin, planeSize);
-    return {centre, shift, begin, end};
+    const int centre = planeZeroSize / 2;
+    const ChromaRule rule{shift, shift};
+    const int begin = std::clamp(rule.ownXFrom(centre - half), 0, planeSize);
+    const int end = std::clamp(rule.ownXFrom(centre + half), begin, planeSize);
+    return {centre, rule.ownX(centre), shift, begin, end};
 }
 
 // The source sample at plane-0 offset `offset` from the picture's centre, on
@@ -198,9 +200,11 @@ void drawPlane(const PlaneView<T> &dst, const PlaneView<const T> &background, co
             drawTurnedRow(out, back, src, t, ax, ay.offsetOf(r), srcCentreX, srcCentreY, shiftH);
         }
     }
-    // The centre takes the source centre even where the window is empty.
-    if (ax.centre < dst.width && ay.centre < dst.height)
-        dst.row(ay.centre)[ax.centre] =
+    // The centre takes the source centre even where the window is empty; a
+    // colour sample does where the centre is its block's top-left sample.
+    const bool centreStartsItsBlock = ax.offsetOf(ax.own) == 0 && ay.offsetOf(ay.own) == 0;
+    if (centreStartsItsBlock && ax.own < dst.width && ay.own < dst.height)
+        dst.row(ay.own)[ax.own] =
             src.row(sourceIndex(srcCentreY, 0, shiftH, src.height))[sourceIndex(srcCentreX, 0, shiftW, src.width)];
 }
 

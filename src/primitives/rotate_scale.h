@@ -34,9 +34,11 @@ void rotateScaleOnePlane(const PlaneView<T> &dst, const PlaneView<const T> &back
                          const RotateScale &g);
 
 // Three planes. The turn is worked out on plane 0, with halfW and halfH
-// rounded down to a multiple of 4; planes 1 and 2 take the samples of the
-// plane-0 positions whose offsets x and y are multiples of 2^shiftW and
-// 2^shiftH, at those positions shifted right. A colour-plane position that
+// rounded down to a multiple of 4; a sample of planes 1 and 2 shows what the
+// plane-0 position at the top-left of its block shows (ChromaRule): the
+// source position (sx, sy) of plane-0 position (x, y) at (sx >> shiftW,
+// sy >> shiftH) of plane 1 and 2 for the sample (x >> shiftW, y >> shiftH),
+// x and y multiples of 2^shiftW and 2^shiftH. A colour-plane position that
 // falls past its plane (on a plane-0 size that is not a multiple of the
 // subsampling) is read from the plane's last column or row.
 template <typename T>

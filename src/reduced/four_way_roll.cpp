@@ -65,6 +65,10 @@ struct PlaneRoll {
     Span inPlace;  // clamped to the plane
     MirrorRunSpan band;
     Span bandCover;  // what the band writes; empty when it is not drawn
+    // A colour plane subsampled along the roll mirrors its band's cover
+    // about `turn`: position x takes the moving picture's turn - x.
+    bool mirroredByTurn;
+    int turn;
 };
 
 // pos and roll are the plane-0 travel and roll size scaled to the plane;
@@ -87,6 +91,20 @@ PlaneRoll planeRoll(Shape shape, int extent, int pos, int roll, bool drawBand) {
         const RunCover cover = mirrorRunCover(p.band);
         p.bandCover = {cover.first, cover.end};
     }
+    return p;
+}
+
+// A colour plane subsampled along the roll, from plane 0's roll (ChromaRule):
+// each line shows what the plane-0 line at the top-left of its blocks
+// shows, the band mirrored about the same turn.
+PlaneRoll colourPlaneRoll(const PlaneRoll &luma, const ChromaRule &rule, int extent) {
+    const auto own = [&](int x) { return std::min(luma.vertical ? rule.ownYFrom(x) : rule.ownXFrom(x), extent); };
+    PlaneRoll p = luma;
+    p.inPlace = {own(luma.inPlace.first), own(luma.inPlace.end)};
+    p.bandCover = {own(luma.bandCover.first), own(luma.bandCover.end)};
+    const int turn = luma.band.srcCentre + luma.band.dstCentre;
+    p.mirroredByTurn = true;
+    p.turn = luma.vertical ? rule.ownY(turn) : rule.ownX(turn);
     return p;
 }
 
@@ -113,7 +131,10 @@ void drawPlane(NewFrame &out, const FramePlanes &base, const FramePlanes &moving
                           [&](int first, int end) { rows(fromBase, baseStride, first, end); });
         if (roll.inPlace.first < roll.inPlace.end)
             rows(fromMoving, movingStride, roll.inPlace.first, roll.inPlace.end);
-        if (banded)
+        if (banded && roll.mirroredByTurn)
+            for (int y = roll.bandCover.first; y < roll.bandCover.end; y++)
+                std::memcpy(to + y * outStride, fromMoving + (roll.turn - y) * movingStride, rowBytes);
+        else if (banded)
             mirrorRun(fromMoving, movingStride, to, outStride, roll.band, w);
         return;
     }
@@ -129,7 +150,10 @@ void drawPlane(NewFrame &out, const FramePlanes &base, const FramePlanes &moving
         if (roll.inPlace.first < roll.inPlace.end)
             std::memcpy(row + roll.inPlace.first * bps, movingRow + roll.inPlace.first * bps,
                         size_t(roll.inPlace.end - roll.inPlace.first) * bps);
-        if (banded)
+        if (banded && roll.mirroredByTurn)
+            for (int x = roll.bandCover.first; x < roll.bandCover.end; x++)
+                std::memcpy(row + x * bps, movingRow + (roll.turn - x) * bps, bps);
+        else if (banded)
             mirrorRunAlongRow(movingRow, row, roll.band, BelowZero::Keep);
     }
 }
@@ -184,10 +208,12 @@ struct FourWayRoll {
         NewFrame out = newOutputFrame(call, base);
         const Shape shape = shapeOf(o.dir, o.over);
         const bool drawBand = sampleKindOf(format) == SampleKind::Byte;
+        const PlaneRoll lumaRoll = planeRoll(shape, extent, vertical ? v : u, r, drawBand);
         for (int p = 0; p < format->numPlanes; p++) {
-            const int shift = vertical ? chromaShiftH(format, p) : chromaShiftW(format, p);
+            const ChromaRule rule = chromaRuleOf(format, p);
             const int planeExtent = vertical ? out.height(p) : out.width(p);
-            const PlaneRoll roll = planeRoll(shape, planeExtent, (vertical ? v : u) >> shift, r >> shift, drawBand);
+            const bool subsampled = (vertical ? rule.shiftH : rule.shiftW) > 0;
+            const PlaneRoll roll = subsampled ? colourPlaneRoll(lumaRoll, rule, planeExtent) : lumaRoll;
             drawPlane(out, *base, *moving, p, format->bytesPerSample, roll);
         }
         return out;

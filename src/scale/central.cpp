@@ -26,12 +26,13 @@ void drawWindow(NewFrame &out, const FramePlanes &background, const FramePlanes 
                 const Rect &rect) {
     const int bps = format->bytesPerSample;
     for (int p = 0; p < format->numPlanes; p++) {
-        const int sw = chromaShiftW(format, p);
-        const int sh = chromaShiftH(format, p);
-        const int x0 = rect.x >> sw;
-        const int y0 = rect.y >> sh;
-        const int w = rect.width >> sw;
-        const int h = rect.height >> sh;
+        // The plane's samples whose block's top-left plane-0 sample lies in
+        // the rectangle (ChromaRule).
+        const ChromaRule rule = chromaRuleOf(format, p);
+        const int x0 = rule.ownXFrom(rect.x);
+        const int y0 = rule.ownYFrom(rect.y);
+        const int w = rule.ownXFrom(rect.x + rect.width) - x0;
+        const int h = rule.ownYFrom(rect.y + rect.height) - y0;
         const int width = out.width(p);
         const int height = out.height(p);
         const ptrdiff_t outStride = out.stride(p);

@@ -149,6 +149,19 @@ void prefetchRuns(const T *base, const T *moving, const LineRuns &line) {
     }
 }
 
+// The runs along a straight roll's line of `extent` positions, and the
+// band's mirrored span.
+LineRuns bandRuns(Band shape, int pos, int band, int extent, MirrorRunSpan *span) {
+    // The in-place part lies beyond the roll: after it for Down and Right,
+    // before it for Up and Left.
+    const bool towardsEnd = shape == Band::Down || shape == Band::Right;
+    const int inPlaceFirst = towardsEnd ? pos + band : 0;
+    const int inPlaceEnd = towardsEnd ? extent : extent - pos - band;
+    *span = towardsEnd ? MirrorRunSpan{pos - band, pos + band / 2, band, extent}
+                       : MirrorRunSpan{extent - 1 - pos + band, extent - 1 - pos - band / 2, band, extent};
+    return lineRuns(extent, inPlaceFirst, inPlaceEnd, mirrorRunCover(*span));
+}
+
 // One plane of a straight roll, every sample written once: the moving
 // picture in place beyond the roll, the band mirrored from the rows
 // (columns) the roll has passed over, and the base picture elsewhere. pos is
@@ -164,15 +177,8 @@ void rollBandPlane(const PlaneView<T> &dst, const PlaneView<const T> &base, cons
     const int h = dst.height;
     const bool vertical = shape == Band::Down || shape == Band::Up;
     const int extent = vertical ? h : w;
-    // The in-place part lies beyond the roll: after it for Down and Right,
-    // before it for Up and Left.
-    const bool towardsEnd = shape == Band::Down || shape == Band::Right;
-    const int inPlaceFirst = towardsEnd ? pos + band : 0;
-    const int inPlaceEnd = towardsEnd ? extent : extent - pos - band;
-    const MirrorRunSpan span = towardsEnd
-                                   ? MirrorRunSpan{pos - band, pos + band / 2, band, extent}
-                                   : MirrorRunSpan{extent - 1 - pos + band, extent - 1 - pos - band / 2, band, extent};
-    const LineRuns line = lineRuns(extent, inPlaceFirst, inPlaceEnd, mirrorRunCover(span));
+    MirrorRunSpan span;
+    const LineRuns line = bandRuns(shape, pos, band, extent, &span);
     if (!vertical) {
         // The band lies beside the copied columns, so each row is read and
         // written once while it is at hand.
@@ -189,6 +195,75 @@ void rollBandPlane(const PlaneView<T> &dst, const PlaneView<const T> &base, cons
             mirrorRun(src.data, src.stride, dst.data, dst.stride, span, w, belowZero);
         else
             copyPlaneRows(dst, run.source == Source::Base ? base : src, run.first, run.end - run.first);
+    }
+}
+
+// A line of a colour plane subsampled along it, from the runs of plane 0's
+// line (ChromaRule): each sample shows what the plane-0 sample at the
+// top-left of its block shows, the mirrored run taking the moving picture's
+// sample mirrored about the same turn (turn = srcCentre + dstCentre). The
+// colour planes of YUV keep values below 0, so every sample is a copy.
+struct OwnRun {
+    Source source;
+    int first;
+    int end;
+};
+
+struct OwnLine {
+    OwnRun runs[7];
+    int count = 0;
+    int turn = 0;  // the mirrored run's position x takes the source's turn - x
+};
+
+OwnLine ownLineOf(const LineRuns &lumaLine, const MirrorRunSpan &lumaSpan, int shift, int ownExtent) {
+    OwnLine line;
+    line.turn = (lumaSpan.srcCentre + lumaSpan.dstCentre) >> shift;
+    const int round = (1 << shift) - 1;
+    for (int i = 0; i < lumaLine.count; i++) {
+        const Run &run = lumaLine.runs[i];
+        const int first = std::min((run.first + round) >> shift, ownExtent);
+        const int end = std::min((run.end + round) >> shift, ownExtent);
+        if (first < end)
+            line.runs[line.count++] = {run.source, first, end};
+    }
+    return line;
+}
+
+template <typename T>
+void drawOwnRow(T *dst, const T *base, const T *moving, const OwnLine &line) {
+    for (int i = 0; i < line.count; i++) {
+        const OwnRun &run = line.runs[i];
+        if (run.source == Source::Mirrored)
+            for (int x = run.first; x < run.end; x++)
+                dst[x] = moving[line.turn - x];
+        else
+            std::copy_n((run.source == Source::Base ? base : moving) + run.first, run.end - run.first, dst + run.first);
+    }
+}
+
+// A colour plane of a straight roll subsampled along the roll, from plane
+// 0's pos, band and extent.
+template <typename T>
+void rollBandColourPlane(const PlaneView<T> &dst, const PlaneView<const T> &base, const PlaneView<const T> &src,
+                         Band shape, int lumaPos, int lumaBand, int lumaExtent, const ChromaRule &rule) {
+    const bool vertical = shape == Band::Down || shape == Band::Up;
+    MirrorRunSpan span;
+    const LineRuns lumaLine = bandRuns(shape, lumaPos, lumaBand, lumaExtent, &span);
+    const OwnLine line =
+        ownLineOf(lumaLine, span, vertical ? rule.shiftH : rule.shiftW, vertical ? dst.height : dst.width);
+    if (!vertical) {
+        for (int y = 0; y < dst.height; y++)
+            drawOwnRow(dst.row(y), base.row(y), src.row(y), line);
+        return;
+    }
+    for (int i = 0; i < line.count; i++) {
+        const OwnRun &run = line.runs[i];
+        for (int y = run.first; y < run.end; y++) {
+            const T *from = run.source == Source::Base      ? base.row(y)
+                            : run.source == Source::InPlace ? src.row(y)
+                                                            : src.row(line.turn - y);
+            std::copy_n(from, dst.width, dst.row(y));
+        }
     }
 }
 
@@ -237,6 +312,21 @@ int stepOfRow(Corner shape, int y, int b, int h) {
     }
 }
 
+// The runs of row y of a diagonal roll's plane w x h, and its curl; false
+// where the row shows the base picture only.
+bool cornerRowRuns(Corner shape, int y, int b, int w, int h, int rollSize, LineRuns *line, MirrorRunSpan *curl) {
+    const int t = stepOfRow(shape, y, b, h);
+    if (t < 0 || y < 2 || y > h - 2)
+        return false;
+    const CurlRow row = curlRow(shape, t, b, w, h);
+    // The curl shrinks near both ends of the row; none under 9 samples.
+    const int z = row.q < rollSize ? row.q : row.q > w - rollSize ? w - row.q : rollSize;
+    *curl = MirrorRunSpan{row.centre, row.centre, z / 2, w};
+    const RunCover cover = z > 8 ? mirrorRunCover(*curl) : RunCover{0, 0};
+    *line = lineRuns(w, row.first, row.first + row.q, cover);
+    return true;
+}
+
 // One plane of a diagonal roll, row by row and every sample once: on each of
 // the triangle's rows a span of the moving picture in place and a curl
 // mirrored across the span's inner end, the base picture elsewhere. Rows 0,
@@ -246,25 +336,36 @@ int stepOfRow(Corner shape, int y, int b, int h) {
 // there.
 template <typename T>
 void rollCornerPlane(const PlaneView<T> &dst, const PlaneView<const T> &base, const PlaneView<const T> &src,
-                     Corner shape, int b, int rollSize, int shiftW, BelowZero belowZero) {
+                     Corner shape, int b, int rollSize, BelowZero belowZero) {
     const int w = dst.width;
     const int h = dst.height;
     for (int y = 0; y < h; y++) {
-        const int t = stepOfRow(shape, y, b, h);
-        if (t < 0 || y < 2 || y > h - 2) {
+        LineRuns line;
+        MirrorRunSpan curl;
+        if (!cornerRowRuns(shape, y, b, w, h, rollSize, &line, &curl)) {
             std::copy_n(base.row(y), w, dst.row(y));
             continue;
         }
-        const CurlRow row = curlRow(shape, t, b, w, h);
-        // The curl shrinks near both ends of the row; rollSize is not scaled
-        // for chroma planes, only the smallest curl drawn is.
-        const int z = row.q < rollSize ? row.q : row.q > w - rollSize ? w - row.q : rollSize;
-        const MirrorRunSpan curl{row.centre, row.centre, z / 2, w};
-        const RunCover cover = z > (8 >> shiftW) ? mirrorRunCover(curl) : RunCover{0, 0};
-        const LineRuns line = lineRuns(w, row.first, row.first + row.q, cover);
         if (y + kPieceRowsAhead < h)
             prefetchRuns(base.row(y + kPieceRowsAhead), src.row(y + kPieceRowsAhead), line);
         drawRow(dst.row(y), base.row(y), src.row(y), line, curl, belowZero);
+    }
+}
+
+// A subsampled colour plane of a diagonal roll: row y from plane 0's row
+// lumaY(y) of b, w and h.
+template <typename T>
+void rollCornerColourPlane(const PlaneView<T> &dst, const PlaneView<const T> &base, const PlaneView<const T> &src,
+                           Corner shape, int lumaB, int lumaWidth, int lumaHeight, int rollSize,
+                           const ChromaRule &rule) {
+    for (int y = 0; y < dst.height; y++) {
+        LineRuns lumaLine;
+        MirrorRunSpan curl;
+        if (!cornerRowRuns(shape, rule.lumaY(y), lumaB, lumaWidth, lumaHeight, rollSize, &lumaLine, &curl)) {
+            std::copy_n(base.row(y), dst.width, dst.row(y));
+            continue;
+        }
+        drawOwnRow(dst.row(y), base.row(y), src.row(y), ownLineOf(lumaLine, curl, rule.shiftW, dst.width));
     }
 }
 
@@ -322,15 +423,22 @@ struct Roll {
         NewFrame out = newOutputFrame(call, base);
         const Band shape = bandShape(o.dir, o.rollin);
         const bool vertical = shape == Band::Down || shape == Band::Up;
+        const auto posOf = [&](int extent) {
+            const int pos = travelled(call.k, call.d.overlapFrames, extent);
+            return o.rollin ? pos : extent - pos;
+        };
+        const int lumaExtent = vertical ? call.frameA->height(0) : call.frameA->width(0);
         withSampleType(sampleKindOf(format), [&]<typename T>() {
             for (int p = 0; p < format->numPlanes; p++) {
                 const PlaneView<T> dst = writePlane<T>(&out, p);
+                const ChromaRule rule = chromaRuleOf(format, p);
+                if ((vertical ? rule.shiftH : rule.shiftW) > 0) {
+                    rollBandColourPlane(dst, readPlane<T>(base, p), readPlane<T>(moving, p), shape, posOf(lumaExtent),
+                                        r, lumaExtent, rule);
+                    continue;
+                }
                 const int extent = vertical ? dst.height : dst.width;
-                int pos = travelled(call.k, call.d.overlapFrames, extent);
-                if (!o.rollin)
-                    pos = extent - pos;
-                const int band = vertical ? r >> chromaShiftH(format, p) : r >> chromaShiftW(format, p);
-                rollBandPlane(dst, readPlane<T>(base, p), readPlane<T>(moving, p), shape, pos, band,
+                rollBandPlane(dst, readPlane<T>(base, p), readPlane<T>(moving, p), shape, posOf(extent), r,
                               belowZeroOf(format, p));
             }
         });
@@ -353,14 +461,22 @@ struct Roll {
         const SourceFrame *base = o.rollin ? call.frameA : call.frameB;
         NewFrame out = newOutputFrame(call, base);
         const Corner shape = cornerShape(o.dir, o.rollin);
+        const auto stepsOf = [&](int height) {
+            const int b = travelled(call.k, n, int64_t(height) * 2);
+            return o.rollin ? b : 2 * height - b;
+        };
+        const int lumaWidth = call.frameA->width(0), lumaHeight = call.frameA->height(0);
         withSampleType(sampleKindOf(format), [&]<typename T>() {
             for (int p = 0; p < format->numPlanes; p++) {
                 const PlaneView<T> dst = writePlane<T>(&out, p);
-                int b = travelled(call.k, n, int64_t(dst.height) * 2);
-                if (!o.rollin)
-                    b = 2 * dst.height - b;
-                rollCornerPlane(dst, readPlane<T>(base, p), readPlane<T>(moving, p), shape, b, kRollSize,
-                                chromaShiftW(format, p), belowZeroOf(format, p));
+                const ChromaRule rule = chromaRuleOf(format, p);
+                if (rule.shiftW > 0 || rule.shiftH > 0) {
+                    rollCornerColourPlane(dst, readPlane<T>(base, p), readPlane<T>(moving, p), shape,
+                                          stepsOf(lumaHeight), lumaWidth, lumaHeight, kRollSize, rule);
+                    continue;
+                }
+                rollCornerPlane(dst, readPlane<T>(base, p), readPlane<T>(moving, p), shape, stepsOf(dst.height),
+                                kRollSize, belowZeroOf(format, p));
             }
         });
         return out;

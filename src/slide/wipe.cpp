@@ -116,10 +116,26 @@ RowPiece trianglePiece(const BytePlane &plane, int dir, Travel t, int y) {
     }
 }
 
+// A colour plane shows clip B where plane 0 does at the top-left sample of
+// each block (ChromaRule): plane 0's band, or plane 0's piece of row
+// lumaY(y), taken to the plane's own samples.
+Block ownBlock(const Block &luma, const ChromaRule &rule) {
+    const int x = rule.ownXFrom(luma.dstX), y = rule.ownYFrom(luma.dstY);
+    const int cols = rule.ownXFrom(luma.dstX + luma.cols) - x;
+    const int rows = rule.ownYFrom(luma.dstY + luma.rows) - y;
+    return {x, y, x, y, cols, rows};
+}
+
+RowPiece ownPiece(const RowPiece &luma, const ChromaRule &rule) {
+    const int first = rule.ownXFrom(luma.first);
+    return {first, rule.ownXFrom(luma.first + luma.count) - first};
+}
+
 // One plane of a diagonal direction, row by row: clip A's row with clip B's
-// piece in place.
+// piece in place, from plane 0's triangle (lumaPlane, t).
 void wipeTriangle(NewFrame &out, const FramePlanes &frameA, const FramePlanes &frameB, int p, const BytePlane &plane,
-                  int dir, Travel t) {
+                  const BytePlane &lumaPlane, int dir, Travel t) {
+    const ChromaRule rule{plane.shiftW, plane.shiftH};
     const ptrdiff_t outStride = out.stride(p);
     const ptrdiff_t strideA = frameA.stride(p);
     const ptrdiff_t strideB = frameB.stride(p);
@@ -129,7 +145,7 @@ void wipeTriangle(NewFrame &out, const FramePlanes &frameA, const FramePlanes &f
     const int bps = plane.bytesPerSample;
     const size_t rowBytes = size_t(plane.width) * bps;
     for (int y = 0; y < plane.height; y++) {
-        const RowPiece piece = trianglePiece(plane, dir, t, y);
+        const RowPiece piece = ownPiece(trianglePiece(lumaPlane, dir, t, rule.lumaY(y)), rule);
         const size_t first = size_t(piece.first) * bps;
         if (y + kPieceRowsAhead < plane.height) {
             // The piece a few rows down lies about where this one does.
@@ -167,13 +183,15 @@ struct Wipe {
         }
         // Every sample is written once, from clip A or from clip B.
         NewFrame out = newOutputFrame(call, call.frameA);
+        const BytePlane lumaPlane = bytePlane(call.frameA, format, 0);
+        const Travel t = travelOf(lumaPlane, o.dir, call.k, n);
         for (int p = 0; p < format->numPlanes; p++) {
             const BytePlane plane = bytePlane(call.frameA, format, p);
-            const Travel t = travelOf(plane, o.dir, call.k, n);
             if (o.dir % 2 == 0)
-                wipeTriangle(out, *call.frameA, *call.frameB, p, plane, o.dir, t);
+                wipeTriangle(out, *call.frameA, *call.frameB, p, plane, lumaPlane, o.dir, t);
             else
-                pasteBlock(out, *call.frameA, *call.frameB, p, plane.bytesPerSample, bandOf(plane, o.dir, t));
+                pasteBlock(out, *call.frameA, *call.frameB, p, plane.bytesPerSample,
+                           ownBlock(bandOf(lumaPlane, o.dir, t), chromaRuleOf(format, p)));
         }
         return out;
     }

@@ -53,6 +53,11 @@ struct ChromaRule {
     // This plane's sample whose block holds plane-0 position x (y).
     int ownX(int x) const { return x >> shiftW; }
     int ownY(int y) const { return y >> shiftH; }
+    // The first sample of this plane whose top-left plane-0 sample lies at
+    // or after plane-0 position x (y): a plane-0 span [b, e) covers this
+    // plane's samples [ownXFrom(b), ownXFrom(e)).
+    int ownXFrom(int x) const { return (x + (1 << shiftW) - 1) >> shiftW; }
+    int ownYFrom(int y) const { return (y + (1 << shiftH) - 1) >> shiftH; }
 };
 
 inline ChromaRule chromaRuleOf(const Format *format, int plane) {

@@ -106,8 +106,10 @@ std::vector<turnmodel::Plane> expectedFrame(const VSAPI *api, const VSFrameRef *
         for (int p = 0; p < f->numPlanes; p++) {
             const int sw = p ? f->subSamplingW : 0;
             const int sh = p ? f->subSamplingH : 0;
-            for (int y = g.ry >> sh; y < (g.ry >> sh) + (g.rh >> sh); y++)
-                for (int x = g.rx >> sw; x < (g.rx >> sw) + (g.rw >> sw); x++)
+            // The samples whose block's top-left plane-0 sample is inside.
+            const auto firstFrom = [](int v, int shift) { return (v + (1 << shift) - 1) >> shift; };
+            for (int y = firstFrom(g.ry, sh); y < firstFrom(g.ry + g.rh, sh); y++)
+                for (int x = firstFrom(g.rx, sw); x < firstFrom(g.rx + g.rw, sw); x++)
                     out[p].at(x, y) = drawn[p].at(x, y);
         }
         return out;

@@ -60,13 +60,20 @@ inline void turn(std::vector<Plane> &dst, const std::vector<Plane> &src, int src
     const int dstH = dst[0].height;
     const Geometry g = geometryOf(srcW, srcH, dstW, dstH, angle, zoom, three);
     auto colour = [&](int p, int dx, int dy, int sx, int sy) {
+        if (dx >= dst[p].width || dy >= dst[p].height)
+            return;  // a block cut off at the plane's edge has no colour sample
         const Plane &from = src[p];
         dst[p].at(dx, dy) = from.at(std::min(sx, from.width - 1), std::min(sy, from.height - 1));
     };
+    // A colour sample shows what the plane-0 sample at the top-left of its
+    // block shows.
+    const auto startsBlock = [&](int x, int y) {
+        return (x & ((1 << shiftW) - 1)) == 0 && (y & ((1 << shiftH) - 1)) == 0;
+    };
     dst[0].at(dstW / 2, dstH / 2) = src[0].at(srcW / 2, srcH / 2);
-    if (three)
+    if (three && startsBlock(dstW / 2, dstH / 2))
         for (int p = 1; p < 3; p++)
-            colour(p, (dstW >> shiftW) / 2, (dstH >> shiftH) / 2, (srcW >> shiftW) / 2, (srcH >> shiftH) / 2);
+            colour(p, (dstW / 2) >> shiftW, (dstH / 2) >> shiftH, (srcW / 2) >> shiftW, (srcH / 2) >> shiftH);
     for (int y = -g.halfH; y < g.halfH; y++) {
         for (int x = -g.halfW; x < g.halfW; x++) {
             const int sx = int(0.5 + zoom * (g.c * x - g.s * y));
@@ -74,7 +81,7 @@ inline void turn(std::vector<Plane> &dst, const std::vector<Plane> &src, int src
             if (!(-(srcW / 2) < sx && sx < srcW / 2 && -(srcH / 2) < sy && sy < srcH / 2))
                 continue;
             dst[0].at(dstW / 2 + x, dstH / 2 + y) = src[0].at(srcW / 2 + sx, srcH / 2 + sy);
-            if (three && (y & ((1 << shiftH) - 1)) == 0 && (x & ((1 << shiftW) - 1)) == 0)
+            if (three && startsBlock(dstW / 2 + x, dstH / 2 + y))
                 for (int p = 1; p < 3; p++)
                     colour(p, (dstW / 2 + x) >> shiftW, (dstH / 2 + y) >> shiftH, (srcW / 2 + sx) >> shiftW,
                            (srcH / 2 + sy) >> shiftH);

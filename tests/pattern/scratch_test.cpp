@@ -64,15 +64,10 @@ public:
     // The frame's scratches drawn one by one, as the pattern describes them.
     Mask frame(int k, int overlap) {
         const int sW = f_->numPlanes > 1 ? f_->subSamplingW : 0, sH = f_->numPlanes > 1 ? f_->subSamplingH : 0;
-        const int mw = (1 << sW) - 1, mh = (1 << sH) - 1;
         mask_.assign(size_t(f_->numPlanes), {});
         for (int p = 0; p < f_->numPlanes; p++)
             mask_[size_t(p)].assign(size_t(p ? h_ >> sH : h_), std::vector<char>(size_t(p ? w_ >> sW : w_), 0));
         auto copy = [&](int x, int y) { mask_[0][size_t(y)][size_t(x)] = 1; };
-        auto chroma = [&](int x, int y) {
-            for (int p = 1; p < f_->numPlanes; p++)
-                mask_[size_t(p)][size_t(y >> sH)][size_t(x >> sW)] = 1;
-        };
         const int64_t c = count(k, overlap);
         // a and b count the sweeps along the longer side (one at i = 0);
         // when that side and the other share a factor, the counter takes one
@@ -94,17 +89,12 @@ public:
                     for (int r = 0; r < y % 4 + 1; r++)
                         for (int s = 0; s < x % 4 + 1; s++) {
                             copy(x + s, y + r);
-                            if ((r & mh) == 0 && (s & mw) == 0)
-                                chroma(x + s, y + r);
                         }
                 } else if (style_ == 2) {
                     copy(x, y);
-                    chroma(x, y);
                 } else {
                     for (int j = 0; j < 6; j++) {
                         copy(x + j, y + j);
-                        if ((j & mh) == 0 && (j & mw) == 0)
-                            chroma(x + j, y + j);
                     }
                 }
             } else if (style_ == 4 && i < h_) {  // beams past table Y are left out
@@ -114,10 +104,6 @@ public:
                     const int off = X_[size_t(i)] * j / (len + 1);
                     copy(hc + off, row);
                     copy(hc - off, row);
-                    if ((row & mh) == 0 && (off & mw) == 0) {
-                        chroma(hc - off, row);
-                        chroma(hc + off, row);
-                    }
                 }
             } else if (style_ == 5 && i < h_) {
                 const int av = X_[size_t(i)], bv = Y_[size_t(i)] + 2, hc = w_ / 2;
@@ -131,27 +117,25 @@ public:
                     const int row = int(v);
                     copy(hc - j, row);
                     copy(hc + j, row);
-                    if ((row & mh) == 0 && (j & mw) == 0) {
-                        chroma(hc - j, row);
-                        chroma(hc + j, row);
-                    }
                 }
             } else if (style_ == 6) {
                 const int x = X_[size_t(i)];
                 for (int y = 0; y < h_; y++) {
                     copy(x, y);
-                    if ((y & mh) == 0 && (x & mw) == 0)
-                        chroma(x, y);
                 }
             } else if (style_ == 7) {
                 const int y = Y_[size_t(i)];
                 for (int x = 0; x < w_; x++) {
                     copy(x, y);
-                    if ((y & mh) == 0 && (x & mw) == 0)
-                        chroma(x, y);
                 }
             }
         }
+        // A colour sample shows clip B where the plane-0 sample at the
+        // top-left of its block does.
+        for (int p = 1; p < f_->numPlanes; p++)
+            for (size_t y = 0; y < mask_[size_t(p)].size(); y++)
+                for (size_t x = 0; x < mask_[size_t(p)][y].size(); x++)
+                    mask_[size_t(p)][y][x] = mask_[0][y << sH][x << sW];
         return mask_;
     }
 
@@ -287,8 +271,9 @@ TEST_F(ScratchTest, ChromaUnderTheScratches) {
     // 4:2:0, 64 x 48 over 8 frames: vertical lines copy chroma only for
     // lines at even columns, and there on every chroma row (the even
     // first-plane rows). Line columns come from table X: a line at column x
-    // changes chroma column x / 2 only when x is even. (Dust copies the
-    // chroma under every dot, odd places too: the model above shows it.)
+    // changes chroma column x / 2 only when x is even: a chroma sample shows
+    // clip B where the first-plane sample at the top-left of its block does,
+    // in every style (the model above).
     Node a, b;
     std::srand(9);
     std::vector<int> Y = drawTable(48, 48);

@@ -114,8 +114,10 @@ TEST_P(BlindsLayout, SlatsFallWhereWorkedOut) {
     Frame out = getFrame(r.clip, 2 + c.k);
     Frame fromA = getFrame(a, 2 + c.k);
     Frame fromB = getFrame(b, c.k);
+    // A colour sample shows what the plane-0 sample at the top-left of its
+    // block shows.
     EXPECT_TRUE(followsRule(out, fromA, fromB, [&](int p, int x, int y) {
-        return c.fromB(x, y, shiftW(format, p), shiftH(format, p));
+        return c.fromB(x << shiftW(format, p), y << shiftH(format, p), 0, 0);
     }));
 }
 
@@ -130,9 +132,12 @@ INSTANTIATE_TEST_SUITE_P(Layouts, BlindsLayout, ::testing::ValuesIn(everyLayoutI
 // rows -12, 13, 38, ... and columns -8, 8, 24, ... A row t rows from a
 // centre is ((10 - t) * 14 / 10) / 2 samples wide on each side, counting the
 // centre: 7 at t = 0, 3 at t = 5, 2 at t = 7, 4 at t = 4 (row 34, from 38).
-// In 4:2:0 chroma diamonds are 7 by 5 every 8 samples, centre rows 0, 12,
-// 24, ... and -6, 6, 18, ...: row 12 is 3 wide at its centres 0, 8, ...;
-// row 9 is 1 wide (only the centre) about 0, 8, ... and 4, 12, ...
+// In 4:2:0 a chroma sample shows what the plane-0 sample at the top-left of
+// its block shows: chroma row 12 is plane-0 row 24, 6 wide about 0, 16, ...
+// (t = 1 from 25), so within 2 of chroma columns 0, 8, ...; chroma row 9 is
+// plane-0 row 18, 2 wide about 0, 16, ... (t = 7 from 25) and 3 wide about
+// -8, 8, ... (t = 5 from 13): chroma columns 0, 8, ... and 3 to 5, 11 to
+// 13, ...
 struct DiamondRow {
     int plane, y;
     std::function<bool(int x)> fromB;
@@ -154,7 +159,7 @@ TEST_F(Blinds, DiamondRows) {
         {0, 20, [](int x) { return near(x, 0, 16, 3, 128) || near(x, -8, 16, 2, 128); }},
         {0, 34, [](int x) { return near(x, -8, 16, 4, 128); }},
         {1, 12, [](int x) { return near(x, 0, 8, 3, 64); }},
-        {2, 9, [](int x) { return x % 4 == 0; }},
+        {2, 9, [](int x) { return x % 8 == 0 || (x % 8 >= 3 && x % 8 <= 5); }},
     };
     forEachFormat({preset(pfYUV420P8), format(cmYUV, stFloat, 32, 1, 1)}, [&](const VSFormat *format) {
         Node a, b;
@@ -190,8 +195,8 @@ TEST_F(Blinds, FirstFramesKeepClipA) {
             // Two columns in 16 of clip B closing; 14 of clip A opening, over
             // clip B's frame and its properties.
             EXPECT_TRUE(followsRule(out, fromA, fromB, [&](int p, int x, int) {
-                const int sW = shiftW(format, p);
-                return open ? x % (16 >> sW) >= (14 >> sW) : x % (16 >> sW) < (2 >> sW);
+                const int lumaX = x << shiftW(format, p);
+                return open ? lumaX % 16 >= 14 : lumaX % 16 < 2;
             }));
             EXPECT_EQ(sourceOf(out), open ? "B:4" : "A:6");
         }
@@ -353,18 +358,20 @@ TEST_P(BlindsPlainDrawing, FramesFollowIt) {
         ks.push_back(c.overlap - 1);
         for (int k : ks) {
             bool unchanged = false;
-            std::vector<std::vector<std::vector<char>>> planes;
-            for (int p = 0; p < format->numPlanes; p++) {
-                const int sW = shiftW(format, p), sH = shiftH(format, p);
-                planes.push_back(plainBlinds(style, open, c.slatwidth, c.width, c.height, c.overlap, k,
-                                             c.width >> sW, c.height >> sH, sW, sH, &unchanged));
-            }
+            // Plane 0's slats; a colour sample shows what the plane-0 sample
+            // at the top-left of its block shows.
+            const std::vector<std::vector<char>> luma = plainBlinds(style, open, c.slatwidth, c.width, c.height,
+                                                                    c.overlap, k, c.width, c.height, 0, 0, &unchanged);
             Frame out = getFrame(r.clip, 2 + k);
             Frame fromA = getFrame(a, 2 + k);
             Frame fromB = getFrame(b, k);
-            EXPECT_TRUE(followsRule(out, fromA, fromB, [&](int p, int x, int y) {
-                return !unchanged && (planes[size_t(p)][size_t(y)][size_t(x)] != 0) != (open == 1);
-            })) << "k = " << k;
+            EXPECT_TRUE(followsRule(out, fromA, fromB,
+                                    [&](int p, int x, int y) {
+                                        const size_t lumaX = size_t(x) << shiftW(format, p),
+                                                     lumaY = size_t(y) << shiftH(format, p);
+                                        return !unchanged && (luma[lumaY][lumaX] != 0) != (open == 1);
+                                    }))
+                << "k = " << k;
         }
     }
 }

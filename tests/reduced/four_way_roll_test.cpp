@@ -75,6 +75,17 @@ RollFrame modelRoll(const VSFormat *f, int w0, int h0, int n, int k, int dir, bo
     for (int p = 0; p < f->numPlanes; p++) {
         const int shift = p == 0 ? 0 : m.vertical ? f->subSamplingH : f->subSamplingW;
         const int extent = m.vertical ? h0 >> (p ? f->subSamplingH : 0) : w0 >> (p ? f->subSamplingW : 0);
+        if (shift > 0) {
+            // Subsampled along the roll: each line shows what the plane-0 line
+            // at the top-left of its blocks shows, at its own line.
+            std::vector<int> lines(extent);
+            for (int l = 0; l < extent; l++) {
+                const int luma = m.lines[0][size_t(l) << shift];
+                lines[l] = luma < 0 ? luma : luma >> shift;
+            }
+            m.lines.push_back(lines);
+            continue;
+        }
         const int pos = (m.vertical ? v : u) >> shift, roll = r >> shift;
         std::vector<int> lines(extent, kBase);
         const int first = towardsEnd ? pos + roll : 0;

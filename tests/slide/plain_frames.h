@@ -26,6 +26,12 @@ struct PlainFrame {
     int bytesPerSample = 0;
     std::vector<int> widths, heights;
     std::vector<std::vector<uint8_t>> planes;
+    // Where each plane-0 sample was taken from: the frame and its position.
+    struct Origin {
+        const VSFrameRef *frame;
+        int x, y;
+    };
+    std::vector<Origin> origins;
 
     int width(int p) const { return widths[p]; }
     int height(int p) const { return heights[p]; }
@@ -56,12 +62,32 @@ inline PlainFrame plainCopy(const VSAPI *api, const VSFrameRef *f) {
             std::memcpy(r.planes[p].data() + size_t(y) * w * r.bytesPerSample, sampleBytes(api, f, p, 0, y),
                         size_t(w) * r.bytesPerSample);
     }
+    for (int y = 0; y < r.heights[0]; y++)
+        for (int x = 0; x < r.widths[0]; x++)
+            r.origins.push_back({f, x, y});
     return r;
 }
 
 // Overwrites sample (x, y) of plane p with sample (sx, sy) of frame src.
 inline void putSample(const VSAPI *api, PlainFrame &r, int p, int x, int y, const VSFrameRef *src, int sx, int sy) {
     std::memcpy(r.at(p, x, y), sampleBytes(api, src, p, sx, sy), r.bytesPerSample);
+    if (p == 0)
+        r.origins[size_t(y) * r.widths[0] + size_t(x)] = {src, sx, sy};
+}
+
+// Rewrites the subsampled colour planes as the rule for them has it: a
+// colour sample shows what the plane-0 sample at the top-left of its block
+// shows, the same frame at that frame's own sample for the plane-0 position.
+inline void colourFollowsPlaneZero(const VSAPI *api, PlainFrame &r) {
+    const int sW = r.format->subSamplingW, sH = r.format->subSamplingH;
+    if (sW == 0 && sH == 0)
+        return;
+    for (int p = 1; p < r.format->numPlanes; p++)
+        for (int y = 0; y < r.heights[p]; y++)
+            for (int x = 0; x < r.widths[p]; x++) {
+                const PlainFrame::Origin &o = r.origins[(size_t(y) << sH) * r.widths[0] + (size_t(x) << sW)];
+                std::memcpy(r.at(p, x, y), sampleBytes(api, o.frame, p, o.x >> sW, o.y >> sH), r.bytesPerSample);
+            }
 }
 
 // Both frames hold the same keys with the same values.

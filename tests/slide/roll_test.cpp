@@ -40,52 +40,42 @@ std::vector<Region> operator+(std::vector<Region> a, const std::vector<Region> &
 
 const std::vector<Case> kRollCases = {
     // 1920x1080 4:2:0, N = 8. The straight shapes with rollin 1 copy clip B
-    // and roll clip A away.
+    // and roll clip A away. Each case names plane 0's regions; the chroma
+    // planes follow them (withColourFollowingPlaneZero).
     {"south k=0: v = 120, r = 60", 1920, 1080, 8, {{"dir", 5}, {"rollin", 1}}, 0, 0,
-     {rows(Y, 0, 121, 'B', 0), mirroredRows(Y, 121, 59, 'A', 89), rows(Y, 180, 900, 'A', 180),
-      rows(C, 0, 61, 'B', 0), mirroredRows(C, 61, 29, 'A', 44), rows(C, 90, 450, 'A', 90)},
+     {rows(Y, 0, 121, 'B', 0), mirroredRows(Y, 121, 59, 'A', 89), rows(Y, 180, 900, 'A', 180)},
      'B'},
     {"south k=7: r = 64, then 60 for the 120 rows left", 1920, 1080, 8, {{"dir", 5}}, 7, 0,
-     {rows(Y, 0, 961, 'B', 0), mirroredRows(Y, 961, 59, 'A', 929), rows(Y, 1020, 60, 'A', 1020),
-      rows(C, 0, 481, 'B', 0), mirroredRows(C, 481, 29, 'A', 464), rows(C, 510, 30, 'A', 510)},
+     {rows(Y, 0, 961, 'B', 0), mirroredRows(Y, 961, 59, 'A', 929), rows(Y, 1020, 60, 'A', 1020)},
      'B'},
     {"defaults k=0: north, rolled up from the bottom", 1920, 1080, 8, {}, 0, 0,
-     {rows(Y, 0, 900, 'A', 0), mirroredRows(Y, 900, 59, 'A', 1048), rows(Y, 959, 121, 'B', 959),
-      rows(C, 0, 450, 'A', 0), mirroredRows(C, 450, 29, 'A', 523), rows(C, 479, 61, 'B', 479)},
+     {rows(Y, 0, 900, 'A', 0), mirroredRows(Y, 900, 59, 'A', 1048), rows(Y, 959, 121, 'B', 959)},
      'B'},
     {"east k=0: u = 208 > 128, r = 64, chroma rh = 32", 1920, 1080, 8, {{"dir", 3}}, 0, 0,
-     {columns(Y, 0, 214, 'B', 0), mirroredColumns(Y, 214, 63, 'A', 180), columns(Y, 277, 1643, 'A', 277),
-      columns(C, 0, 107, 'B', 0), mirroredColumns(C, 107, 31, 'A', 89), columns(C, 138, 822, 'A', 138)},
+     {columns(Y, 0, 214, 'B', 0), mirroredColumns(Y, 214, 63, 'A', 180), columns(Y, 277, 1643, 'A', 277)},
      'B'},
     {"west rollin 0 k=0: clip B unrolled from the left", 1920, 1080, 8, {{"dir", 7}, {"rollin", 0}}, 0, 0,
-     {columns(Y, 0, 1708, 'A', 0), mirroredColumns(Y, 1708, 63, 'B', 1674), columns(Y, 1771, 149, 'B', 1771),
-      columns(C, 0, 855, 'A', 0), mirroredColumns(C, 855, 31, 'B', 837), columns(C, 886, 74, 'B', 886)}},
+     {columns(Y, 0, 1708, 'A', 0), mirroredColumns(Y, 1708, 63, 'B', 1674), columns(Y, 1771, 149, 'B', 1771)}},
 
     // 32x24 4:2:0 (chroma 16x12), N = 8. At k = 2, v = 8 but the 16 rows
-    // left make r = 8: the band's source starts above row 0 in both planes.
+    // left make r = 8: the band's source starts above row 0.
     {"small south k=2: band source above the top row", 32, 24, 8, {{"dir", 5}}, 2, 0,
-     {rows(Y, 0, 9, 'B', 0), mirroredRows(Y, 9, 4, 'A', 3), rows(Y, 13, 3, 'B', 13), rows(Y, 16, 8, 'A', 16),
-      rows(C, 0, 5, 'B', 0), mirroredRows(C, 5, 2, 'A', 1), rows(C, 7, 1, 'B', 7), rows(C, 8, 4, 'A', 8)},
+     {rows(Y, 0, 9, 'B', 0), mirroredRows(Y, 9, 4, 'A', 3), rows(Y, 13, 3, 'B', 13), rows(Y, 16, 8, 'A', 16)},
      'B'},
     {"small south k=7: band past the bottom row", 32, 24, 8, {{"dir", 5}}, 7, 0,
-     {rows(Y, 0, 22, 'B', 0), mirroredRows(Y, 22, 2, 'A', 18), rows(C, 0, 11, 'B', 0),
-      mirroredRows(C, 11, 1, 'A', 8)},
+     {rows(Y, 0, 22, 'B', 0), mirroredRows(Y, 22, 2, 'A', 18)},
      'B'},
     {"small north rollin 0 k=7: band source above the top row", 32, 24, 8, {{"dir", 1}, {"rollin", 0}}, 7, 0,
-     {rows(Y, 0, 4, 'A', 0), mirroredRows(Y, 4, 1, 'B', 0), rows(Y, 5, 2, 'A', 5), rows(Y, 7, 17, 'B', 7),
-      rows(C, 0, 3, 'A', 0), mirroredRows(C, 3, 1, 'B', 0), rows(C, 4, 8, 'B', 4)}},
+     {rows(Y, 0, 4, 'A', 0), mirroredRows(Y, 4, 1, 'B', 0), rows(Y, 5, 2, 'A', 5), rows(Y, 7, 17, 'B', 7)}},
     {"small south rollin 0 k=7: band source below the bottom row", 32, 24, 8, {{"dir", 5}, {"rollin", 0}}, 7, 0,
-     {rows(Y, 0, 17, 'B', 0), rows(Y, 17, 2, 'A', 17), mirroredRows(Y, 19, 1, 'B', 23), rows(Y, 20, 4, 'A', 20),
-      rows(C, 0, 8, 'B', 0), mirroredRows(C, 8, 1, 'B', 11), rows(C, 9, 3, 'A', 9)}},
+     {rows(Y, 0, 17, 'B', 0), rows(Y, 17, 2, 'A', 17), mirroredRows(Y, 19, 1, 'B', 23), rows(Y, 20, 4, 'A', 20)}},
     // 24x16 4:2:0 (chroma 12x8), N = 8, the same at the right and left edges.
     {"small east k=7: band past the last column", 24, 16, 8, {{"dir", 3}}, 7, 0,
-     {columns(Y, 0, 22, 'B', 0), mirroredColumns(Y, 22, 2, 'A', 18), columns(C, 0, 11, 'B', 0),
-      mirroredColumns(C, 11, 1, 'A', 8)},
+     {columns(Y, 0, 22, 'B', 0), mirroredColumns(Y, 22, 2, 'A', 18)},
      'B'},
     {"small west rollin 0 k=7: band source left of column 0", 24, 16, 8, {{"dir", 7}, {"rollin", 0}}, 7, 0,
      {columns(Y, 0, 4, 'A', 0), mirroredColumns(Y, 4, 1, 'B', 0), columns(Y, 5, 2, 'A', 5),
-      columns(Y, 7, 17, 'B', 7), columns(C, 0, 3, 'A', 0), mirroredColumns(C, 3, 1, 'B', 0),
-      columns(C, 4, 8, 'B', 4)}},
+      columns(Y, 7, 17, 'B', 7)}},
     {"small k=1: v = 0", 32, 24, 8, {{"dir", 5}}, 1, 'A', {}},
     {"32x20 k=7: 4 rows left, r = 2", 32, 20, 8, {{"dir", 1}}, 7, 'B', {}},
 
@@ -115,25 +105,22 @@ const std::vector<Case> kRollCases = {
      {rows(All, 0, 2, 'A', 0), {All, 0, 2, 23, 5, 'B', 0, 2}, {All, 23, 2, 1, 5, 'A', 23, 2}, rows(All, 7, 1, 'A', 7)},
      'A', Family::Rgb},
     // 48x16 4:2:0 (chroma 24x8), N = 8, k = 3: b = 14 (chroma 7), spans of
-    // q = (b - t) * 3. Chroma curls are drawn from z = 5 on, luma ones from 9.
+    // q = (b - t) * 3. Curls are drawn from z = 9 on.
     {"4:2:0 south-east k=3: the smallest curls", 48, 16, 8, {{"dir", 4}}, 3, 0,
-     std::vector<Region>{rows(Y, 0, 2, 'A', 0), rows(Y, 14, 2, 'A', 14), rows(C, 0, 2, 'A', 0), rows(C, 7, 1, 'A', 7)} +
+     std::vector<Region>{rows(Y, 0, 2, 'A', 0), rows(Y, 14, 2, 'A', 14)} +
          cornerRow(Y, 2, 28, 44) + cornerRow(Y, 3, 26, 40) + cornerRow(Y, 4, 24, 36) + cornerRow(Y, 5, 22, 32) +
          cornerRow(Y, 6, 19, 29) + cornerRow(Y, 7, 17, 25) + cornerRow(Y, 8, 15, 21) + cornerRow(Y, 9, 13, 17) +
-         cornerRow(Y, 10, 10, 14) + cornerRow(Y, 11, 8, 10) + cornerRow(Y, 12, 6, 5) + cornerRow(Y, 13, 3, 2) +
-         cornerRow(C, 2, 13, 17) + cornerRow(C, 3, 10, 14) + cornerRow(C, 4, 8, 10) + cornerRow(C, 5, 6, 6) +
-         cornerRow(C, 6, 3, 2)},
+         cornerRow(Y, 10, 10, 14) + cornerRow(Y, 11, 8, 10) + cornerRow(Y, 12, 6, 5) + cornerRow(Y, 13, 3, 2)},
     // 1920x1080 4:2:0, N = 8, rows picked across the three curl sizes: z = q
     // near the right angle, z = rollSize in the middle, z = w - q near the far
     // edge of the picture.
     {"south-east k=0: a = 426, b = 240", 1920, 1080, 8, {{"dir", 4}}, 0, 0,
-     std::vector<Region>{rows(Y, 0, 2, 'A', 0), rows(Y, 1079, 1, 'A', 1079), rows(C, 0, 2, 'A', 0)} +
-         cornerRow(Y, 2, 392, 454) + cornerRow(Y, 200, 55, 87) + cornerRow(C, 2, 178, 240) +
-         cornerRow(C, 117, 5, 5) + cornerRow(C, 118, 3, 2),
+     std::vector<Region>{rows(Y, 0, 2, 'A', 0), rows(Y, 1079, 1, 'A', 1079)} +
+         cornerRow(Y, 2, 392, 454) + cornerRow(Y, 200, 55, 87),
      'A', Family::Yuv420, false},
     {"south-east k=7: b = 1920", 1920, 1080, 8, {{"dir", 4}}, 7, 0,
      std::vector<Region>{rows(Y, 0, 2, 'A', 0), rows(Y, 1079, 1, 'A', 1079)} + cornerRow(Y, 2, 1919, 1918) +
-         cornerRow(Y, 880, 1831, 1865) + cornerRow(Y, 1078, 1465, 1527) + cornerRow(C, 440, 916, 932),
+         cornerRow(Y, 880, 1831, 1865) + cornerRow(Y, 1078, 1465, 1527),
      'A', Family::Yuv420, false},
     // 32x24 4:2:0, N = 40: at k = 2 the chroma triangle is 1 row high.
     {"diagonal k=2: chroma b = 1", 32, 24, 40, {{"dir", 2}}, 2, 'A', {}},
@@ -142,8 +129,39 @@ const std::vector<Case> kRollCases = {
 
 class RollTest : public SlideTest, public ::testing::WithParamInterface<Case> {};
 
+// One axis of a plane-0 region taken to 4:2:0 chroma: the chroma samples whose
+// top-left luma sample lies in it, each from the chroma sample of its luma
+// sample's source.
+void colourAxis(int first, int length, int source, bool flipped, int &ownFirst, int &ownLength, int &ownSource) {
+    ownFirst = (first + 1) >> 1;
+    ownLength = length == kToEdge ? kToEdge : ((first + length + 1) >> 1) - ownFirst;
+    ownSource = flipped ? ((source + first) >> 1) - ownFirst : ownFirst + ((source - first) >> 1);
+}
+
+// A 4:2:0 case's chroma regions as colour follows plane 0: a chroma sample
+// shows what the luma sample at the top-left of its block shows.
+Case withColourFollowingPlaneZero(Case c) {
+    if (c.family != Family::Yuv420)
+        return c;
+    std::vector<Region> regions;
+    for (const Region &r : c.regions) {
+        if (r.planes == C)
+            continue;
+        Region luma = r, colour = r;
+        luma.planes = Y;
+        colour.planes = C;
+        colourAxis(r.x, r.w, r.sx, r.flip == Flip::Columns, colour.x, colour.w, colour.sx);
+        colourAxis(r.y, r.h, r.sy, r.flip == Flip::Rows, colour.y, colour.h, colour.sy);
+        regions.push_back(luma);
+        if (colour.w != 0 && colour.h != 0)
+            regions.push_back(colour);
+    }
+    c.regions = regions;
+    return c;
+}
+
 TEST_P(RollTest, TransitionFrameComesFromTheNamedRowsAndColumns) {
-    checkCase("Roll", GetParam());
+    checkCase("Roll", withColourFollowingPlaneZero(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Geometry, RollTest, ::testing::ValuesIn(kRollCases));
@@ -541,6 +559,7 @@ Expected plainRoll(const VSAPI *api, const VSFrameRef *a, const VSFrameRef *b, i
                 row(y).mirror(centre, centre, z / 2);
         }
     }
+    colourFollowsPlaneZero(api, want.frame);
     return want;
 }
 

@@ -63,12 +63,16 @@ const RowCase kRows1080p[] = {
     {5, 7, 0, 959, 0, 1920},   {5, 7, 0, 960, 0, 0},    {5, 7, 2, 479, 0, 960},
     {5, 7, 2, 480, 0, 0},
     // North: from one row above the bottom edge; the bottom row keeps clip A.
+    // A chroma row shows what the luma row at the top-left of its block does:
+    // luma rows 119 to 1078 at k = 7 are chroma rows 60 to 539.
     {1, 0, 0, 958, 0, 0},      {1, 0, 0, 959, 0, 1920}, {1, 0, 0, 1078, 0, 1920},
     {1, 0, 0, 1079, 0, 0},     {1, 7, 0, 119, 0, 1920}, {1, 7, 0, 118, 0, 0},
-    {1, 7, 0, 1079, 0, 0},     {1, 7, 1, 539, 0, 0},    {1, 7, 1, 538, 0, 960},
-    // East and west: 213 columns in luma, 106 in 4:2:0 chroma.
-    {3, 0, 0, 500, 0, 213},    {3, 0, 1, 200, 0, 106},  {7, 0, 0, 0, 1706, 213},
-    {7, 0, 0, 1079, 1706, 213}, {7, 0, 2, 300, 853, 106},
+    {1, 7, 0, 1079, 0, 0},     {1, 7, 1, 539, 0, 960},  {1, 7, 1, 60, 0, 960},
+    {1, 7, 1, 59, 0, 0},
+    // East and west: 213 columns in luma, the 107 chroma columns whose top-left
+    // luma column lies among them in 4:2:0.
+    {3, 0, 0, 500, 0, 213},    {3, 0, 1, 200, 0, 107},  {7, 0, 0, 0, 1706, 213},
+    {7, 0, 0, 1079, 1706, 213}, {7, 0, 2, 300, 853, 107},
     // South-east: a = 426, b = 240 at k = 0; rows 0 and 1 keep clip A.
     {4, 0, 0, 0, 0, 0},        {4, 0, 0, 1, 0, 0},      {4, 0, 0, 2, 0, 423},
     {4, 0, 0, 239, 0, 1},      {4, 0, 0, 240, 0, 0},    {4, 7, 0, 1078, 0, 1496},
@@ -148,8 +152,11 @@ TEST_F(Wipe, ADegenerateChromaPlaneDecidesForTheWholeFrame) {
     }
 }
 
-// North-west on 3-sample chroma rows: the two-sample minimum would start in
-// front of column 0, so the piece is cut back to column 0 alone.
+// North-west on 3-sample chroma rows, 6 luma samples wide: at k = 7 of 8
+// (a = 10, b = 85) every drawn luma row 2 .. 46 holds the widest piece,
+// columns 0 to 3, two columns before the right edge. A chroma sample shows
+// what the luma sample at the top-left of its block does: chroma rows 1 to
+// 23 show clip B in columns 0 and 1, and the piece stays in the row.
 TEST_F(Wipe, NorthWestOnPlanesNarrowerThanFourSamplesStaysInTheRow) {
     FilterResult r = wipe(preset(pfYUV420P8), 6, 48, 8, 8);
     ASSERT_TRUE(r.ok()) << r.error;
@@ -158,24 +165,20 @@ TEST_F(Wipe, NorthWestOnPlanesNarrowerThanFourSamplesStaysInTheRow) {
     Frame fromB = getFrame(b, 7);
     for (int p = 1; p <= 2; p++) {
         for (int y = 0; y < 24; y++) {
-            const bool inside = y >= 2 && y <= 22;
-            EXPECT_TRUE(rowShowsB(out, fromA, fromB, p, y, 0, inside ? 1 : 0)) << "plane " << p << " row " << y;
+            const bool inside = y >= 1 && y <= 23;
+            EXPECT_TRUE(rowShowsB(out, fromA, fromB, p, y, 0, inside ? 2 : 0)) << "plane " << p << " row " << y;
         }
     }
 }
 
-// The plain wipe: a copy of clip A with clip B's band or triangle copied over
-// it sample by sample, each plane from its own a and b.
-slidetest::Expected plainWipe(const VSAPI *api, const VSFrameRef *a, const VSFrameRef *b, int k, int n, int dir) {
-    const VSFormat *f = api->getFrameFormat(a);
-    slidetest::Expected want;
-    want.frame = slidetest::plainCopy(api, a);
-    for (int p = 0; p < f->numPlanes; p++) {
-        const int w = api->getFrameWidth(a, p);
-        const int h = api->getFrameHeight(a, p);
+// Where a plane of w x h shows clip B, worked out on that plane alone; false
+// when it has nothing to uncover.
+bool plainWipeMask(int w, int h, int k, int n, int dir, std::vector<std::vector<char>> &mask) {
+    mask.assign(size_t(h), std::vector<char>(size_t(w), 0));
+    {
         int64_t ta = int64_t(k + 1) * w * 2 / (n + 1);
         int64_t tb = int64_t(k + 1) * h * 2 / (n + 1);
-        const auto fromB = [&](int x, int y) { slidetest::putSample(api, want.frame, p, x, y, b, x, y); };
+        const auto fromB = [&](int x, int y) { mask[size_t(y)][size_t(x)] = 1; };
         const auto rowFromB = [&](int y, int first, int count) {
             if (y >= 2 && y <= h - 2)
                 for (int x = std::max(first, 0); x < first + count; x++)
@@ -185,33 +188,33 @@ slidetest::Expected plainWipe(const VSAPI *api, const VSFrameRef *a, const VSFra
             ta /= 2;
             tb /= 2;
         } else if (ta < 2 || tb < 2) {
-            return {'A', {}};
+            return false;
         }
         switch (dir) {
         case 5:
             if (tb < 1)
-                return {'A', {}};
+                return false;
             for (int y = 0; y < tb; y++)
                 for (int x = 0; x < w; x++)
                     fromB(x, y);
             break;
         case 3:
             if (ta < 1)
-                return {'A', {}};
+                return false;
             for (int y = 0; y < h; y++)
                 for (int x = 0; x < ta; x++)
                     fromB(x, y);
             break;
         case 1:
             if (h - tb - 1 < 1)
-                return {'A', {}};
+                return false;
             for (int y = int(h - tb - 1); y <= h - 2; y++)
                 for (int x = 0; x < w; x++)
                     fromB(x, y);
             break;
         case 7:
             if (w - ta - 1 < 1)
-                return {'A', {}};
+                return false;
             for (int y = 0; y < h; y++)
                 for (int x = int(w - ta - 1); x <= w - 2; x++)
                     fromB(x, y);
@@ -235,6 +238,27 @@ slidetest::Expected plainWipe(const VSAPI *api, const VSFrameRef *a, const VSFra
             }
             break;
         }
+    }
+    return true;
+}
+
+// The plain wipe: a copy of clip A with clip B's band or triangle copied over
+// it sample by sample. Each plane decides whether the frame is drawn; a
+// colour sample shows clip B where plane 0 does at the top-left of its block.
+slidetest::Expected plainWipe(const VSAPI *api, const VSFrameRef *a, const VSFrameRef *b, int k, int n, int dir) {
+    const VSFormat *f = api->getFrameFormat(a);
+    std::vector<std::vector<char>> mask, luma;
+    for (int p = f->numPlanes - 1; p >= 0; p--)
+        if (!plainWipeMask(api->getFrameWidth(a, p), api->getFrameHeight(a, p), k, n, dir, p ? mask : luma))
+            return {'A', {}};
+    slidetest::Expected want;
+    want.frame = slidetest::plainCopy(api, a);
+    for (int p = 0; p < f->numPlanes; p++) {
+        const int sW = p ? f->subSamplingW : 0, sH = p ? f->subSamplingH : 0;
+        for (int y = 0; y < api->getFrameHeight(a, p); y++)
+            for (int x = 0; x < api->getFrameWidth(a, p); x++)
+                if (luma[size_t(y) << sH][size_t(x) << sW])
+                    slidetest::putSample(api, want.frame, p, x, y, b, x, y);
     }
     return want;
 }
