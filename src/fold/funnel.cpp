@@ -226,70 +226,6 @@ void drawColumnFunnel(const Planes<T> &p, const PlaneFunnel &f, bool right) {
     drawFunnelColumns(p, f, right, std::min(last, kept - 1));
 }
 
-// Where a plane-0 sample of the funnel's frame comes from: clip A's or clip
-// B's sample (x, y), as drawRowFunnel and drawColumnFunnel put it there.
-struct SourceSample {
-    bool fromA;
-    int x;
-    int y;
-};
-
-// The offset a squeeze about the centre takes for destination offset d.
-int squeezedOffset(const FunnelLine &line, int d) {
-    const int step = int(line.factor * std::abs(d));
-    return d < 0 ? -step : step;
-}
-
-SourceSample rowFunnelSource(const PlaneFunnel &f, bool bottom, int x, int y) {
-    const int w = f.length;
-    const int h = f.lines;
-    const int i = bottom ? h - 1 - y : y;
-    if (i >= f.firstKept())
-        return {true, x, y};
-    if (i < 1 || i > f.lastLine(false))
-        return {false, x, y};
-    const FunnelLine line = f.line(i);
-    const Span span = spanOf(line, w);
-    if (x < span.first || x >= span.end)
-        return {false, x, y};
-    const int source = f.source(i);
-    return {true, w / 2 + squeezedOffset(line, x - w / 2), bottom ? h - 1 - source : source};
-}
-
-SourceSample columnFunnelSource(const PlaneFunnel &f, bool right, int x, int y) {
-    const int w = f.lines;
-    const int h = f.length;
-    const int i = right ? w - 1 - x : x;
-    const int kept = f.firstKept();
-    const int middle = h / 2;
-    if (i >= 1 && i <= std::min(f.lastLine(true), kept - 1)) {
-        const FunnelLine line = f.line(i);
-        if (std::abs(y - middle) < line.count / 2) {
-            const int source = f.source(i);
-            return {true, right ? w - 1 - source : source, middle + squeezedOffset(line, y - middle)};
-        }
-    }
-    return {i >= kept, x, y};
-}
-
-// A colour plane subsampled in either direction (ChromaRule): each sample
-// shows what the plane-0 sample at the top-left of its block shows, from
-// the same clip at that clip's own sample for the plane-0 source position.
-template <typename T>
-void drawColourPlane(const Planes<T> &p, const PlaneFunnel &lumaFunnel, bool vertical, bool farEdge,
-                     const ChromaRule &rule) {
-    for (int y = 0; y < p.out.height; y++) {
-        T *out = p.out.row(y);
-        for (int x = 0; x < p.out.width; x++) {
-            const SourceSample s = vertical ? rowFunnelSource(lumaFunnel, farEdge, rule.lumaX(x), rule.lumaY(y))
-                                            : columnFunnelSource(lumaFunnel, farEdge, rule.lumaX(x), rule.lumaY(y));
-            const PlaneView<const T> &from = s.fromA ? p.a : p.b;
-            out[x] =
-                from.row(std::clamp(rule.ownY(s.y), 0, from.height - 1))[std::clamp(rule.ownX(s.x), 0, from.width - 1)];
-        }
-    }
-}
-
 struct Funnel {
     static constexpr const char *name = "Funnel";
     struct Options {
@@ -330,17 +266,10 @@ struct Funnel {
 
         // Clip B behind the funnel, with its properties.
         NewFrame out = newOutputFrame(call, call.frameB);
-        const PlaneFunnel lumaFunnel = vertical ? PlaneFunnel{d.second, d.funnelH, d.funnelW, d.slideH, w0, h0}
-                                                : PlaneFunnel{d.second, d.funnelW, d.funnelH, d.slideW, h0, w0};
         withSampleWidth(format->bytesPerSample, [&]<typename T>() {
             for (int p = 0; p < format->numPlanes; p++) {
                 const Planes<T> planes{writePlane<T>(&out, p), readPlane<T>(call.frameA, p),
                                        readPlane<T>(call.frameB, p)};
-                const ChromaRule rule = chromaRuleOf(format, p);
-                if (rule.shiftW > 0 || rule.shiftH > 0) {
-                    drawColourPlane(planes, lumaFunnel, vertical, o.dir == Bottom || o.dir == Right, rule);
-                    continue;
-                }
                 const float fW = d.funnelW / float(1 << chromaShiftW(format, p));
                 const float fH = d.funnelH / float(1 << chromaShiftH(format, p));
                 const int sW = d.slideW >> chromaShiftW(format, p);

@@ -12,8 +12,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <utility>
-#include <vector>
 
 namespace morvane {
 
@@ -138,55 +136,6 @@ void drawColumnFaces(const Planes<T> &p, const Box &box) {
     });
 }
 
-// Where each plane-0 line along the motion comes from: clip B's or clip A's
-// line `source`, as the squeezes and the repeated lines put them.
-struct LineSource {
-    bool fromB;
-    int source;
-};
-
-std::vector<LineSource> lineSourcesOf(const Box &box) {
-    std::vector<LineSource> lines(size_t(box.lines), LineSource{false, box.lines / 2});
-    const int middle = box.lines / 2;
-    // Clip B's face first, then clip A's, as they are drawn.
-    for (const auto &[face, fromB] : {std::pair{box.b, true}, std::pair{box.a, false}}) {
-        const int half = face.count / 2;
-        for (int i = -(half - 1); i <= half - 1; i++) {
-            const int line = face.centre + i;
-            const int step = int(double(face.factor) * std::abs(i));
-            if (line >= 0 && line < box.lines)
-                lines[size_t(line)] = {fromB, middle + (i < 0 ? -step : step)};
-        }
-    }
-    forEachUnwrittenLine(box, [&](int line, int from) { lines[size_t(line)] = lines[size_t(from)]; });
-    return lines;
-}
-
-// A colour plane subsampled along the motion (ChromaRule): each line shows
-// clip and line its top-left plane-0 line shows, taken to the plane.
-template <typename T>
-void drawColourLines(const Planes<T> &p, const std::vector<LineSource> &lumaLines, const ChromaRule &rule, bool rows) {
-    if (rows) {
-        for (int y = 0; y < p.out.height; y++) {
-            const LineSource &from = lumaLines[size_t(rule.lumaY(y))];
-            const PlaneView<const T> &src = from.fromB ? p.b : p.a;
-            std::memcpy(p.out.row(y), src.row(std::min(rule.ownY(from.source), src.height - 1)),
-                        size_t(p.out.width) * sizeof(T));
-        }
-        return;
-    }
-    for (int y = 0; y < p.out.height; y++) {
-        T *out = p.out.row(y);
-        const T *a = p.a.row(y);
-        const T *b = p.b.row(y);
-        for (int x = 0; x < p.out.width; x++) {
-            const LineSource &from = lumaLines[size_t(rule.lumaX(x))];
-            const int column = std::min(rule.ownX(from.source), p.out.width - 1);
-            out[x] = from.fromB ? b[column] : a[column];
-        }
-    }
-}
-
 // Black wedges across the faces' lines: a tenth of the plane deep in all,
 // e1 at line 0 shrinking to nothing at the seam and growing from the seam to
 // nearly e2 at the far edge, e1 being the other face's share.
@@ -238,20 +187,11 @@ struct Sprite {
                 return call.frameB;
         }
 
-        // Colour planes subsampled along the motion take their lines from
-        // plane 0's.
-        const Box lumaBox = boxOf(o.dir, rows ? call.frameA->height(0) : call.frameA->width(0), extents[0]);
-        const std::vector<LineSource> lumaLines = lineSourcesOf(lumaBox);
         NewFrame out = newOutputFrame(call, call.frameA);
         withSampleWidth(format->bytesPerSample, [&]<typename T>() {
             for (int p = 0; p < format->numPlanes; p++) {
                 const Planes<T> planes{writePlane<T>(&out, p), readPlane<T>(call.frameA, p),
                                        readPlane<T>(call.frameB, p)};
-                const ChromaRule rule = chromaRuleOf(format, p);
-                if ((rows ? rule.shiftH : rule.shiftW) > 0) {
-                    drawColourLines(planes, lumaLines, rule, rows);
-                    continue;
-                }
                 const Box box = boxOf(o.dir, rows ? planes.out.height : planes.out.width, extents[p]);
                 if (rows)
                     drawRowFaces(planes, box);

@@ -91,30 +91,6 @@ PlaneSamples funnelModel(PlaneSamples a, const PlaneSamples &b, int dir, const P
     return out;
 }
 
-// A subsampled colour plane follows plane 0: a colour sample shows the clip
-// the plane-0 sample at the top-left of its block shows, at its own sample
-// of that plane-0 sample's source position. The plane-0 model drawn over
-// pictures of positions (clip A's positive, clip B's negative) says where.
-PlaneSamples colourModel(const PlaneSamples &a, const PlaneSamples &b, int dir, const PlaneFunnel &luma, int w0, int h0,
-                         int shiftW, int shiftH) {
-    PlaneSamples placesA{w0, h0, {}}, placesB{w0, h0, {}};
-    for (int i = 0; i < w0 * h0; i++) {
-        placesA.v.push_back(1 + i);
-        placesB.v.push_back(-1 - i);
-    }
-    const PlaneSamples where = funnelModel(placesA, placesB, dir, luma);
-    PlaneSamples out = b;
-    for (int y = 0; y < out.height; y++)
-        for (int x = 0; x < out.width; x++) {
-            const double place = where.at(x << shiftW, y << shiftH);
-            const int i = int(std::abs(place)) - 1;
-            const PlaneSamples &from = place > 0 ? a : b;
-            out.at(x, y) =
-                from.at(std::min((i % w0) >> shiftW, from.width - 1), std::min((i / w0) >> shiftH, from.height - 1));
-        }
-    return out;
-}
-
 class Funnel : public PluginTest {
 protected:
     // Held clips of `frames` frames at `frames` fps, so that the default
@@ -152,10 +128,8 @@ protected:
             const int shiftH = p ? f->subSamplingH : 0;
             PlaneSamples expected;
             try {
-                expected = shiftW > 0 || shiftH > 0 ? colourModel(planeSamples(fromA, p), planeSamples(fromB, p), dir,
-                                                                  funnelOf(w, h, n, k, 0, 0), w, h, shiftW, shiftH)
-                                                    : funnelModel(planeSamples(fromA, p), planeSamples(fromB, p), dir,
-                                                                  funnelOf(w, h, n, k, shiftW, shiftH));
+                expected = funnelModel(planeSamples(fromA, p), planeSamples(fromB, p), dir,
+                                       funnelOf(w, h, n, k, shiftW, shiftH));
             } catch (const std::out_of_range &e) {
                 ADD_FAILURE() << "k " << k << " plane " << p << ": the model reads " << e.what();
                 continue;
@@ -178,53 +152,40 @@ constexpr int kClipA = -2;
 struct LineCase {
     int dir;
     int k;
+    int plane;  // 0, or 1 for the 960x540 chroma planes of 4:2:0
     int line;
     int from;
     int count;
 };
 
-// k = 5: depth 498.46 (top) or 886.15 (sides) in plane 0. k = 20: depth 415.38 by 738.46 across (top) and clip A slid
-// in by 648 rows, or 1152 columns for the sides, whose lines run up to column 1920 - 1152 - 1. The chroma planes of
-// 4:2:0 follow plane 0, each sample as the plane-0 sample at the top-left of its block: checked against the model on
-// whole planes.
+// k = 5: depth 498.46 (top) or 886.15 (sides) in plane 0, half that in
+// chroma. k = 20: depth 415.38 by 738.46 across (top) and clip A slid in by
+// 648 rows, or 1152 columns for the sides, whose lines run up to column
+// 1920 - 1152 - 1.
 const LineCase kLines1080p[] = {
     // Top, first half: lines 1 .. 497 squeezed, from row 498 on clip A's own.
-    {1, 5, 0, kClipB, 0},
-    {1, 5, 1, 1, 3},
-    {1, 5, 100, 100, 385},
-    {1, 5, 497, 497, 1914},
-    {1, 5, 498, kClipA, 0},
-    {1, 5, 1079, kClipA, 0},
+    {1, 5, 0, 0, kClipB, 0},   {1, 5, 0, 1, 1, 3},          {1, 5, 0, 100, 100, 385},
+    {1, 5, 0, 497, 497, 1914}, {1, 5, 0, 498, kClipA, 0},   {1, 5, 0, 1079, kClipA, 0},
+    {1, 5, 1, 0, kClipB, 0},   {1, 5, 1, 1, 1, 3},          {1, 5, 1, 248, 248, 955},
+    {1, 5, 1, 249, kClipA, 0},
     // Top, second half: row i from clip A's row 648 + i (324 + i in chroma).
-    {1, 20, 0, kClipB, 0},
-    {1, 20, 2, 650, 1},
-    {1, 20, 3, 651, 2},
-    {1, 20, 415, 1063, 283},
-    {1, 20, 416, kClipB, 0},  // Bottom: the same counted up from row 1079.
-    {3, 5, 1079, kClipB, 0},
-    {3, 5, 1078, 1078, 3},
-    {3, 5, 582, 582, 1914},
-    {3, 5, 581, kClipA, 0},
-    {3, 5, 0, kClipA, 0},
-    {3, 20, 664, 16, 283},
-    {3, 20, 663, kClipB, 0},  // Left, first half: columns 1 .. 885 squeezed, from column 886 on clip A's.
-    {4, 5, 0, kClipB, 0},
-    {4, 5, 1, 1, 1},
-    {4, 5, 2, 2, 2},
-    {4, 5, 443, 443, 539},
-    {4, 5, 885, 885, 1078},
-    {4, 5, 886, kClipA, 0},
+    {1, 20, 0, 0, kClipB, 0},  {1, 20, 0, 2, 650, 1},       {1, 20, 0, 3, 651, 2},
+    {1, 20, 0, 415, 1063, 283}, {1, 20, 0, 416, kClipB, 0}, {1, 20, 1, 207, 531, 141},
+    {1, 20, 1, 208, kClipB, 0},
+    // Bottom: the same counted up from row 1079.
+    {3, 5, 0, 1079, kClipB, 0}, {3, 5, 0, 1078, 1078, 3},   {3, 5, 0, 582, 582, 1914},
+    {3, 5, 0, 581, kClipA, 0}, {3, 5, 0, 0, kClipA, 0},     {3, 20, 0, 664, 16, 283},
+    {3, 20, 0, 663, kClipB, 0}, {3, 20, 1, 332, 8, 141},
+    // Left, first half: columns 1 .. 885 squeezed, from column 886 on clip A's.
+    {4, 5, 0, 0, kClipB, 0},   {4, 5, 0, 1, 1, 1},          {4, 5, 0, 2, 2, 2},
+    {4, 5, 0, 443, 443, 539},  {4, 5, 0, 885, 885, 1078},   {4, 5, 0, 886, kClipA, 0},
+    {4, 5, 1, 442, 442, 538},  {4, 5, 1, 443, kClipA, 0},
     // Left, second half: column i from clip A's column 1152 + i.
-    {4, 20, 10, 1162, 2},
-    {4, 20, 767, 1919, 165},
-    {4, 20, 768, kClipB, 0},
+    {4, 20, 0, 10, 1162, 2},   {4, 20, 0, 767, 1919, 165},  {4, 20, 0, 768, kClipB, 0},
+    {4, 20, 1, 383, 959, 82},  {4, 20, 1, 384, kClipB, 0},
     // Right: mirrored, column 1919 - i.
-    {2, 5, 1919, kClipB, 0},
-    {2, 5, 1034, 1034, 1078},
-    {2, 5, 1033, kClipA, 0},
-    {2, 20, 1909, 757, 2},
-    {2, 20, 1152, 0, 165},
-    {2, 20, 1151, kClipB, 0},
+    {2, 5, 0, 1919, kClipB, 0}, {2, 5, 0, 1034, 1034, 1078}, {2, 5, 0, 1033, kClipA, 0},
+    {2, 20, 0, 1909, 757, 2},  {2, 20, 0, 1152, 0, 165},    {2, 20, 0, 1151, kClipB, 0},
 };
 
 TEST_F(Funnel, HandWorkedLinesAtEveryEdgeInEverySampleKind) {
@@ -249,9 +210,10 @@ TEST_F(Funnel, HandWorkedLinesAtEveryEdgeInEverySampleKind) {
                     // formats are drawn like plane 0.
                     const bool subsampled = f->subSamplingW > 0;
                     for (int p = 0; p < f->numPlanes; p++) {
-                        if (p > 0 && subsampled)
+                        if ((p > 0 && subsampled) != (c.plane > 0))
                             continue;
-                        const PlaneFunnel pf = funnelOf(1920, 1080, 25, k, 0, 0);
+                        const int shift = p ? f->subSamplingW : 0;
+                        const PlaneFunnel pf = funnelOf(1920, 1080, 25, k, shift, shift);
                         const int lines = vertical ? out.height(p) : out.width(p);
                         const int length = vertical ? out.width(p) : out.height(p);
                         LineSamples expected = lineSamples(c.from == kClipA ? fromA : fromB, p, vertical, c.line);
@@ -266,12 +228,6 @@ TEST_F(Funnel, HandWorkedLinesAtEveryEdgeInEverySampleKind) {
                             << "k " << k << " plane " << p << (vertical ? " row " : " column ") << c.line;
                     }
                 }
-                for (int p = 1; p < f->numPlanes && f->subSamplingW > 0; p++)
-                    EXPECT_TRUE(
-                        samePlane(planeSamples(out, p), colourModel(planeSamples(fromA, p), planeSamples(fromB, p), dir,
-                                                                    funnelOf(1920, 1080, 25, k, 0, 0), 1920, 1080,
-                                                                    f->subSamplingW, f->subSamplingH)))
-                        << "k " << k << " plane " << p;
             }
         }
     }

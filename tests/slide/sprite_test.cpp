@@ -69,32 +69,12 @@ LineSamples expectedLine(const Box &g, bool wedges, int cross, int across, const
     return out;
 }
 
-// A colour plane subsampled by 2^shift along the motion: line c shows the
-// clip and line that plane-0 line c << shift shows (the faces of the plane-0
-// box `luma` and its repeated lines), at that line's own sample; no wedges.
-LineSamples expectedColourLine(const Box &luma, int shift, int lines, const LineSamples &a, const LineSamples &b) {
-    const int middle = luma.lines / 2;
-    auto written = [&](int l) { return l >= 0 && l < luma.lines && (writes(luma.b, l) || writes(luma.a, l)); };
-    LineSamples out{std::vector<double>(size_t(lines), std::nan(""))};
-    for (int c = 0; c < lines; c++) {
-        const int l = c << shift;
-        int from = l;
-        for (int d = 1; !written(from); d++)
-            from = written(l - d) ? l - d : l + d;
-        const bool fromB = writes(luma.b, from);
-        const Face &f = fromB ? luma.b : luma.a;
-        const int p = int(double(f.factor) * std::abs(from - f.centre));
-        const int source = std::min((from < f.centre ? middle - p : middle + p) >> shift, lines - 1);
-        out[c] = fromB ? b[source] : a[source];
-    }
-    return out;
-}
-
 struct SpriteCase {
     const char *what;
     int dir;
     int k;
-    Box luma;  // plane 0 and every plane of RGB and 4:4:4; the lines of 4:2:0 chroma follow it
+    Box luma;    // plane 0 and every plane of RGB and 4:4:4
+    Box chroma;  // planes 1 and 2 of 4:2:0, without wedges
     std::vector<std::pair<int, int>> repeated;  // luma: a line no squeeze writes -> the line it repeats
 };
 
@@ -109,13 +89,15 @@ struct SpriteCase {
 //  - Left, k 1: u 426 -> 424, seam at column 1496. Clip A in columns
 //    1 .. 1495, clip B in 1497 .. 1919; wedges 42 and 149 of 192.
 const SpriteCase kCases[] = {
-    {"down at k 0", 3, 0, {1080, 120, {120, 60, 9.0f}, {960, 600, 1.125f}, 96, 12}, {{0, 1}, {120, 119}}},
-    {"up at k 3", 1, 3, {1080, 600, {480, 840, 2.25f}, {600, 300, 1.8f}, 48, 60}, {{0, 1}, {600, 599}}},
-    {"right at k 5", 2, 5, {1920, 1280, {1280, 640, 1.5f}, {640, 1600, 3.0f}, 64, 128}, {{0, 1}, {1280, 1279}}},
-    {"left at k 1",
-     4,
-     1,
+    {"down at k 0", 3, 0, {1080, 120, {120, 60, 9.0f}, {960, 600, 1.125f}, 96, 12},
+     {540, 60, {60, 30, 9.0f}, {480, 300, 1.125f}, 0, 0}, {{0, 1}, {120, 119}}},
+    {"up at k 3", 1, 3, {1080, 600, {480, 840, 2.25f}, {600, 300, 1.8f}, 48, 60},
+     {540, 300, {240, 420, 2.25f}, {300, 150, 1.8f}, 0, 0}, {{0, 1}, {600, 599}}},
+    {"right at k 5", 2, 5, {1920, 1280, {1280, 640, 1.5f}, {640, 1600, 3.0f}, 64, 128},
+     {960, 640, {640, 320, 1.5f}, {320, 800, 3.0f}, 0, 0}, {{0, 1}, {1280, 1279}}},
+    {"left at k 1", 4, 1,
      {1920, 1496, {424, 1708, float(1920) / float(424)}, {1496, 748, float(1920) / float(1496)}, 42, 150},
+     {960, 748, {212, 854, float(960) / float(212)}, {748, 374, float(960) / float(748)}, 0, 0},
      {{0, 1}, {1496, 1495}}},
 };
 
@@ -165,14 +147,13 @@ TEST_F(Sprite, HandWorkedFacesSeamsAndWedgesInEverySampleKind) {
             for (int p = 0; p < f->numPlanes; p++) {
                 const bool chroma = p > 0 && f->subSamplingW > 0;
                 const bool wedges = p == 0 || f->colorFamily == cmRGB;
+                const Box &g = chroma ? c.chroma : c.luma;
                 const int across = rows ? out.width(p) : out.height(p);
-                const int lines = rows ? out.height(p) : out.width(p);
                 for (int cross : {0, 1, 11, 12, 42, 47, 48, 95, 96, 127, across / 2, across - 97, across - 13,
                                   across - 12, across - 1}) {
-                    const LineSamples lineA = lineSamples(fromA, p, !rows, cross);
-                    const LineSamples lineB = lineSamples(fromB, p, !rows, cross);
-                    const LineSamples expected = chroma ? expectedColourLine(c.luma, 1, lines, lineA, lineB)
-                                                        : expectedLine(c.luma, wedges, cross, across, lineA, lineB);
+                    const LineSamples expected = expectedLine(g, wedges, cross, across,
+                                                              lineSamples(fromA, p, !rows, cross),
+                                                              lineSamples(fromB, p, !rows, cross));
                     EXPECT_TRUE(sameLine(lineSamples(out, p, !rows, cross), expected))
                         << "plane " << p << (rows ? " column " : " row ") << cross;
                 }
@@ -251,19 +232,14 @@ TEST_F(Sprite, SmallOddNarrowAndLongOverlapFramesMatchTheStepsSampleBySample) {
                     EXPECT_TRUE(sameFrameObject(api(), out, own == 'A' ? fromA : fromB)) << "k " << k;
                     continue;
                 }
-                const Box luma = boxOf(dir, rows ? out.height(0) : out.width(0), c.frames, k);
                 for (int p = 0; p < f->numPlanes; p++) {
-                    const int shift = p ? (rows ? f->subSamplingH : f->subSamplingW) : 0;
-                    const int lines = rows ? out.height(p) : out.width(p);
-                    const Box g = boxOf(dir, lines, c.frames, k);
+                    const Box g = boxOf(dir, rows ? out.height(p) : out.width(p), c.frames, k);
                     const bool wedges = p == 0 || f->colorFamily == cmRGB;
                     const int across = rows ? out.width(p) : out.height(p);
                     for (int cross = 0; cross < across; cross++) {
-                        const LineSamples lineA = lineSamples(fromA, p, !rows, cross);
-                        const LineSamples lineB = lineSamples(fromB, p, !rows, cross);
-                        // Colour lines subsampled along the motion follow plane 0's.
-                        const LineSamples expected = shift > 0 ? expectedColourLine(luma, shift, lines, lineA, lineB)
-                                                               : expectedLine(g, wedges, cross, across, lineA, lineB);
+                        const LineSamples expected = expectedLine(g, wedges, cross, across,
+                                                                  lineSamples(fromA, p, !rows, cross),
+                                                                  lineSamples(fromB, p, !rows, cross));
                         EXPECT_TRUE(sameLine(lineSamples(out, p, !rows, cross), expected))
                             << "k " << k << " plane " << p << (rows ? " column " : " row ") << cross;
                     }
