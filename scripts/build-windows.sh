@@ -55,5 +55,9 @@ done
 "$root/tests/build/dll_check.sh" "$objdump" "${dlls[@]}"
 
 if [ $tests = ON ]; then
+  # The Wine prefix is made, and its first server has come and gone, before
+  # the tests start in parallel: tests started while the prefix was being set
+  # up were seen to hang at their exit until ctest's timeout.
+  "$build/wine-run.sh" cmd /c exit >/dev/null
   ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 600
 fi

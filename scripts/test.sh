@@ -215,8 +215,10 @@ for stage in $stages; do
     # The failures in full: ctest's report of each failed test, or the tail
     # of the build when it stopped earlier.
     if grep -q "tests failed out of" "$log"; then
+      # A report without such lines (a timeout) must not end the script.
       sed -n '/The following tests FAILED/,$p' "$log"
-      grep -B2 -A60 -E '\*\*\*Failed|\*\*\*Exception|Failure$|ERROR: |WARNING: ThreadSanitizer' "$log" | head -400
+      grep -B2 -A60 -E '\*\*\*Failed|\*\*\*Exception|\*\*\*Timeout|Failure$|ERROR: |WARNING: ThreadSanitizer' "$log" |
+        head -400 || true
     else
       tail -60 "$log"
     fi
