@@ -3,6 +3,7 @@
 // seeds it: a test seeds it, draws the same order itself, seeds it again and
 // creates the filter.
 #include "../slide/plain_frames.h"
+#include "pattern/random_draw.h"
 #include "pattern_checks.h"
 
 #include <held_clip.h>
@@ -37,7 +38,9 @@ std::vector<int> paintOrder(unsigned seed, int n) {
     std::vector<int> order;
     std::vector<char> seen(size_t(n), 0);
     while (int(order.size()) < n) {
-        const int c = std::rand() % n;
+        // rand() % n, from as many draws as n needs where RAND_MAX stops
+        // short of it (Windows), as the plug-in draws.
+        const int c = morvane::randomBelow(n);
         if (!seen[size_t(c)])
             order.push_back(c);
         seen[size_t(c)] = 1;
