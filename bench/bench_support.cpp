@@ -23,6 +23,27 @@ standin::PluginFace benchFace() {
 
 }  // namespace
 
+void timeCreation(benchmark::State &state, standin::Host &host, const char *filter, VSNodeRef *a, VSNodeRef *b,
+                  int style) {
+    const VSAPI *api = host.api();
+    VSMap *args = api->createMap();
+    api->propSetNode(args, "clip", a, paReplace);
+    api->propSetNode(args, "clipb", b, paReplace);
+    api->propSetInt(args, "style", style, paReplace);
+    for (auto _ : state) {
+        VSMap *result = host.invoke("trans", filter, args);
+        if (const char *error = api->getError(result)) {
+            state.SkipWithError(error);
+            api->freeMap(result);
+            break;
+        }
+        VSNodeRef *node = api->propGetNode(result, "clip", 0, nullptr);
+        api->freeMap(result);
+        api->freeNode(node);
+    }
+    api->freeMap(args);
+}
+
 standin::PluginFace pluginFace() {
     static const standin::PluginFace face = benchFace();
     return face;
@@ -158,8 +179,8 @@ void timeTransition(benchmark::State &state, const TransitionCase &c) {
     api->freeFrame(source);
     api->freeNode(node);
     if (copying.count() > 0)
-        state.counters["x_copy"] = std::chrono::duration<double>(transitions).count() /
-                                   std::chrono::duration<double>(copying).count();
+        state.counters["x_copy"] =
+            std::chrono::duration<double>(transitions).count() / std::chrono::duration<double>(copying).count();
 }
 
 // Every transition frame of the case, requested from `threads` threads at
@@ -188,16 +209,18 @@ void registerAgainstCopy(const std::string &label, const TransitionCase &c) {
     benchmark::RegisterBenchmark((label + "/copy").c_str(), [c](benchmark::State &state) {
         timeCopy(state, c.presetFormat, c.width, c.height);
     })->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark((label + "/transition").c_str(), [c](benchmark::State &state) {
-        timeTransition(state, c);
-    })->UseManualTime()->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((label + "/transition").c_str(),
+                                 [c](benchmark::State &state) { timeTransition(state, c); })
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
 }
 
 void registerParallel(const std::string &label, const TransitionCase &c, int threads) {
     for (int t : {1, threads}) {
-        benchmark::RegisterBenchmark((label + "/threads:" + std::to_string(t)).c_str(), [c, t](benchmark::State &state) {
-            timeParallel(state, c, t);
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark((label + "/threads:" + std::to_string(t)).c_str(),
+                                     [c, t](benchmark::State &state) { timeParallel(state, c, t); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     }
 }
 

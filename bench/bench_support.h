@@ -19,13 +19,13 @@ using Options = std::vector<std::pair<std::string, int64_t>>;
 inline constexpr int kYUV420PS = -1;
 
 struct TransitionCase {
-    std::string filter;     // e.g. "Wipe"
-    Options options;        // e.g. {{"dir", 5}}
-    int presetFormat;       // e.g. pfYUV420P8, or kYUV420PS
+    std::string filter;  // e.g. "Wipe"
+    Options options;     // e.g. {{"dir", 5}}
+    int presetFormat;    // e.g. pfYUV420P8, or kYUV420PS
     int width = 1920;
     int height = 1080;
-    int overlapFrames = 24; // at 24 fps, overlap = 1.0
-    int frame = -1;         // the transition frame k timed; -1 for overlapFrames / 2
+    int overlapFrames = 24;        // at 24 fps, overlap = 1.0
+    int frame = -1;                // the transition frame k timed; -1 for overlapFrames / 2
     const char *plugin = nullptr;  // the build to load: the full one when null
 };
 
@@ -37,6 +37,11 @@ struct TransitionCase {
 // transition run times a plain copy before every transition frame and
 // reports the ratio of the two sums as "x_copy", so that the ratio holds
 // on a shared machine whose speed drifts from one moment to the next.
+// Times making `filter` from clips a and b with the given style, as a
+// script's call does, and releasing it; the clips stay the caller's.
+void timeCreation(benchmark::State &state, standin::Host &host, const char *filter, VSNodeRef *a, VSNodeRef *b,
+                  int style);
+
 // The face every benchmark loads the plug-in through (MORVANE_BENCH_API).
 standin::PluginFace pluginFace();
 

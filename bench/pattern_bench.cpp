@@ -31,22 +31,7 @@ void timeScratchCreation(benchmark::State &state, int style) {
     VSNodeRef *a = host.sourceClip(clip);
     clip.name = "B";
     VSNodeRef *b = host.sourceClip(clip);
-    VSMap *args = api->createMap();
-    api->propSetNode(args, "clip", a, paReplace);
-    api->propSetNode(args, "clipb", b, paReplace);
-    api->propSetInt(args, "style", style, paReplace);
-    for (auto _ : state) {
-        VSMap *result = host.invoke("trans", "Scratch", args);
-        if (const char *error = api->getError(result)) {
-            state.SkipWithError(error);
-            api->freeMap(result);
-            break;
-        }
-        VSNodeRef *node = api->propGetNode(result, "clip", 0, nullptr);
-        api->freeMap(result);
-        api->freeNode(node);
-    }
-    api->freeMap(args);
+    bench::timeCreation(state, host, "Scratch", a, b, style);
     api->freeNode(a);
     api->freeNode(b);
 }

@@ -76,20 +76,20 @@ std::vector<Case> cases() {
 class CoverageGrows : public PluginTest, public ::testing::WithParamInterface<Case> {
 protected:
     Node flatClip(int width, int height, uint8_t value, const char *name) {
-        standin::ClipSpec spec;
-        spec.format = preset(pfYUV420P8);
-        spec.width = width;
-        spec.height = height;
-        spec.numFrames = kOverlap;
-        spec.fpsNum = kOverlap;
-        spec.name = name;
-        spec.fill = [value](int, VSFrameRef *frame, const VSAPI *vs) {
+        standin::ClipSpec clipSpec;
+        clipSpec.format = preset(pfYUV420P8);
+        clipSpec.width = width;
+        clipSpec.height = height;
+        clipSpec.numFrames = kOverlap;
+        clipSpec.fpsNum = kOverlap;
+        clipSpec.name = name;
+        clipSpec.fill = [value](int, VSFrameRef *frame, const VSAPI *vs) {
             for (int p = 0; p < 3; p++)
                 for (int y = 0; y < vs->getFrameHeight(frame, p); y++)
                     std::memset(vs->getWritePtr(frame, p) + ptrdiff_t(y) * vs->getStride(frame, p), value,
                                 size_t(vs->getFrameWidth(frame, p)));
         };
-        return makeClip(spec);
+        return makeClip(clipSpec);
     }
 
     // Where each sample of each plane shows clip B, plane after plane.

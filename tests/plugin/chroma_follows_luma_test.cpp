@@ -169,16 +169,16 @@ protected:
     std::string pluginPath() const override { return kBuilds[std::get<0>(GetParam())]; }
 
     Node chromaOfLumaClip(const VSFormat *format, int width, int height, bool clipB, bool smooth) {
-        standin::ClipSpec spec;
-        spec.format = format;
-        spec.width = width;
-        spec.height = height;
-        spec.numFrames = kClipFrames;
-        spec.fpsNum = 25;
-        spec.name = clipB ? "B" : "A";
+        standin::ClipSpec clipSpec;
+        clipSpec.format = format;
+        clipSpec.width = width;
+        clipSpec.height = height;
+        clipSpec.numFrames = kClipFrames;
+        clipSpec.fpsNum = 25;
+        clipSpec.name = clipB ? "B" : "A";
         const Values v{format->bitsPerSample};
         const int sw = format->subSamplingW, sh = format->subSamplingH;
-        spec.fill = [v, sw, sh, clipB, smooth](int, VSFrameRef *frame, const VSAPI *api) {
+        clipSpec.fill = [v, sw, sh, clipB, smooth](int, VSFrameRef *frame, const VSAPI *api) {
             for (int p = 0; p < 3; p++) {
                 const int shiftW = p ? sw : 0, shiftH = p ? sh : 0;
                 for (int y = 0; y < api->getFrameHeight(frame, p); y++) {
@@ -196,7 +196,7 @@ protected:
                 }
             }
         };
-        return makeClip(spec);
+        return makeClip(clipSpec);
     }
 
     template <typename T>

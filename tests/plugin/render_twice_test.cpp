@@ -125,16 +125,16 @@ protected:
     static constexpr unsigned kRandomSeed = 7;
 
     static ClipSpec clipSpec(const VSFormat *format, Size size, const char *name, uint32_t seed) {
-        ClipSpec spec;
-        spec.format = format;
-        spec.width = size.width;
-        spec.height = size.height;
-        spec.numFrames = kFrames;
-        spec.fpsNum = kFrames;
-        spec.fpsDen = 1;
-        spec.name = name;
-        spec.seed = seed;
-        return spec;
+        ClipSpec clipSpec;
+        clipSpec.format = format;
+        clipSpec.width = size.width;
+        clipSpec.height = size.height;
+        clipSpec.numFrames = kFrames;
+        clipSpec.fpsNum = kFrames;
+        clipSpec.fpsDen = 1;
+        clipSpec.name = name;
+        clipSpec.seed = seed;
+        return clipSpec;
     }
 
     // The filter on clips of `size` in the second host, or null when the

@@ -104,22 +104,23 @@ struct StandinSide::Impl {
     standin::Host host;
     const standin::PluginInfo *plugin = nullptr;
 
-    const VSFormat *formatOf(const FormatSpec &spec) {
-        const VSFormat *format = host.format(colorFamilyOf(spec.family), spec.kind == Kind::Float ? stFloat : stInteger,
-                                             spec.bits, spec.ssW, spec.ssH);
+    const VSFormat *formatOf(const FormatSpec &wanted) {
+        const VSFormat *format =
+            host.format(colorFamilyOf(wanted.family), wanted.kind == Kind::Float ? stFloat : stInteger, wanted.bits,
+                        wanted.ssW, wanted.ssH);
         if (!format)
-            throw std::runtime_error("the stand-in host has no format " + spec.name);
+            throw std::runtime_error("the stand-in host has no format " + wanted.name);
         return format;
     }
 
-    VSNodeRef *source(const SourceSpec &spec) {
+    VSNodeRef *source(const SourceSpec &clipSpec) {
         standin::ClipSpec clip;
-        clip.format = formatOf(spec.format);
-        clip.width = spec.width;
-        clip.height = spec.height;
-        clip.numFrames = spec.numFrames;
-        clip.name = spec.name;
-        clip.seed = spec.seed;
+        clip.format = formatOf(clipSpec.format);
+        clip.width = clipSpec.width;
+        clip.height = clipSpec.height;
+        clip.numFrames = clipSpec.numFrames;
+        clip.name = clipSpec.name;
+        clip.seed = clipSpec.seed;
         return host.sourceClip(clip);
     }
 };
@@ -142,12 +143,12 @@ PluginReport StandinSide::registration() const {
     return report;
 }
 
-ClipData StandinSide::sourceFrames(const SourceSpec &spec) {
+ClipData StandinSide::sourceFrames(const SourceSpec &clipSpec) {
     const VSAPI *api = impl_->host.api();
-    NodeOwner node(impl_->source(spec));
+    NodeOwner node(impl_->source(clipSpec));
     const VSVideoInfo *vi = api->getVideoInfo(node.node);
     ClipData clip;
-    clip.format = spec.format;
+    clip.format = clipSpec.format;
     clip.width = vi->width;
     clip.height = vi->height;
     clip.fpsNum = vi->fpsNum;
@@ -156,7 +157,7 @@ ClipData StandinSide::sourceFrames(const SourceSpec &spec) {
         std::string error;
         const VSFrameRef *frame = impl_->host.getFrame(node.node, n, &error);
         if (!frame)
-            throw std::runtime_error("source " + spec.name + " frame " + std::to_string(n) + ": " + error);
+            throw std::runtime_error("source " + clipSpec.name + " frame " + std::to_string(n) + ": " + error);
         clip.frames.push_back(frameDataOf(frame, api));
         api->freeFrame(frame);
     }

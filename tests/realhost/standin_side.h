@@ -22,8 +22,8 @@ public:
     // The plug-in as registered: identity, names and argument strings.
     PluginReport registration() const;
 
-    // Every frame of the source clip `spec` describes.
-    ClipData sourceFrames(const SourceSpec &spec);
+    // Every frame of the source clip `clipSpec` describes.
+    ClipData sourceFrames(const SourceSpec &clipSpec);
 
     // trans.<call.function> on two source clips; the frames of call.frames
     // fetched from several threads at once.
