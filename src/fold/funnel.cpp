@@ -107,90 +107,157 @@ void copyRowPiece(T *dst, const T *src, int first, int end) {
         std::memcpy(dst + first, src + first, size_t(end - first) * sizeof(T));
 }
 
-// Funnels at the top and bottom edges: the lines are rows.
+// A line squeezed about plane-0 sample `centre` by `factor`, on a plane of
+// its rule (shift): destination sample x of the plane shows what the
+// plane-0 sample at the top-left of its block shows, plane-0 offset
+// d = (x << shift) - centre from the centre, which is the source sample
+// centre + trunc(factor * d) (- trunc(factor * -d) below the centre), taken
+// to the plane.
+inline int squeezedSource(int x, int centre, int shift, double factor) {
+    const int d = (x << shift) - centre;
+    const int p = d < 0 ? -static_cast<int>(factor * -d) : static_cast<int>(factor * d);
+    return (centre + p) >> shift;
+}
+
+// Funnels at the top and bottom edges: the lines are rows. Each row of the
+// plane shows what the plane-0 row at the top of its block shows: clip A's
+// or clip B's own row, or that funnel line, whose squeeze covers the plane's
+// samples whose top-left plane-0 sample it covers.
 template <typename T>
-void drawRowFunnel(const Planes<T> &p, const PlaneFunnel &f, bool bottom) {
+void drawRowFunnel(const Planes<T> &p, const PlaneFunnel &f, bool bottom, const ChromaRule &rule) {
     const int w = p.out.width;
-    const int h = p.out.height;
-    auto rowOf = [&](int i) { return bottom ? h - 1 - i : i; };
+    const int w0 = f.length;
+    const int h0 = f.lines;
+    auto lineOf = [&](int y) { return bottom ? h0 - 1 - y : y; };  // rows of plane 0, and back
     const int last = f.lastLine(false);
     const int kept = f.firstKept();
-    for (int i = 0; i < h; i++) {
-        T *out = p.out.row(rowOf(i));
+    for (int y = 0; y < p.out.height; y++) {
+        T *out = p.out.row(y);
+        const int i = lineOf(rule.lumaY(y));
         if (i >= kept) {
-            copyRowPiece(out, p.a.row(rowOf(i)), 0, w);
+            copyRowPiece(out, p.a.row(y), 0, w);
             continue;
         }
-        const T *b = p.b.row(rowOf(i));
+        const T *b = p.b.row(y);
         if (i < 1 || i > last) {
             copyRowPiece(out, b, 0, w);
             continue;
         }
         const FunnelLine line = f.line(i);
-        const Span span = spanOf(line, w);
-        copyRowPiece(out, b, 0, span.first);
-        if (span.end > span.first)
-            resampleSingleRow(line.count, p.a.row(rowOf(f.source(i))) + w / 2, out + w / 2, line.factor);
-        copyRowPiece(out, b, std::max(span.end, span.first), w);
+        const Span span = spanOf(line, w0);
+        const int first = rule.ownXFrom(span.first);
+        const int end = rule.ownXFrom(span.end);
+        copyRowPiece(out, b, 0, first);
+        const T *a = p.a.row(rule.ownY(lineOf(f.source(i))));
+        const int centre = rule.ownX(w0 / 2);
+        if (end > first && rule.lumaX(centre) == w0 / 2) {
+            // The plane's centre is the top of a block: its line is squeezed
+            // about it by the plane-0 factor, which puts every sample after
+            // the centre where squeezedSource does and those before it
+            // within one sample of there (at the block of the plane-0
+            // source, rounded toward the centre).
+            resampleSingleRow(2 * (centre - first + 1), a + centre, out + centre, line.factor);
+        } else {
+            for (int x = first; x < end; x++)
+                out[x] = a[squeezedSource(x, w0 / 2, rule.shiftW, line.factor)];
+        }
+        copyRowPiece(out, b, std::max(end, first), w);
     }
 }
 
-// The funnel columns 1 .. last, each resampled about the middle row as
-// resampleColumn does: destination rows middle +-i take source rows
-// middle +-trunc(factor * i) for i below half the column's count. Walking a
-// column touches a new cache line on every row, so the columns are drawn a
-// block at a time, row by row: each row of the block is one short run, and
-// the rows it reads lie close together.
+// The funnel columns 1 .. last of plane 0, on a plane of its rule: each
+// column of the plane whose top-left plane-0 column is a funnel line holds
+// that line's squeeze about the middle row, over the plane's rows whose
+// top-left plane-0 row it covers, each from the source row squeezedSource
+// gives. Walking a column touches a new cache line on every row, so the
+// columns are drawn a block at a time, row by row: each row of the block is
+// one short run, and the rows it reads lie close together.
 constexpr int kColumnsTogether = 32;
 
+struct FunnelColumn {
+    int to;     // the plane's column
+    int from;   // clip A's column
+    int reach;  // rows middle - reach .. middle + reach
+    double factor;
+};
+
+// Planes whose middle row is the top of a block (plane 0 and the colour
+// planes of even halves): rows middle + d and middle - d lie d << shift
+// plane-0 rows from the plane-0 middle, so one source offset serves both,
+// rounded down to the plane on either side. The reaches grow along the
+// block, so the columns reaching a row are its last.
 template <typename T>
-void drawFunnelColumns(const Planes<T> &p, const PlaneFunnel &f, bool right, int last) {
-    const int w = p.out.width;
-    const int middle = p.out.height / 2;
-    for (int first = 1; first <= last; first += kColumnsTogether) {
-        const int n = std::min(kColumnsTogether, last - first + 1);
-        int half[kColumnsTogether], to[kColumnsTogether], from[kColumnsTogether];
-        double factor[kColumnsTogether];
-        for (int j = 0; j < n; j++) {
-            const FunnelLine line = f.line(first + j);
-            half[j] = line.count / 2;
-            factor[j] = line.factor;
-            to[j] = right ? w - 1 - (first + j) : first + j;
-            from[j] = right ? w - 1 - f.source(first + j) : f.source(first + j);
-        }
-        // The columns reaching row middle +-d are the block's last ones: the
-        // squeezes grow with i.
-        int reaching = 0;
-        for (int d = 0; d < half[n - 1]; d++) {
-            while (half[reaching] <= d)
-                reaching++;
-            T *below = p.out.row(middle + d);
-            T *above = p.out.row(middle - d);
-            for (int j = reaching; j < n; j++) {
-                const ptrdiff_t offset = static_cast<int>(factor[j] * d) * p.a.stride;
-                const T *source = p.a.row(middle) + from[j];
-                below[to[j]] = source[offset];
-                above[to[j]] = source[-offset];
-            }
+void drawFunnelColumnBlock(const Planes<T> &p, const FunnelColumn *c, int n, int middle, int shift) {
+    int reaching = 0;
+    const T *source = p.a.row(middle);
+    for (int d = 0; d <= c[n - 1].reach; d++) {
+        while (c[reaching].reach < d)
+            reaching++;
+        T *below = p.out.row(middle + d);
+        T *above = p.out.row(middle - d);
+        for (int j = reaching; j < n; j++) {
+            const int offset = static_cast<int>(c[j].factor * (d << shift));
+            below[c[j].to] = source[c[j].from + (offset >> shift) * p.a.stride];
+            above[c[j].to] = source[c[j].from + (-offset >> shift) * p.a.stride];
         }
     }
+}
+
+// The funnel columns of plane-0 lines 1 .. last, in order from the edge.
+template <typename T>
+void drawFunnelColumns(const Planes<T> &p, const PlaneFunnel &f, bool right, int last, const ChromaRule &rule) {
+    const int w = p.out.width;
+    const int w0 = f.lines;
+    const int middle0 = f.length / 2;
+    const int middle = rule.ownY(middle0);
+    const bool evenHalves = rule.lumaY(middle) == middle0;
+    FunnelColumn block[kColumnsTogether];
+    int n = 0;
+    // Columns of the plane from the edge inward, and the plane-0 line of each.
+    for (int step = 0; step < w; step++) {
+        const int x = right ? w - 1 - step : step;
+        const int i = right ? w0 - 1 - rule.lumaX(x) : rule.lumaX(x);
+        if (i < 1)
+            continue;
+        if (i > last)
+            break;
+        const FunnelLine line = f.line(i);
+        const int half = line.count / 2;
+        if (half < 1)
+            continue;
+        const int from = rule.ownX(right ? w0 - 1 - f.source(i) : f.source(i));
+        if (!evenHalves) {
+            const int end = rule.ownYFrom(middle0 + half);
+            for (int y = rule.ownYFrom(middle0 - (half - 1)); y < end; y++)
+                p.out.row(y)[x] = p.a.row(squeezedSource(y, middle0, rule.shiftH, line.factor))[from];
+            continue;
+        }
+        block[n++] = {x, from, (half - 1) >> rule.shiftH, line.factor};
+        if (n == kColumnsTogether) {
+            drawFunnelColumnBlock(p, block, n, middle, rule.shiftH);
+            n = 0;
+        }
+    }
+    if (n > 0)
+        drawFunnelColumnBlock(p, block, n, middle, rule.shiftH);
 }
 
 // Funnels at the left and right edges: the lines are columns, each squeezed
 // about the middle row. The plane is built row by row around them: in row y
-// the funnel columns whose squeeze reaches y form one run next to the
-// columns of clip A's own picture (first half) or clip B (second half).
+// the funnel columns whose squeeze reaches the plane-0 row at the top of its
+// blocks form one run next to the columns of clip A's own picture (first
+// half) or clip B (second half).
 template <typename T>
-void drawColumnFunnel(const Planes<T> &p, const PlaneFunnel &f, bool right) {
-    const int w = p.out.width;
-    const int h = p.out.height;
+void drawColumnFunnel(const Planes<T> &p, const PlaneFunnel &f, bool right, const ChromaRule &rule) {
+    const int w0 = f.lines;
+    const int h0 = f.length;
     const int last = f.lastLine(true);
     const int kept = f.firstKept();
-    // Columns i .. end - 1 counted from the edge, as a run of the plane's
-    // columns.
+    // Plane-0 lines i .. end - 1 counted from the edge, as a run of the
+    // plane's columns.
     auto columns = [&](int i, int end, int &first, int &stop) {
-        first = right ? w - end : i;
-        stop = right ? w - i : end;
+        first = rule.ownXFrom(right ? w0 - end : i);
+        stop = rule.ownXFrom(right ? w0 - i : end);
     };
     // The first funnel line whose squeeze reaches `distance` rows from the
     // middle row; the squeezes grow with i.
@@ -205,9 +272,9 @@ void drawColumnFunnel(const Planes<T> &p, const PlaneFunnel &f, bool right) {
         }
         return lo;
     };
-    for (int y = 0; y < h; y++) {
+    for (int y = 0; y < p.out.height; y++) {
         T *out = p.out.row(y);
-        const int reached = std::max(1, firstReaching(std::abs(y - h / 2)));
+        const int reached = std::max(1, firstReaching(std::abs(rule.lumaY(y) - h0 / 2)));
         int first, stop;
         // Clip B from the edge line up to the first funnel line that reaches
         // this row, and again after the last funnel line.
@@ -218,12 +285,12 @@ void drawColumnFunnel(const Planes<T> &p, const PlaneFunnel &f, bool right) {
             columns(beyond, kept, first, stop);
             copyRowPiece(out, p.b.row(y), first, stop);
         }
-        if (kept < w) {
-            columns(kept, w, first, stop);
+        if (kept < w0) {
+            columns(kept, w0, first, stop);
             copyRowPiece(out, p.a.row(y), first, stop);
         }
     }
-    drawFunnelColumns(p, f, right, std::min(last, kept - 1));
+    drawFunnelColumns(p, f, right, std::min(last, kept - 1), rule);
 }
 
 struct Funnel {
@@ -264,21 +331,21 @@ struct Funnel {
         d.slideW = int(mulDiv(2 * wide(k) - n, w0, n));
         d.slideH = int(mulDiv(2 * wide(k) - n, h0, n));
 
-        // Clip B behind the funnel, with its properties.
+        // Clip B behind the funnel, with its properties. Every plane follows
+        // plane 0's funnel: a colour sample shows what the plane-0 sample at
+        // the top-left of its block shows.
         NewFrame out = newOutputFrame(call, call.frameB);
+        const PlaneFunnel funnel = vertical ? PlaneFunnel{d.second, d.funnelH, d.funnelW, d.slideH, w0, h0}
+                                            : PlaneFunnel{d.second, d.funnelW, d.funnelH, d.slideW, h0, w0};
         withSampleWidth(format->bytesPerSample, [&]<typename T>() {
             for (int p = 0; p < format->numPlanes; p++) {
                 const Planes<T> planes{writePlane<T>(&out, p), readPlane<T>(call.frameA, p),
                                        readPlane<T>(call.frameB, p)};
-                const float fW = d.funnelW / float(1 << chromaShiftW(format, p));
-                const float fH = d.funnelH / float(1 << chromaShiftH(format, p));
-                const int sW = d.slideW >> chromaShiftW(format, p);
-                const int sH = d.slideH >> chromaShiftH(format, p);
+                const ChromaRule rule = chromaRuleOf(format, p);
                 if (vertical)
-                    drawRowFunnel(planes, {d.second, fH, fW, sH, planes.out.width, planes.out.height}, o.dir == Bottom);
+                    drawRowFunnel(planes, funnel, o.dir == Bottom, rule);
                 else
-                    drawColumnFunnel(planes, {d.second, fW, fH, sW, planes.out.height, planes.out.width},
-                                     o.dir == Right);
+                    drawColumnFunnel(planes, funnel, o.dir == Right, rule);
             }
         });
         return out;

@@ -91,6 +91,23 @@ PlaneSamples funnelModel(PlaneSamples a, const PlaneSamples &b, int dir, const P
     return out;
 }
 
+// A colour plane follows plane 0's funnel: each sample shows the clip and
+// the place that the plane-0 sample at the top-left of its block shows,
+// taken to the plane. Rows squeezed at the top and bottom edges whose
+// plane's centre is the top of a block take the places left of the centre
+// rounded toward it, as squeezing the plane's own row about its centre by
+// the plane-0 factor does.
+PlaneSamples funnelColour(const PlaneSamples &sources, const PlaneSamples &a, const PlaneSamples &b, int dir, int width,
+                          int shiftW, int shiftH) {
+    const int centre = width / 2;
+    ToPlane toPlaneX = nullptr;
+    if (verticalEdge(dir) && ((centre >> shiftW) << shiftW) == centre)
+        toPlaneX = [centre, shiftW](int sx, int) {
+            return sx < centre ? (centre >> shiftW) - ((centre - sx) >> shiftW) : sx >> shiftW;
+        };
+    return colourFollowingPlaneZero(sources, a, b, shiftW, shiftH, kNoClip, toPlaneX);
+}
+
 class Funnel : public PluginTest {
 protected:
     // Held clips of `frames` frames at `frames` fps, so that the default
@@ -123,13 +140,18 @@ protected:
             return;
         }
         EXPECT_EQ(sourceOf(out), sourceOf(fromB)) << "k " << k;
+        // Colour planes of subsampled formats follow plane 0's funnel.
+        const PlaneFunnel lumaFunnel = funnelOf(w, h, n, k, 0, 0);
+        const PlaneSamples sources = funnelModel(positionsOf(w, h, false), positionsOf(w, h, true), dir, lumaFunnel);
         for (int p = 0; p < f->numPlanes; p++) {
             const int shiftW = p ? f->subSamplingW : 0;
             const int shiftH = p ? f->subSamplingH : 0;
             PlaneSamples expected;
             try {
-                expected = funnelModel(planeSamples(fromA, p), planeSamples(fromB, p), dir,
-                                       funnelOf(w, h, n, k, shiftW, shiftH));
+                expected =
+                    shiftW == 0 && shiftH == 0
+                        ? funnelModel(planeSamples(fromA, p), planeSamples(fromB, p), dir, lumaFunnel)
+                        : funnelColour(sources, planeSamples(fromA, p), planeSamples(fromB, p), dir, w, shiftW, shiftH);
             } catch (const std::out_of_range &e) {
                 ADD_FAILURE() << "k " << k << " plane " << p << ": the model reads " << e.what();
                 continue;
@@ -145,7 +167,11 @@ protected:
 // `line` of the top and bottom funnels, column `line` of the side ones.
 // kClipB: clip B's own line; kClipA: clip A's own line; otherwise clip A's
 // line `from` squeezed into `count` samples about the middle (a count below
-// 2 draws nothing, and the line is clip B's).
+// 2 draws nothing, and the line is clip B's). A line of a 4:2:0 colour plane
+// shows what plane-0 line 2 * line shows, and `count` is that line's: its
+// squeeze covers the colour samples whose top-left plane-0 sample it covers,
+// each from the colour sample of its plane-0 source (in the top and bottom
+// funnels' rows, sources left of the middle rounded toward it).
 constexpr int kClipB = -1;
 constexpr int kClipA = -2;
 
@@ -158,31 +184,30 @@ struct LineCase {
     int count;
 };
 
-// k = 5: depth 498.46 (top) or 886.15 (sides) in plane 0, half that in
-// chroma. k = 20: depth 415.38 by 738.46 across (top) and clip A slid in by
-// 648 rows, or 1152 columns for the sides, whose lines run up to column
-// 1920 - 1152 - 1.
+// k = 5: depth 498.46 (top) or 886.15 (sides) in plane 0. k = 20: depth
+// 415.38 by 738.46 across (top) and clip A slid in by 648 rows, or 1152
+// columns for the sides, whose lines run up to column 1920 - 1152 - 1.
 const LineCase kLines1080p[] = {
     // Top, first half: lines 1 .. 497 squeezed, from row 498 on clip A's own.
     {1, 5, 0, 0, kClipB, 0},   {1, 5, 0, 1, 1, 3},          {1, 5, 0, 100, 100, 385},
     {1, 5, 0, 497, 497, 1914}, {1, 5, 0, 498, kClipA, 0},   {1, 5, 0, 1079, kClipA, 0},
-    {1, 5, 1, 0, kClipB, 0},   {1, 5, 1, 1, 1, 3},          {1, 5, 1, 248, 248, 955},
+    {1, 5, 1, 0, kClipB, 0},   {1, 5, 1, 1, 1, 7},          {1, 5, 1, 248, 248, 1910},
     {1, 5, 1, 249, kClipA, 0},
     // Top, second half: row i from clip A's row 648 + i (324 + i in chroma).
     {1, 20, 0, 0, kClipB, 0},  {1, 20, 0, 2, 650, 1},       {1, 20, 0, 3, 651, 2},
-    {1, 20, 0, 415, 1063, 283}, {1, 20, 0, 416, kClipB, 0}, {1, 20, 1, 207, 531, 141},
+    {1, 20, 0, 415, 1063, 283}, {1, 20, 0, 416, kClipB, 0}, {1, 20, 1, 207, 531, 283},
     {1, 20, 1, 208, kClipB, 0},
     // Bottom: the same counted up from row 1079.
     {3, 5, 0, 1079, kClipB, 0}, {3, 5, 0, 1078, 1078, 3},   {3, 5, 0, 582, 582, 1914},
     {3, 5, 0, 581, kClipA, 0}, {3, 5, 0, 0, kClipA, 0},     {3, 20, 0, 664, 16, 283},
-    {3, 20, 0, 663, kClipB, 0}, {3, 20, 1, 332, 8, 141},
+    {3, 20, 0, 663, kClipB, 0}, {3, 20, 1, 332, 8, 283},
     // Left, first half: columns 1 .. 885 squeezed, from column 886 on clip A's.
     {4, 5, 0, 0, kClipB, 0},   {4, 5, 0, 1, 1, 1},          {4, 5, 0, 2, 2, 2},
     {4, 5, 0, 443, 443, 539},  {4, 5, 0, 885, 885, 1078},   {4, 5, 0, 886, kClipA, 0},
-    {4, 5, 1, 442, 442, 538},  {4, 5, 1, 443, kClipA, 0},
+    {4, 5, 1, 442, 442, 1077}, {4, 5, 1, 443, kClipA, 0},
     // Left, second half: column i from clip A's column 1152 + i.
     {4, 20, 0, 10, 1162, 2},   {4, 20, 0, 767, 1919, 165},  {4, 20, 0, 768, kClipB, 0},
-    {4, 20, 1, 383, 959, 82},  {4, 20, 1, 384, kClipB, 0},
+    {4, 20, 1, 383, 959, 165}, {4, 20, 1, 384, kClipB, 0},
     // Right: mirrored, column 1919 - i.
     {2, 5, 0, 1919, kClipB, 0}, {2, 5, 0, 1034, 1034, 1078}, {2, 5, 0, 1033, kClipA, 0},
     {2, 20, 0, 1909, 757, 2},  {2, 20, 0, 1152, 0, 165},    {2, 20, 0, 1151, kClipB, 0},
@@ -213,16 +238,29 @@ TEST_F(Funnel, HandWorkedLinesAtEveryEdgeInEverySampleKind) {
                         if ((p > 0 && subsampled) != (c.plane > 0))
                             continue;
                         const int shift = p ? f->subSamplingW : 0;
-                        const PlaneFunnel pf = funnelOf(1920, 1080, 25, k, shift, shift);
-                        const int lines = vertical ? out.height(p) : out.width(p);
-                        const int length = vertical ? out.width(p) : out.height(p);
+                        const PlaneFunnel pf = funnelOf(1920, 1080, 25, k, 0, 0);
+                        const int lines = vertical ? 1080 : 1920;
+                        const int length = vertical ? 1920 : 1080;
                         LineSamples expected = lineSamples(c.from == kClipA ? fromA : fromB, p, vertical, c.line);
                         if (c.from >= 0) {
-                            const int i = dir == 2 || dir == 3 ? lines - 1 - c.line : c.line;
+                            const int line0 = c.line << shift;
+                            const int i = dir == 2 || dir == 3 ? lines - 1 - line0 : line0;
                             const Squeeze s = squeezeOf(pf, vertical, length, lines, i);
                             ASSERT_EQ(s.count, c.count) << "line " << c.line;
-                            squeezeLine(expected, length / 2, lineSamples(fromA, p, vertical, c.from), length / 2,
-                                        c.count, s.factor);
+                            const LineSamples from = lineSamples(fromA, p, vertical, c.from);
+                            if (shift == 0) {
+                                squeezeLine(expected, length / 2, from, length / 2, c.count, s.factor);
+                            } else {
+                                // The colour samples at plane-0 offsets
+                                // -(half - 1) .. half - 1 from the middle.
+                                const int middle = length / 2, half = c.count / 2;
+                                for (int pos = (middle - half + 2) >> 1; pos << 1 < middle + half; pos++) {
+                                    const int d = (pos << 1) - middle;
+                                    const int source = d < 0 ? middle - int(s.factor * -d) : middle + int(s.factor * d);
+                                    expected[pos] = from[vertical && d < 0 ? (middle >> 1) - ((middle - source) >> 1)
+                                                                           : source >> 1];
+                                }
+                            }
                         }
                         EXPECT_TRUE(sameLine(lineSamples(out, p, vertical, c.line), expected))
                             << "k " << k << " plane " << p << (vertical ? " row " : " column ") << c.line;

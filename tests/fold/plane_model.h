@@ -6,6 +6,7 @@
 #include <plugin_test.h>
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -100,6 +101,52 @@ inline ::testing::AssertionResult samePlane(const PlaneSamples &got, const Plane
                 return ::testing::AssertionFailure()
                        << "sample (" << x << ", " << y << ") is " << got.at(x, y) << ", expected " << expected.at(x, y);
     return ::testing::AssertionSuccess();
+}
+
+// Where each plane-0 sample of a frame comes from, for models of colour
+// planes that follow plane 0: run the plane-0 model on planes of positions,
+// clip A's sample (x, y) standing as y * width + x and clip B's as
+// -(y * width + x) - 1, and anything else it writes (a dark value) as
+// kNoClip.
+constexpr double kNoClip = 1e15;
+
+inline PlaneSamples positionsOf(int width, int height, bool clipB) {
+    PlaneSamples s{width, height, std::vector<double>(size_t(width) * height)};
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            const double at = double(y) * width + x;
+            s.at(x, y) = clipB ? -at - 1 : at;
+        }
+    return s;
+}
+
+// A colour plane (shifts shiftW, shiftH) of the frame whose plane 0 comes
+// from `sources`: each sample shows what the plane-0 sample at the top-left
+// of its block shows, clip A's or clip B's plane-0 source (sx, sy) taken to
+// this plane as (toPlaneX(sx, sy), toPlaneY(sx, sy)) (shifted right by
+// default), or `dark` where plane 0 shows no clip.
+using ToPlane = std::function<int(int sx, int sy)>;
+
+inline PlaneSamples colourFollowingPlaneZero(const PlaneSamples &sources, const PlaneSamples &a, const PlaneSamples &b,
+                                             int shiftW, int shiftH, double dark, ToPlane toPlaneX = nullptr,
+                                             ToPlane toPlaneY = nullptr) {
+    if (!toPlaneX)
+        toPlaneX = [shiftW](int sx, int) { return sx >> shiftW; };
+    if (!toPlaneY)
+        toPlaneY = [shiftH](int, int sy) { return sy >> shiftH; };
+    PlaneSamples out{a.width, a.height, std::vector<double>(a.v.size())};
+    for (int y = 0; y < out.height; y++)
+        for (int x = 0; x < out.width; x++) {
+            const double v = sources.at(x << shiftW, y << shiftH);
+            if (v == kNoClip) {
+                out.at(x, y) = dark;
+                continue;
+            }
+            const int64_t at = v >= 0 ? int64_t(v) : -int64_t(v) - 1;
+            const int sx = int(at % sources.width), sy = int(at / sources.width);
+            out.at(x, y) = (v >= 0 ? a : b).at(toPlaneX(sx, sy), toPlaneY(sx, sy));
+        }
+    return out;
 }
 
 }  // namespace standin::test
