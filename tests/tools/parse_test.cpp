@@ -1,9 +1,11 @@
 // What the tool reads from words: filter options typed by the argument
-// string, frame ranges and format names.
+// string, frame ranges, format names, and the names a mistyped one is
+// close to.
 #include "errors.h"
 #include "options.h"
 #include "pixfmt.h"
 #include "render.h"
+#include "spelling.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +57,7 @@ TEST(OptionTyping, RejectsWhatTheFunctionCannotTake) {
         {{"dir"}, "Wipe: 'dir' is not an option=value pair"},
         {{"=3"}, "Wipe: '=3' is not an option=value pair"},
         {{"speed=3"}, "Wipe: no option named 'speed' (options: overlap, dir, name, steps)"},
-        {{"Dir=3"}, "Wipe: no option named 'Dir' (options: overlap, dir, name, steps)"},
+        {{"Dir=3"}, "Wipe: no option named 'Dir'; did you mean dir?"},
         {{"dir=east"}, "Wipe: dir=east: dir takes an integer"},
         {{"dir=1.5"}, "Wipe: dir=1.5: dir takes an integer"},
         {{"dir="}, "Wipe: dir=: dir takes an integer"},
@@ -80,6 +82,49 @@ TEST(OptionTyping, RejectsWhatTheFunctionCannotTake) {
 TEST(OptionTyping, HelpShowsEveryArgument) {
     EXPECT_EQ(describeArgs(kArgs), "clip:clip clipb:clip [overlap:float] [dir:int] [name:data] [steps:int[]]");
     EXPECT_EQ(clipArgNames(kArgs), (std::vector<std::string>{"clip", "clipb"}));
+}
+
+// One edit each: a letter added, dropped or changed, two neighbours swapped;
+// case is no edit.
+TEST(Spelling, DistanceCountsEditsOfEachKindOnce) {
+    struct Case {
+        const char *a, *b;
+        int distance;
+    };
+    const Case cases[] = {
+        {"Wipe", "Wipe", 0}, {"wipe", "Wipe", 0},  {"Wpie", "Wipe", 1},  {"Wype", "Wipe", 1},
+        {"Wip", "Wipe", 1},  {"Wiipe", "Wipe", 1}, {"iWpe", "Wipe", 1},  {"Wpei", "Wipe", 2},
+        {"", "Wipe", 4},     {"Door", "Roll", 3},  {"Push", "Roll", 4}, {"VenetianBlinds", "VenitianBlinds", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " " + c.b);
+        EXPECT_EQ(spellingDistance(c.a, c.b), c.distance);
+        EXPECT_EQ(spellingDistance(c.b, c.a), c.distance);
+    }
+}
+
+TEST(Spelling, SuggestsOnlyTheClosestOfTheNamesNearEnough) {
+    const std::vector<std::string> filters = {"Door", "Roll", "Wipe", "Swirl", "Swing", "Shuffle", "VenitianBlinds"};
+    struct Case {
+        const char *typed;
+        std::string suggestion;
+    };
+    const Case cases[] = {
+        {"Wpie", "; did you mean Wipe?"},
+        {"roll", "; did you mean Roll?"},
+        {"Swir", "; did you mean Swirl?"},      // Swirl one edit away, Swing two
+        {"Swi", ""},                            // two edits from either: too far for five letters
+        {"Swig", "; did you mean Swing?"},
+        {"Swinl", "; did you mean Swirl or Swing?"},
+        {"Shufel", "; did you mean Shuffle?"},  // two edits in seven letters
+        {"venitianblind", "; did you mean VenitianBlinds?"},
+        {"Dor", "; did you mean Door?"},
+        {"Fade", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(didYouMean(c.typed, filters), c.suggestion);
+    }
 }
 
 TEST(FrameRange, ParsesTheThreeForms) {

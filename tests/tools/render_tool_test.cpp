@@ -10,6 +10,10 @@
 
 #include <chrono>
 #include <csignal>
+#include <cerrno>
+#include <fcntl.h>
+#include <pty.h>
+#include <regex>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -46,8 +50,10 @@ RunResult runTool(const std::vector<std::string> &args, const ScratchDir &dir, c
                   const std::string &setup = "") {
     static ScratchDir capture;
     std::string command = "cd " + quoted(dir.path()) + " && " + setup + quoted(MORVANE_RENDER_TOOL);
-    for (const std::string &arg : args)
-        command += " " + quoted(arg);
+    for (const std::string &arg : args) {
+        command += ' ';
+        command += quoted(arg);
+    }
     command += " <" + quoted(input) + " >" + quoted(capture.file("out")) + " 2>" + quoted(capture.file("err"));
     const int status = std::system(command.c_str());
     RunResult result;
@@ -194,13 +200,19 @@ TEST(RenderTool, ErrorsNameTheirCauseAndLeaveNoOutput) {
         {"unsupported tag", {{"a.y4m", y4mBytes("YUV4MPEG2 W64 H48 F25:1 C444alpha", 1, 10)}, {"b.y4m", clip64}},
          with({"Wipe", "-o", "out.y4m"}), "a.y4m: unsupported Y4M colour space C444alpha", 1},
         {"different sizes", {{"a.y4m", clip64}, {"b.y4m", clip32}}, with({"Wipe", "-o", "out.y4m"}),
-         "a.y4m is 64x48 yuv420p but b.y4m is 32x48 yuv420p: the clips must have the same size and format", 1},
+         "a.y4m is 64x48 yuv420p but b.y4m is 32x48 yuv420p: the clips must have the same size and format", 3},
         {"different formats", {{"a.y4m", clip64}, {"b.y4m", clip64p10}}, with({"Wipe", "-o", "out.y4m"}),
-         "a.y4m is 64x48 yuv420p but b.y4m is 64x48 yuv420p10: the clips must have the same size and format", 1},
+         "a.y4m is 64x48 yuv420p but b.y4m is 64x48 yuv420p10: the clips must have the same size and format", 3},
         {"one clip", pair, {"Wipe", "-a", "a.y4m", "-o", "out.y4m"},
          "give both --clip and --clipb, or neither for the built-in clips", 2},
-        {"unknown filter", pair, with({"Wype", "-o", "out.y4m"}), "unknown filter 'Wype' (filters: ", 2},
+        {"unknown filter", pair, with({"Fade", "-o", "out.y4m"}), "unknown filter 'Fade' (filters: Accord, ", 2},
+        {"filter misspelt", pair, with({"Wpie", "-o", "out.y4m"}), "unknown filter 'Wpie'; did you mean Wipe?", 2},
+        {"filter mistyped", pair, with({"Wype", "-o", "out.y4m"}), "unknown filter 'Wype'; did you mean Wipe?", 2},
+        {"filter in lower case", pair, with({"wipe", "-o", "out.y4m"}), "unknown filter 'wipe'; did you mean Wipe?", 2},
+        {"filter spelt the usual way", pair, with({"VenetianBlinds", "-o", "out.y4m"}),
+         "unknown filter 'VenetianBlinds'; did you mean VenitianBlinds?", 2},
         {"unknown option", pair, with({"Wipe", "speed=2", "-o", "out.y4m"}), "Wipe: no option named 'speed' (options: overlap, dir)", 2},
+        {"option misspelt", pair, with({"Wipe", "dri=3", "-o", "out.y4m"}), "Wipe: no option named 'dri'; did you mean dir?", 2},
         {"integer expected", pair, with({"Wipe", "dir=east", "-o", "out.y4m"}), "Wipe: dir=east: dir takes an integer", 2},
         {"number expected", pair, with({"Wipe", "overlap=1s", "-o", "out.y4m"}), "Wipe: overlap=1s: overlap takes a number", 2},
         {"the library's words", pair, with({"Wipe", "dir=9", "overlap=0.4", "-o", "out.y4m"}),
@@ -209,8 +221,15 @@ TEST(RenderTool, ErrorsNameTheirCauseAndLeaveNoOutput) {
          "Wipe: overlap must result in atleast 8 frames and clips must have at least frames equal to overlap ", 3},
         {"range past the end", pair, with({"Wipe", "overlap=0.4", "--range", "5-40", "-o", "out.y4m"}),
          "--range 5-40: the output has 14 frames (0-13)", 2},
+        {"one frame past the end", pair, with({"Wipe", "overlap=0.4", "--range", "100", "-o", "out.y4m"}),
+         "--range 100: the output has 14 frames (0-13)", 2},
+        {"the rest past the end", pair, with({"Wipe", "overlap=0.4", "--range", "20-", "-o", "out.y4m"}),
+         "--range 20-: the output has 14 frames (0-13)", 2},
         {"sheet outside the transition", pair, with({"Wipe", "overlap=0.4", "--range", "0-1", "--sheet", "out.png"}),
          "--sheet: frames 0-1 hold no transition frames (the transition is frames 2-11)", 2},
+        {"sheet of one frame outside the transition", pair,
+         with({"Wipe", "overlap=0.4", "--range", "12", "--sheet", "out.png"}),
+         "--sheet: frame 12 is no transition frame (the transition is frames 2-11)", 2},
         {"format Y4M cannot carry", {}, {"Wipe", "--format", "rgbp", "--size", "64x48", "-o", "out.y4m"},
          "out.y4m: Y4M cannot carry rgbp frames (write a --sheet, or pick another --format)", 2},
         {"unknown flag", {}, {"Wipe", "--colour", "red", "-o", "out.y4m"}, "The following argument was not expected: --colour", 2},
@@ -239,6 +258,167 @@ TEST(RenderTool, ErrorsNameTheirCauseAndLeaveNoOutput) {
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "not one line: " << run.err;
         EXPECT_EQ(dir.entries(), before) << "the run left a file behind";
     }
+}
+
+// Runs the tool with standard output on a terminal of its own and standard
+// error into a file; `out` is what reached the terminal.
+RunResult runOnTerminal(const std::vector<std::string> &args, const ScratchDir &dir) {
+    int terminal = -1, side = -1;
+    RunResult result;
+    if (openpty(&terminal, &side, nullptr, nullptr, nullptr) != 0)
+        return result;
+    const std::string errPath = dir.file(".err");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (chdir(dir.path().c_str()) != 0 || err < 0 || dup2(side, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0)
+            _exit(127);
+        std::vector<char *> argv = {const_cast<char *>(MORVANE_RENDER_TOOL)};
+        for (const std::string &arg : args)
+            argv.push_back(const_cast<char *>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(MORVANE_RENDER_TOOL, argv.data());
+        _exit(127);
+    }
+    close(side);
+    // Read while the tool runs, so that one writing onto the terminal never
+    // waits for room; reading ends (EIO) once the tool has closed its side.
+    char buffer[4096];
+    for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR);)
+        if (got > 0)
+            result.out.append(buffer, size_t(got));
+    close(terminal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.err = slurp(errPath);
+    std::filesystem::remove(errPath);
+    return result;
+}
+
+// Frames and pictures never go onto a terminal: the tool says what to do
+// instead and writes nothing. Into a file the same terminal is no obstacle.
+TEST(RenderTool, BinaryOutputOntoATerminalIsRefused) {
+    const std::vector<std::string> clips = {"Wipe", "--size", "64x48", "--length", "12", "overlap=0.4"};
+    struct Case {
+        std::vector<std::string> output;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"-o", "-"},
+         "-o -: will not write Y4M frames onto a terminal; redirect standard output to a file or a pipe "
+         "(-o - | ffmpeg -i - out.mp4), or give -o out.y4m"},
+        {{"--sheet", "-"},
+         "--sheet -: will not write a PNG picture onto a terminal; redirect standard output to a file or a pipe "
+         "(--sheet - >sheet.png), or give --sheet sheet.png"},
+        {{"--preview", "-"},
+         "--preview -: will not write a WebP animation onto a terminal; redirect standard output to a file or a "
+         "pipe (--preview - >preview.webp), or give --preview preview.webp"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.output[0]);
+        ScratchDir dir;
+        std::vector<std::string> args = clips;
+        args.insert(args.end(), c.output.begin(), c.output.end());
+        const RunResult run = runOnTerminal(args, dir);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err, "morvane-render: " + c.message + "\n");
+        EXPECT_TRUE(run.out.empty()) << run.out.size() << " bytes written onto the terminal";
+        EXPECT_TRUE(dir.entries().empty());
+    }
+    ScratchDir dir;
+    std::vector<std::string> args = clips;
+    args.insert(args.end(), {"-o", "out.y4m"});
+    const RunResult toFile = runOnTerminal(args, dir);
+    EXPECT_EQ(toFile.exitCode, 0) << toFile.err;
+    EXPECT_EQ(Y4MReader::open(dir.file("out.y4m"))->frameCount(), 14);
+}
+
+// The line that ends "... rendered in 0.05 s, 280.0 fps": the rate must be
+// the frames over the time, as far as the rounding of both shows.
+void expectTiming(const std::string &timing, int frames) {
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(timing, match, std::regex(" in ([0-9]+\\.[0-9]{2}) s, ([0-9]+\\.[0-9]) fps\n")))
+        << timing;
+    const double seconds = std::stod(match[1]), fps = std::stod(match[2]);
+    EXPECT_GT(fps, 0.0);
+    EXPECT_NEAR(fps * seconds, frames, fps * 0.005 + 0.05 * seconds + 0.01) << timing;
+}
+
+// A successful run ends with one line on standard error: each file written
+// with its frames, then how many frames were rendered and how fast. --quiet
+// leaves it out.
+TEST(RenderTool, SuccessSaysWhatWasWrittenAndHowFast) {
+    // 12-frame clips with overlap=0.4: 14 output frames, the transition 2-11,
+    // a preview of all 14.
+    const std::vector<std::string> clips = {"Wipe", "--size", "64x48", "--length", "12", "overlap=0.4"};
+    struct Case {
+        std::vector<std::string> outputs;
+        std::string written;  // up to the timing
+        int frames;
+    };
+    const Case cases[] = {
+        {{"-o", "out.y4m"}, "wrote out.y4m (14 frames): 14 frames of Wipe rendered", 14},
+        {{"-o", "-"}, "wrote standard output (14 frames): 14 frames of Wipe rendered", 14},
+        {{"--range", "3", "-o", "one.y4m"}, "wrote one.y4m (1 frame): 1 frame of Wipe rendered", 1},
+        {{"--range", "4-", "--sheet", "s.png"}, "wrote s.png (8 frames): 8 frames of Wipe rendered", 8},
+        {{"-o", "out.y4m", "--sheet", "s.png", "--preview", "p.webp"},
+         "wrote out.y4m (14 frames), s.png (10 frames) and p.webp (14 frames): 14 frames of Wipe rendered", 14},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.written);
+        ScratchDir dir;
+        std::vector<std::string> args = clips;
+        args.insert(args.end(), c.outputs.begin(), c.outputs.end());
+        const RunResult run = runTool(args, dir);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string prefix = "morvane-render: " + c.written;
+        ASSERT_EQ(run.err.compare(0, prefix.size(), prefix), 0) << run.err;
+        expectTiming(run.err.substr(prefix.size()), c.frames);
+        if (c.outputs[1] == "-") {
+            EXPECT_EQ(run.out.rfind("YUV4MPEG2 W64 H48 ", 0), 0u) << "the frames are not on standard output";
+        }
+
+        args.push_back("--quiet");
+        ScratchDir quiet;
+        const RunResult quietRun = runTool(args, quiet);
+        EXPECT_EQ(quietRun.exitCode, 0);
+        EXPECT_EQ(quietRun.err, "");
+        EXPECT_EQ(quiet.entries(), dir.entries());
+    }
+    ScratchDir dir;
+    const RunResult both = runTool({"Wipe", "-o", "out.y4m", "--quiet", "--progress"}, dir);
+    EXPECT_EQ(both.exitCode, 2);
+    EXPECT_EQ(both.err, "morvane-render: --progress excludes --quiet\n");
+}
+
+// Asked for, progress goes into a log even on a run too short for an update:
+// its last line at least, before the line of what was written.
+TEST(RenderTool, ProgressIntoALogShowsEveryRunsLastLine) {
+    ScratchDir dir;
+    const RunResult run = runTool({"Wipe", "--size", "64x48", "--length", "12", "overlap=0.4", "-o", "out.y4m", "--progress"}, dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(std::regex_match(run.err, std::regex("Wipe: frame 14 of 14 \\(100%\\), [0-9]+\\.[0-9] fps\n"
+                                                     "morvane-render: wrote out.y4m .*\n")))
+        << run.err;
+
+    // The gallery: one last line for each filter.
+    const RunResult gallery = runTool({"--plugin", MORVANE_PLUGIN_2, "--gallery", "g", "--size", "160x128", "--length",
+                                       "10", "--fps", "10", "--progress"},
+                                      dir);
+    ASSERT_EQ(gallery.exitCode, 0) << gallery.err;
+    const std::vector<standin::FunctionInfo> functions = [] {
+        standin::Host host(1);
+        return host.loadPlugin(MORVANE_PLUGIN_2).functions;
+    }();
+    std::string expected;
+    for (size_t i = 0; i < functions.size(); ++i)
+        expected += "gallery " + std::to_string(i + 1) + "/" + std::to_string(functions.size()) + " " + functions[i].name +
+                    ": frame 10 of 10 \\(100%\\), [0-9.]+ fps\n";
+    expected += "morvane-render: wrote " + std::to_string(functions.size()) + " sheets, " +
+                std::to_string(functions.size()) + " previews and g/index.html: 20 frames of " +
+                std::to_string(functions.size()) + " filters rendered in .*\n";
+    EXPECT_TRUE(std::regex_match(gallery.err, std::regex(expected))) << gallery.err;
 }
 
 // Outputs reached through a link, or that are not regular files, are written
@@ -375,7 +555,8 @@ TEST(RenderTool, GalleryHasASheetOfEveryFilterAndAnIndexNamingEach) {
     }
 }
 
-// Clip B's rate and flags give way to clip A's; the tool says so once.
+// Clip B's rate and flags give way to clip A's; the tool says so once, also
+// when it is told to be quiet.
 TEST(RenderTool, WarnsOnceWhenClipBsRateOrFlagsDiffer) {
     const std::string frame = "FRAME\n" + std::string(size_t(64 * 48 * 3 / 2), '\x80');
     auto clip = [&](const std::string &header) {
@@ -388,13 +569,14 @@ TEST(RenderTool, WarnsOnceWhenClipBsRateOrFlagsDiffer) {
     dir.write("a.y4m", clip("YUV4MPEG2 W64 H48 F25:1 Ip A1:1 C420jpeg"));
     dir.write("b.y4m", clip("YUV4MPEG2 W64 H48 F30:1 It A1:1 C420mpeg2 XCOLORRANGE=FULL"));
     dir.write("c.y4m", clip("YUV4MPEG2 W64 H48 F25:1 Ip A1:1 C420jpeg"));
-    const RunResult differing = runTool({"Wipe", "-a", "a.y4m", "-b", "b.y4m", "overlap=0.4", "-o", "out.y4m"}, dir);
+    const RunResult differing =
+        runTool({"Wipe", "-a", "a.y4m", "-b", "b.y4m", "overlap=0.4", "-o", "out.y4m", "--quiet"}, dir);
     EXPECT_EQ(differing.exitCode, 0) << differing.err;
     EXPECT_EQ(differing.err,
-              "morvane-render: warning: b.y4m has frame rate 30/1 instead of 25/1, interlacing t instead of p, range "
-              "full range instead of limited range, chroma siting C420mpeg2 instead of C420jpeg; the output takes "
+              "morvane-render: warning: b.y4m has frame rate 30/1 instead of 25/1, interlacing t instead of p, full "
+              "range instead of limited range, chroma siting C420mpeg2 instead of C420jpeg; the output takes "
               "a.y4m's\n");
-    const RunResult alike = runTool({"Wipe", "-a", "a.y4m", "-b", "c.y4m", "overlap=0.4", "-o", "out.y4m"}, dir);
+    const RunResult alike = runTool({"Wipe", "-a", "a.y4m", "-b", "c.y4m", "overlap=0.4", "-o", "out.y4m", "-q"}, dir);
     EXPECT_EQ(alike.exitCode, 0) << alike.err;
     EXPECT_EQ(alike.err, "");
 }
@@ -459,6 +641,29 @@ TEST(RenderTool, PreviewIsALoopingAnimationOfTheTransition) {
         EXPECT_EQ(runTool(c.args, empty).exitCode, c.exitCode);
         EXPECT_TRUE(empty.entries().empty()) << "the run left a file behind";
     }
+}
+
+// --version names the tool's version and the plug-in's, which is the
+// project's too, as the plug-in registered it; a plug-in that cannot be
+// loaded is named with the reason.
+TEST(RenderTool, VersionNamesTheToolAndThePlugIn) {
+    const std::string project = MORVANE_PROJECT_VERSION;
+    const std::string majorMinor = project.substr(0, project.rfind('.'));
+    for (const char *plugin : kBuilds) {
+        SCOPED_TRACE(plugin);
+        standin::Host host(1);
+        const standin::PluginInfo &info = host.loadPlugin(plugin);
+        ScratchDir dir;
+        const RunResult run = runTool({"--plugin", plugin, "--version"}, dir);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, "morvane-render " + project + "\nplug-in: " + info.displayName + " " + majorMinor + " (" +
+                               info.identifier + ", namespace trans, API 4), " + plugin + "\n");
+    }
+    ScratchDir dir;
+    const RunResult missing = runTool({"--plugin", "none.so", "--version"}, dir);
+    EXPECT_EQ(missing.exitCode, 0);
+    EXPECT_EQ(missing.out.rfind("morvane-render " + project + "\nplug-in: cannot be loaded: cannot load ./none.so: ", 0), 0u)
+        << missing.out;
 }
 
 // The help text of one build.

@@ -14,6 +14,7 @@
 #include <charconv>
 #include <cstdio>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -23,7 +24,7 @@ namespace {
 
 constexpr const char *kExitCodes =
     "Exit status: 0 done, 1 a file could not be read or written, 2 a bad command line,\n"
-    "3 the filter refused its options or failed a frame.\n";
+    "3 the filter refused the clips or its options, or failed a frame.\n";
 
 bool parseInt(const std::string &text, int64_t *value) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
@@ -52,6 +53,8 @@ void parseRate(const std::string &text, BuiltinClips *clips) {
 
 struct Flags {
     bool help = false;
+    bool version = false;
+    bool quiet = false;
     std::string plugin;
     std::string clipA, clipB;
     std::string output, sheet, preview, gallery, range;
@@ -96,8 +99,32 @@ void addFlags(CLI::App &app, Flags &flags) {
     app.add_option("--tiles", flags.tiles, "Most frames on a contact sheet, evenly spread")->type_name("N")->capture_default_str();
     app.add_option("--tile-width", flags.tileWidth, "Width of a frame on a contact sheet")->type_name("PIXELS")->capture_default_str();
     app.add_option("--threads", flags.threads, "Frames rendered at once")->type_name("N")->capture_default_str();
-    app.add_flag("--progress", flags.progress, "Show progress even when standard error is not a terminal");
+    CLI::Option *progress =
+        app.add_flag("--progress", flags.progress, "Show progress even when standard error is not a terminal");
+    app.add_flag("-q,--quiet", flags.quiet, "Print only warnings and errors: no progress, no line on success")
+        ->excludes(progress);
+    app.add_flag("--version", flags.version, "Show the versions of the tool and the plug-in");
     app.add_option("--plugin", flags.plugin, "The plug-in to load")->type_name("PATH")->capture_default_str();
+}
+
+ProgressMode progressMode(const Flags &flags) {
+    return flags.progress ? ProgressMode::Always : flags.quiet ? ProgressMode::Never : ProgressMode::Auto;
+}
+
+// Frames and pictures are binary: onto a terminal they would only garble it.
+struct BinaryOutput {
+    const char *flag;
+    const std::string &path;
+    const char *what;         // "Y4M frames"
+    const char *pipeExample;  // "-o - | ffmpeg -i - out.mp4"
+    const char *fileExample;  // "out.y4m"
+};
+
+void refuseTerminal(const BinaryOutput &output) {
+    if (output.path == "-" && isatty(STDOUT_FILENO) == 1)
+        throw usageError(std::string(output.flag) + " -: will not write " + output.what +
+                         " onto a terminal; redirect standard output to a file or a pipe (" + output.pipeExample +
+                         "), or give " + output.flag + " " + output.fileExample);
 }
 
 SessionSettings sessionSettings(const Flags &flags) {
@@ -184,6 +211,13 @@ std::vector<std::string> galleryOptions(const Flags &flags, const Session &sessi
     return words;
 }
 
+// The one line a successful run ends with, on standard error so that it
+// never mixes with frames written to standard output.
+void reportSuccess(const Flags &flags, const RenderResult &result) {
+    if (!flags.quiet)
+        std::fprintf(stderr, "morvane-render: %s\n", describeResult(result).c_str());
+}
+
 int previewWidth(const Flags &flags) {
     if (flags.previewWidth < 16 || flags.previewWidth > 4096)
         throw usageError("--preview-width: give 16 to 4096 pixels");
@@ -199,13 +233,14 @@ int runGalleryCommand(const Flags &flags) {
     job.options = galleryOptions(flags, session);
     job.sheetSettings = sheetSettings(flags);
     job.previewWidth = previewWidth(flags);
-    job.progress = flags.progress ? ProgressMode::Always : ProgressMode::Auto;
-    const std::vector<std::string> failures = runGallery(session, job);
-    for (const std::string &failure : failures)
+    job.progress = progressMode(flags);
+    const GalleryResult result = runGallery(session, job);
+    for (const std::string &failure : result.failures)
         std::fprintf(stderr, "morvane-render: %s\n", failure.c_str());
-    if (!failures.empty())
-        throw filterError("gallery: " + std::to_string(failures.size()) + " of " +
+    if (!result.failures.empty())
+        throw filterError("gallery: " + std::to_string(result.failures.size()) + " of " +
                           std::to_string(session.plugin().functions.size()) + " filters failed");
+    reportSuccess(flags, result.written);
     return kExitOk;
 }
 
@@ -218,6 +253,9 @@ int runRenderCommand(const Flags &flags) {
     if (flags.threads < 1)
         throw usageError("--threads: at least one");
     refuseSharedOutputs({{"-o", flags.output}, {"--sheet", flags.sheet}, {"--preview", flags.preview}});
+    refuseTerminal({"-o", flags.output, "Y4M frames", "-o - | ffmpeg -i - out.mp4", "out.y4m"});
+    refuseTerminal({"--sheet", flags.sheet, "a PNG picture", "--sheet - >sheet.png", "sheet.png"});
+    refuseTerminal({"--preview", flags.preview, "a WebP animation", "--preview - >preview.webp", "preview.webp"});
     requireExtension("--sheet", flags.sheet, ".png");
     requireExtension("--preview", flags.preview, ".webp");
     RenderJob job;
@@ -228,14 +266,15 @@ int runRenderCommand(const Flags &flags) {
     job.preview = flags.preview;
     job.previewWidth = previewWidth(flags);
     job.sheetSettings = sheetSettings(flags);
-    job.progress = flags.progress ? ProgressMode::Always : ProgressMode::Auto;
+    job.progress = progressMode(flags);
     if (!flags.range.empty()) {
         job.range = parseFrameRange(flags.range);
+        job.rangeText = flags.range;
         if (!job.range)
             throw usageError("--range " + flags.range + ": give FIRST-LAST, FIRST- or one frame number");
     }
     Session session(sessionSettings(flags));
-    runRender(session, job);
+    reportSuccess(flags, runRender(session, job));
     return kExitOk;
 }
 
@@ -248,6 +287,23 @@ std::string filterListing(const std::string &pluginPath) {
                        "), each option with its default and the values it takes:\n";
     for (const standin::FunctionInfo &f : plugin.functions)
         text += "  " + f.name + "\n" + describeOptions(f, "      ");
+    return text;
+}
+
+std::string versionText(const std::string &pluginPath) {
+    std::string text = "morvane-render " MORVANE_TOOL_VERSION "\n";
+    try {
+        standin::Host host(1);
+        const standin::PluginInfo &plugin = host.loadPlugin(pluginFilePath(pluginPath));
+        // API 4 packs the version as major << 16 | minor; API 3 has none.
+        const std::string version = plugin.pluginVersion < 0 ? "of unknown version"
+                                                             : std::to_string(plugin.pluginVersion >> 16) + "." +
+                                                                   std::to_string(plugin.pluginVersion & 0xffff);
+        text += "plug-in: " + plugin.displayName + " " + version + " (" + plugin.identifier + ", namespace " +
+                plugin.ns + ", API " + std::to_string(plugin.api) + "), " + pluginPath + "\n";
+    } catch (const std::exception &e) {
+        text += std::string("plug-in: cannot be loaded: ") + e.what() + "\n";
+    }
     return text;
 }
 
@@ -276,6 +332,10 @@ int runCommandLine(int argc, char **argv, const std::string &defaultPlugin) {
                                "  morvane-render Wipe -o - | ffmpeg -i - out.mp4\n\n") +
                    kExitCodes + "\n" + listing);
         std::fputs(app.help().c_str(), stdout);
+        return kExitOk;
+    }
+    if (flags.version) {
+        std::fputs(versionText(flags.plugin).c_str(), stdout);
         return kExitOk;
     }
     return flags.gallery.empty() ? runRenderCommand(flags) : runGalleryCommand(flags);

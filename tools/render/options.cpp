@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "errors.h"
+#include "spelling.h"
 
 #include <algorithm>
 #include <charconv>
@@ -72,8 +73,15 @@ std::vector<OptionValue> typeOptions(const std::string &function, const std::vec
             throw usageError(function + ": '" + word + "' is not an option=value pair");
         const std::string key = word.substr(0, equals), value = word.substr(equals + 1);
         const auto arg = std::find_if(args.begin(), args.end(), [&](const standin::ArgSpec &a) { return a.name == key; });
-        if (arg == args.end())
-            throw usageError(function + ": no option named '" + key + "' (" + optionList(args) + ")");
+        if (arg == args.end()) {
+            std::vector<std::string> names;
+            for (const standin::ArgSpec &a : args)
+                if (a.type != ptNode)
+                    names.push_back(a.name);
+            const std::string suggestion = didYouMean(key, names);
+            throw usageError(function + ": no option named '" + key + "'" +
+                             (suggestion.empty() ? " (" + optionList(args) + ")" : suggestion));
+        }
         if (arg->type == ptNode)
             throw usageError(function + ": " + key + " is a clip; give the clips with --clip and --clipb");
         if (arg->type != ptInt && arg->type != ptFloat && arg->type != ptData)

@@ -13,13 +13,24 @@ constexpr auto kQuietStart = std::chrono::seconds(1);
 }  // namespace
 
 Progress::Progress(std::string label, int total, ProgressMode mode)
-    : label_(std::move(label)), total_(total), terminal_(isatty(STDERR_FILENO) == 1), start_(Clock::now()) {
-    enabled_ = mode == ProgressMode::Always || terminal_;
+    : label_(std::move(label)), total_(total), always_(mode == ProgressMode::Always),
+      terminal_(isatty(STDERR_FILENO) == 1), start_(Clock::now()) {
+    enabled_ = always_ || (mode == ProgressMode::Auto && terminal_);
     lastDraw_ = start_;
 }
 
 Progress::~Progress() {
-    if (drawn_ && (terminal_ || drawnDone_ != done_))
+    if (!finished_ && drawn_ && (terminal_ || drawnDone_ != done_))
+        draw(true);
+}
+
+void Progress::finish() {
+    finished_ = true;
+    if (!enabled_)
+        return;
+    // A short run leaves a terminal without a line, which it needs none of;
+    // a log that asked for lines gets the last one all the same.
+    if (drawn_ ? terminal_ || drawnDone_ != done_ : always_ && !terminal_)
         draw(true);
 }
 

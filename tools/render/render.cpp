@@ -8,6 +8,8 @@
 
 #include <cctype>
 #include <charconv>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -36,6 +38,14 @@ bool parseFrame(const std::string &text, int *value) {
 
 std::string frameSpan(int first, int last) { return std::to_string(first) + "-" + std::to_string(last); }
 
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+std::string outputName(const std::string &path) { return path == "-" ? "standard output" : path; }
+
+std::string framesOf(int count) { return std::to_string(count) + (count == 1 ? " frame" : " frames"); }
+
 std::string fileStem(const std::string &filter) {
     std::string name;
     for (char c : filter)
@@ -57,7 +67,8 @@ std::unique_ptr<AnimatedPreview> makePreview(Session &session, VSNodeRef *node, 
 
 // Renders a gallery entry: the picked transition frames into a sheet and the
 // frames around the transition into an animated preview, in one pass.
-void writeGalleryEntry(Session &session, VSNodeRef *node, const TransitionSpan &span, const std::vector<int> &picks,
+// Returns the number of frames rendered.
+int writeGalleryEntry(Session &session, VSNodeRef *node, const TransitionSpan &span, const std::vector<int> &picks,
                        const GalleryJob &job, const std::string &label, const std::string &sheetPath,
                        const std::string &previewPath) {
     const VSVideoInfo *vi = session.api()->getVideoInfo(node);
@@ -76,9 +87,11 @@ void writeGalleryEntry(Session &session, VSNodeRef *node, const TransitionSpan &
         preview->add(picture);
         progress.frameDone();
     });
+    progress.finish();
     preview->encode(previewFile);
     writePng(sheet.image(), sheetPath);
     previewFile.commit();
+    return frames.last - frames.first + 1;
 }
 
 std::string htmlEscape(const std::string &text) {
@@ -134,7 +147,18 @@ std::optional<FrameRange> parseFrameRange(const std::string &text) {
 std::string gallerySheetName(const std::string &filter) { return fileStem(filter) + ".png"; }
 std::string galleryPreviewName(const std::string &filter) { return fileStem(filter) + ".webp"; }
 
-void runRender(Session &session, const RenderJob &job) {
+std::string describeResult(const RenderResult &result) {
+    std::string written;
+    for (size_t i = 0; i < result.outputs.size(); ++i)
+        written += (i == 0 ? "" : i + 1 == result.outputs.size() ? " and " : ", ") + result.outputs[i];
+    const double fps = result.seconds > 0 ? result.frames / result.seconds : 0.0;
+    char timing[64];
+    std::snprintf(timing, sizeof timing, " in %.2f s, %.1f fps", result.seconds, fps);
+    return "wrote " + written + ": " + framesOf(result.frames) + " of " + result.what + " rendered" + timing;
+}
+
+RenderResult runRender(Session &session, const RenderJob &job) {
+    const Clock::time_point start = Clock::now();
     NodeHolder node(session.createFilter(job.filter, job.options), session.api());
     const TransitionSpan span = session.transitionSpan(node.get());
     const int lastOutput = span.totalFrames - 1;
@@ -143,7 +167,7 @@ void runRender(Session &session, const RenderJob &job) {
     if (range.last == INT_MAX)
         range.last = lastOutput;
     if (range.first > lastOutput || range.last > lastOutput)
-        throw usageError("--range " + frameSpan(range.first, range.last) + ": the output has " +
+        throw usageError("--range " + job.rangeText + ": the output has " +
                          std::to_string(span.totalFrames) + " frames (0-" + std::to_string(lastOutput) + ")");
 
     std::vector<int> picks;
@@ -151,9 +175,11 @@ void runRender(Session &session, const RenderJob &job) {
         const int first = std::max(range.first, span.startFrame), last = std::min(range.last, span.lastFrame());
         picks = sheetPicks(first, last, job.sheetSettings.maxTiles);
         if (picks.empty())
-            throw usageError("--sheet: frames " + frameSpan(range.first, range.last) +
-                             " hold no transition frames (the transition is frames " +
-                             frameSpan(span.startFrame, span.lastFrame()) + ")");
+            throw usageError("--sheet: " +
+                             (range.first == range.last ? "frame " + std::to_string(range.first) + " is no transition frame"
+                                                        : "frames " + frameSpan(range.first, range.last) +
+                                                              " hold no transition frames") +
+                             " (the transition is frames " + frameSpan(span.startFrame, span.lastFrame()) + ")");
     }
 
     std::unique_ptr<OutputFile> file;
@@ -202,6 +228,7 @@ void runRender(Session &session, const RenderJob &job) {
             preview->add(picture);
         progress.frameDone();
     });
+    progress.finish();
     if (sheet)
         encodePng(sheet->image(), *sheetFile);
     if (preview)
@@ -212,9 +239,22 @@ void runRender(Session &session, const RenderJob &job) {
         sheetFile->commit();
     if (previewFile)
         previewFile->commit();
+
+    RenderResult result;
+    if (writer)
+        result.outputs.push_back(outputName(job.output) + " (" + framesOf(range.last - range.first + 1) + ")");
+    if (sheet)
+        result.outputs.push_back(outputName(job.sheet) + " (" + framesOf(int(picks.size())) + ")");
+    if (preview)
+        result.outputs.push_back(outputName(job.preview) + " (" + framesOf(previewSpan.last - previewSpan.first + 1) + ")");
+    result.what = job.filter;
+    result.frames = last - first + 1;
+    result.seconds = secondsSince(start);
+    return result;
 }
 
-std::vector<std::string> runGallery(Session &session, const GalleryJob &job) {
+GalleryResult runGallery(Session &session, const GalleryJob &job) {
+    const Clock::time_point start = Clock::now();
     std::error_code ec;
     std::filesystem::create_directories(job.folder, ec);
     if (ec)
@@ -222,6 +262,7 @@ std::vector<std::string> runGallery(Session &session, const GalleryJob &job) {
 
     const std::vector<standin::FunctionInfo> &functions = session.plugin().functions;
     std::vector<std::string> failures;
+    int framesRendered = 0;
     std::string figures;
     for (size_t i = 0; i < functions.size(); ++i) {
         const standin::FunctionInfo &f = functions[i];
@@ -235,8 +276,8 @@ std::vector<std::string> runGallery(Session &session, const GalleryJob &job) {
             if (picks.empty())
                 throw filterError(f.name + ": the output has no transition frames");
             const std::string label = "gallery " + std::to_string(i + 1) + "/" + std::to_string(functions.size()) + " " + f.name;
-            writeGalleryEntry(session, node.get(), span, picks, job, label, job.folder + "/" + image,
-                              job.folder + "/" + animation);
+            framesRendered += writeGalleryEntry(session, node.get(), span, picks, job, label,
+                                                job.folder + "/" + image, job.folder + "/" + animation);
             figures += "<figure id=\"" + htmlEscape(f.name) + "\"><div class=\"pair\"><img src=\"" +
                        htmlEscape(animation) + "\" alt=\"" + htmlEscape(f.name) + ", animated\" loading=\"lazy\"><img src=\"" +
                        htmlEscape(image) + "\" alt=\"" + htmlEscape(f.name) + "\" loading=\"lazy\"></div><figcaption>" +
@@ -261,7 +302,16 @@ std::vector<std::string> runGallery(Session &session, const GalleryJob &job) {
     if (std::fwrite(html.data(), 1, html.size(), index.stream()) != html.size())
         throw fileError(index.path() + ": cannot write");
     index.commit();
-    return failures;
+
+    GalleryResult result;
+    const std::string made = std::to_string(functions.size() - failures.size());
+    result.written.outputs = {made + " sheets", made + " previews",
+                              (std::filesystem::path(job.folder) / "index.html").string()};
+    result.written.what = made + " filters";
+    result.written.frames = framesRendered;
+    result.written.seconds = secondsSince(start);
+    result.failures = std::move(failures);
+    return result;
 }
 
 }  // namespace render

@@ -33,11 +33,23 @@ struct RenderJob {
     std::string preview;               // animated WebP file, empty for none
     int previewWidth = 480;
     std::optional<FrameRange> range;
+    std::string rangeText;             // the range as given, for messages
     SheetSettings sheetSettings;
     ProgressMode progress = ProgressMode::Auto;
 };
 
-void runRender(Session &session, const RenderJob &job);
+// What a job wrote and how long it took, for the line a run ends with.
+struct RenderResult {
+    std::vector<std::string> outputs;  // "out.y4m (14 frames)", "gallery/ (21 filters)"
+    std::string what;                  // "Wipe", "the gallery"
+    int frames = 0;                    // frames rendered
+    double seconds = 0.0;
+};
+
+// "wrote out.y4m (14 frames) and s.png (10 frames): 14 frames of Wipe rendered in 0.05 s, 280.0 fps"
+std::string describeResult(const RenderResult &result);
+
+RenderResult runRender(Session &session, const RenderJob &job);
 
 struct GalleryJob {
     std::string folder;
@@ -47,10 +59,15 @@ struct GalleryJob {
     ProgressMode progress = ProgressMode::Auto;
 };
 
+struct GalleryResult {
+    RenderResult written;
+    std::vector<std::string> failures;  // one message per filter that failed
+};
+
 // Writes one sheet and one animated preview per registered filter, and
-// index.html. Returns one message
-// per filter that failed; the others are written all the same.
-std::vector<std::string> runGallery(Session &session, const GalleryJob &job);
+// index.html. A filter that fails is reported; the others are written all
+// the same.
+GalleryResult runGallery(Session &session, const GalleryJob &job);
 
 // The sheet and preview file names of a filter in the gallery.
 std::string gallerySheetName(const std::string &filter);

@@ -2,22 +2,16 @@
 
 #include "errors.h"
 #include "options.h"
+#include "spelling.h"
 #include "testclip.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <sstream>
 
 namespace render {
 
 namespace {
-
-bool sameNameIgnoringCase(const std::string &a, const std::string &b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
-}
 
 std::string describeClip(const std::string &name, int width, int height, const PixelFormat &format) {
     return name + " is " + std::to_string(width) + "x" + std::to_string(height) + " " + pixelFormatName(format);
@@ -43,15 +37,17 @@ std::string rangeOf(const Y4MInfo &info) { return info.fullRange() ? "full range
 // once when clip B's say otherwise, so that nobody is surprised.
 void warnOfDifferences(const std::string &nameA, const Y4MInfo &a, const std::string &nameB, const Y4MInfo &b) {
     std::vector<std::string> differences;
-    auto compare = [&](const char *what, const std::string &valueA, const std::string &valueB) {
+    // `what` names the property where its values do not ("frame rate 30/1"),
+    // and is left out where they do ("full range").
+    auto compare = [&](const std::string &what, const std::string &valueA, const std::string &valueB) {
         if (valueA != valueB)
-            differences.push_back(std::string(what) + " " + valueB + " instead of " + valueA);
+            differences.push_back((what.empty() ? "" : what + " ") + valueB + " instead of " + valueA);
     };
     compare("frame rate", std::to_string(a.fpsNum) + "/" + std::to_string(a.fpsDen),
             std::to_string(b.fpsNum) + "/" + std::to_string(b.fpsDen));
     compare("interlacing", std::string(1, a.interlace), std::string(1, b.interlace));
     compare("aspect", a.aspect.empty() ? "unset" : a.aspect, b.aspect.empty() ? "unset" : b.aspect);
-    compare("range", rangeOf(a), rangeOf(b));
+    compare("", rangeOf(a), rangeOf(b));
     // The formats are equal, so their C tags differ only in chroma siting.
     compare("chroma siting", "C" + a.colour, "C" + b.colour);
     if (differences.empty())
@@ -105,10 +101,12 @@ void Session::openFiles(const SessionSettings &settings) {
     readers_[0] = Y4MReader::open(settings.clipA);
     readers_[1] = Y4MReader::open(settings.clipB);
     const Y4MInfo &a = readers_[0]->info(), &b = readers_[1]->info();
+    // Every filter refuses clips that differ so; said here in the clips' own
+    // terms, with the exit status of a refusal by the filter.
     if (a.width != b.width || a.height != b.height || !(a.format == b.format))
-        throw fileError(describeClip(readers_[0]->name(), a.width, a.height, a.format) + " but " +
-                        describeClip(readers_[1]->name(), b.width, b.height, b.format) +
-                        ": the clips must have the same size and format");
+        throw filterError(describeClip(readers_[0]->name(), a.width, a.height, a.format) + " but " +
+                          describeClip(readers_[1]->name(), b.width, b.height, b.format) +
+                          ": the clips must have the same size and format");
     warnOfDifferences(readers_[0]->name(), a, readers_[1]->name(), b);
     for (int i = 0; i < 2; ++i) {
         const Y4MReader *reader = readers_[i].get();
@@ -164,12 +162,15 @@ void Session::makeBuiltinClips(const SessionSettings &settings) {
 const standin::FunctionInfo &Session::function(const std::string &name) const {
     if (const standin::FunctionInfo *info = plugin_->function(name))
         return *info;
+    std::vector<std::string> names;
+    for (const standin::FunctionInfo &f : plugin_->functions)
+        names.push_back(f.name);
+    const std::string suggestion = didYouMean(name, names);
+    if (!suggestion.empty())
+        throw usageError("unknown filter '" + name + "'" + suggestion);
     std::string known;
-    for (const standin::FunctionInfo &f : plugin_->functions) {
-        if (sameNameIgnoringCase(f.name, name))
-            throw usageError("unknown filter '" + name + "'; did you mean " + f.name + "?");
-        known += (known.empty() ? "" : ", ") + f.name;
-    }
+    for (const std::string &f : names)
+        known += (known.empty() ? "" : ", ") + f;
     throw usageError("unknown filter '" + name + "' (filters: " + known + ")");
 }
 
