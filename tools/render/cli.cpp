@@ -6,6 +6,7 @@
 #include "options.h"
 #include "render.h"
 #include "session.h"
+#include "spelling.h"
 
 #include <CLI/CLI.hpp>
 
@@ -211,6 +212,23 @@ std::vector<std::string> galleryOptions(const Flags &flags, const Session &sessi
     return words;
 }
 
+// "; did you mean --progress?" for the first unknown long flag close to a
+// known one, or "".
+std::string flagSuggestion(const CLI::App &app) {
+    std::vector<std::string> flags;
+    for (const CLI::Option *option : app.get_options())
+        for (const std::string &name : option->get_lnames())
+            flags.push_back("--" + name);
+    for (const std::string &word : app.remaining()) {
+        if (word.rfind("--", 0) != 0)
+            continue;
+        const std::string suggestion = didYouMean(word.substr(0, word.find('=')), flags);
+        if (!suggestion.empty())
+            return suggestion;
+    }
+    return "";
+}
+
 // The one line a successful run ends with, on standard error so that it
 // never mixes with frames written to standard output.
 void reportSuccess(const Flags &flags, const RenderResult &result) {
@@ -315,6 +333,8 @@ int runCommandLine(int argc, char **argv, const std::string &defaultPlugin) {
     addFlags(app, flags);
     try {
         app.parse(argc, argv);
+    } catch (const CLI::ExtrasError &e) {
+        throw usageError(e.what() + flagSuggestion(app));
     } catch (const CLI::ParseError &e) {
         throw usageError(e.what());
     }
