@@ -394,7 +394,7 @@ TEST(RenderTool, SuccessSaysWhatWasWrittenAndHowFast) {
     ScratchDir dir;
     const RunResult both = runTool({"Wipe", "-o", "out.y4m", "--quiet", "--progress"}, dir);
     EXPECT_EQ(both.exitCode, 2);
-    EXPECT_EQ(both.err, "morvane-render: --progress excludes --quiet\n");
+    EXPECT_EQ(both.err, "morvane-render: --progress and --quiet: give one or the other\n");
 }
 
 // Asked for, progress goes into a log even on a run too short for an update:

@@ -100,15 +100,16 @@ void addFlags(CLI::App &app, Flags &flags) {
     app.add_option("--tiles", flags.tiles, "Most frames on a contact sheet, evenly spread")->type_name("N")->capture_default_str();
     app.add_option("--tile-width", flags.tileWidth, "Width of a frame on a contact sheet")->type_name("PIXELS")->capture_default_str();
     app.add_option("--threads", flags.threads, "Frames rendered at once")->type_name("N")->capture_default_str();
-    CLI::Option *progress =
-        app.add_flag("--progress", flags.progress, "Show progress even when standard error is not a terminal");
-    app.add_flag("-q,--quiet", flags.quiet, "Print only warnings and errors: no progress, no line on success")
-        ->excludes(progress);
+    app.add_flag("--progress", flags.progress,
+                 "Show progress even when standard error is not a terminal: a line a second, and the last");
+    app.add_flag("-q,--quiet", flags.quiet, "Print only warnings and errors: no progress, no line on success");
     app.add_flag("--version", flags.version, "Show the versions of the tool and the plug-in");
     app.add_option("--plugin", flags.plugin, "The plug-in to load")->type_name("PATH")->capture_default_str();
 }
 
 ProgressMode progressMode(const Flags &flags) {
+    if (flags.progress && flags.quiet)
+        throw usageError("--progress and --quiet: give one or the other");
     return flags.progress ? ProgressMode::Always : flags.quiet ? ProgressMode::Never : ProgressMode::Auto;
 }
 
