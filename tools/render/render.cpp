@@ -185,7 +185,7 @@ RenderResult runRender(Session &session, const RenderJob &job) {
     std::unique_ptr<OutputFile> file;
     std::unique_ptr<Y4MWriter> writer;
     if (!job.output.empty()) {
-        const std::string name = job.output == "-" ? "standard output" : job.output;
+        const std::string name = outputName(job.output);
         const Y4MInfo info = session.outputInfo(node.get(), name);
         file = std::make_unique<OutputFile>(job.output);
         writer = std::make_unique<Y4MWriter>(file->stream(), info, name);
