@@ -535,6 +535,10 @@ void expectGalleryOfEveryFilter(const char *plugin) {
     ASSERT_FALSE(functions.empty());
     std::set<std::string> expected = {"index.html"};
     const std::string index = slurp(dir.file("gallery/index.html"));
+    // A page saved on its own still says what it shows and what its labels mean.
+    EXPECT_NE(index.find("<title>morvane: "), std::string::npos);
+    EXPECT_NE(index.find("The " + std::to_string(functions.size()) + " transitions of "), std::string::npos);
+    EXPECT_NE(index.find("labelled k=<i>n</i>: the n-th frame of the transition, counted from 0"), std::string::npos);
     for (const standin::FunctionInfo &f : functions) {
         SCOPED_TRACE(f.name);
         expected.insert(f.name + ".png");

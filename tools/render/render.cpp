@@ -291,13 +291,14 @@ GalleryResult runGallery(Session &session, const GalleryJob &job) {
 
     const standin::PluginInfo &plugin = session.plugin();
     const std::string html =
-        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + htmlEscape(plugin.displayName) +
-        ": transitions</title>\n<style>\nbody { font-family: sans-serif; background: #1c1c1c; color: #ddd; margin: 2em; }\n"
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>morvane: every transition of " +
+        htmlEscape(plugin.displayName) + "</title>\n<style>\nbody { font-family: sans-serif; background: #1c1c1c; color: #ddd; margin: 2em; }\n"
         "figure { display: inline-block; vertical-align: top; margin: 0 1.5em 2em 0; }\n"
         ".pair { display: flex; gap: 1em; align-items: flex-start; }\nimg { display: block; max-width: 100%; }\ncode { color: #9cf; }\n.failed { color: #f88; }\n</style>\n</head>\n"
-        "<body>\n<h1>" + htmlEscape(plugin.displayName) + "</h1>\n<p>Every filter of namespace <code>" +
-        htmlEscape(plugin.ns) + "</code> on " + htmlEscape(session.describeSources()) +
-        ". Each tile is one transition frame, labelled with its k.</p>\n" + figures + "</body>\n</html>\n";
+        "<body>\n<h1>morvane</h1>\n<p>The " + std::to_string(functions.size()) + " transitions of " +
+        htmlEscape(plugin.displayName) + " (namespace <code>" + htmlEscape(plugin.ns) + "</code>) on " + htmlEscape(session.describeSources()) +
+        ". Beside each animation, a contact sheet of transition frames, each labelled k=<i>n</i>: the n-th frame "
+        "of the transition, counted from 0, so that the last is the overlap in frames less one.</p>\n" + figures + "</body>\n</html>\n";
     OutputFile index(job.folder + "/index.html");
     if (std::fwrite(html.data(), 1, html.size(), index.stream()) != html.size())
         throw fileError(index.path() + ": cannot write");
