@@ -2,6 +2,7 @@
 
 #include "primitives/angles.h"
 #include "primitives/gathers.h"
+#include "primitives/turn_kernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -135,38 +136,15 @@ void drawUprightPlane(const PlaneView<T> &dst, const PlaneView<const T> &backgro
     }
 }
 
-// One row of the window. Byte samples may alias anything, so the row keeps
-// what it reads in locals; x runs as a double, which holds every offset
-// exactly, and each position is the same product of the same values as the
-// turn is written.
+// One row of the window, through the row kernel chosen for this processor.
 template <typename T>
 void drawTurnedRow(T *out, const T *back, const PlaneView<const T> &src, const Turn &t, const Axis &ax, int y,
                    int srcCentreX, int srcCentreY, int shiftH) {
-    const double s = t.s;
-    const double c = t.c;
-    const double zoom = t.zoom;
-    const double sinY = s * y;
-    const double cosY = c * y;
-    const int limitX = t.limitX;
-    const int limitY = t.limitY;
-    const int shiftW = ax.shift;
-    const int lastColumn = src.width - 1;
-    const int lastRow = src.height - 1;
-    const T *const source = src.data;
-    const ptrdiff_t stride = src.stride;
-    const double step = double(1 << shiftW);
-    double x = double(ax.offsetOf(ax.begin));
-    for (int q = ax.begin, end = ax.end; q < end; q++, x += step) {
-        const int sx = int(0.5 + zoom * (c * x - sinY));
-        const int sy = int(0.5 + zoom * (s * x + cosY));
-        if (sx > -limitX && sx < limitX && sy > -limitY && sy < limitY) {
-            const int column = std::min((srcCentreX + sx) >> shiftW, lastColumn);
-            const int row = std::min((srcCentreY + sy) >> shiftH, lastRow);
-            out[q] = source[row * stride + column];
-        } else {
-            out[q] = back[q];
-        }
-    }
+    const TurnedRow<T> row{out,        back,       ax.begin,   ax.end,        ax.offsetOf(ax.begin),
+                           y,          t.s,        t.c,        t.zoom,        t.limitX,
+                           t.limitY,   src.data,   src.stride, src.width - 1, src.height - 1,
+                           srcCentreX, srcCentreY, ax.shift,   shiftH};
+    turnKernels().draw(row);
 }
 
 // One plane of the destination, each sample once: the turned picture inside

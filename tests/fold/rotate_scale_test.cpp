@@ -5,15 +5,27 @@
 // must not rely on it) put the last colour position one column or row past
 // the colour planes; it is read from their last column or row.
 #include "primitives/rotate_scale.h"
+#include "primitives/turn_kernels.h"
 
 #include "turn_model.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <ostream>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
+
+namespace morvane {
+// Levels by name in gtest's messages.
+void PrintTo(CpuLevel level, std::ostream *os) {
+    *os << cpuLevelName(level);
+}
+}  // namespace morvane
 
 namespace {
 
@@ -139,5 +151,76 @@ TYPED_TEST(RotateScaleCopy, OnePlaneMatchesTheModel) {
         }
     }
 }
+
+// The row kernels of each processor level against the plain loop, sample
+// for sample: every row of windows over pictures of odd sizes, turned by
+// angles and zooms that put many positions on or next to whole numbers
+// (zooms of 1, 1.5 and 2, angles next to the quarter turns) and by random
+// ones, in each subsampling, on random samples.
+class TurnKernelLevel : public ::testing::TestWithParam<morvane::CpuLevel> {
+protected:
+    void SetUp() override {
+        if (morvane::cappedCpuLevel(GetParam()) != GetParam())
+            GTEST_SKIP() << "this processor or build has no " << morvane::cpuLevelName(GetParam());
+    }
+};
+
+template <typename T>
+::testing::AssertionResult rowsMatchPlain(const morvane::TurnKernels &kernels, int width, int height, int shiftW,
+                                          int shiftH, int angle, double zoom, std::mt19937 &rng) {
+    const morvane::TurnKernels &plain = morvane::turnKernelsAt(morvane::CpuLevel::Plain);
+    const int planeW = width >> shiftW, planeH = height >> shiftH;
+    const ptrdiff_t stride = planeW + 3;
+    std::vector<T> source(size_t(stride) * planeH), back(size_t(planeW) + 8);
+    for (T &v : source)
+        v = T(rng());
+    for (T &v : back)
+        v = T(rng());
+    const double theta = double(((angle % 360) + 360) % 360) * 3.1415 / 180;
+    const int reach = int(std::sqrt(double(width) * width + double(height) * height) / zoom);
+    for (int y = -reach; y <= reach; y += 1 << shiftH) {
+        // Rows that start anywhere, of every length up to the plane's.
+        const int begin = int(rng() % unsigned(planeW));
+        const int end = begin + int(rng() % unsigned(planeW - begin + 1));
+        std::vector<T> got(size_t(planeW) + 8, T(0)), expected(size_t(planeW) + 8, T(0));
+        morvane::TurnedRow<T> row{
+            got.data(), back.data(),     begin,           end,        (begin << shiftW) - width / 2,
+            y,          std::sin(theta), std::cos(theta), zoom,       width / 2,
+            height / 2, source.data(),   stride,          planeW - 1, planeH - 1,
+            width / 2,  height / 2,      shiftW,          shiftH};
+        kernels.draw(row);
+        row.out = expected.data();
+        plain.draw(row);
+        for (size_t q = 0; q < got.size(); q++)
+            if (std::memcmp(&got[q], &expected[q], sizeof(T)) != 0)
+                return ::testing::AssertionFailure() << "row " << y << " sample " << q << " of [" << begin << ", "
+                                                     << end << ") differs from the plain loop's";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_P(TurnKernelLevel, RowsMatchThePlainLoop) {
+    const morvane::TurnKernels &kernels = morvane::turnKernelsAt(GetParam());
+    std::mt19937 rng(25);
+    std::vector<std::pair<int, double>> turns = {{1, 1.0},   {89, 1.0},          {90, 1.5},  {91, 2.0},
+                                                 {179, 1.0}, {180, 1.5},         {181, 2.0}, {270, 1.0},
+                                                 {359, 1.5}, {187, 1.923076923}, {-45, 25.0}};
+    for (int i = 0; i < 12; i++)
+        turns.push_back({int(rng() % 720) - 360, 0.5 + double(rng() % 4000) / 1000});
+    for (auto [width, height] : {std::pair{203, 117}, std::pair{64, 300}, std::pair{1920, 36}})
+        for (auto [shiftW, shiftH] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{2, 0}})
+            for (auto [angle, zoom] : turns) {
+                SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + " shifts " +
+                             std::to_string(shiftW) + "," + std::to_string(shiftH) + " angle " + std::to_string(angle) +
+                             " zoom " + std::to_string(zoom));
+                EXPECT_TRUE(rowsMatchPlain<uint8_t>(kernels, width, height, shiftW, shiftH, angle, zoom, rng));
+                EXPECT_TRUE(rowsMatchPlain<uint16_t>(kernels, width, height, shiftW, shiftH, angle, zoom, rng));
+                EXPECT_TRUE(rowsMatchPlain<float>(kernels, width, height, shiftW, shiftH, angle, zoom, rng));
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLevel, TurnKernelLevel,
+                         ::testing::Values(morvane::CpuLevel::Plain, morvane::CpuLevel::Ssse3, morvane::CpuLevel::Avx2),
+                         [](const auto &info) { return std::string(morvane::cpuLevelName(info.param)); });
 
 }  // namespace
