@@ -104,6 +104,11 @@ void *operator new(std::size_t size, std::align_val_t alignment, const std::noth
 void *operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t &) noexcept {
     return allocate(size, std::size_t(alignment), __builtin_return_address(0));
 }
+// Each frees what the forms above took from malloc. GCC, inlining one into
+// code that used new, pairs that new with free() and warns of a mismatch
+// it cannot see is none.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void *p) noexcept { std::free(p); }
 void operator delete[](void *p) noexcept { std::free(p); }
 void operator delete(void *p, std::size_t) noexcept { std::free(p); }
@@ -116,6 +121,7 @@ void operator delete(void *p, const std::nothrow_t &) noexcept { std::free(p); }
 void operator delete[](void *p, const std::nothrow_t &) noexcept { std::free(p); }
 void operator delete(void *p, std::align_val_t, const std::nothrow_t &) noexcept { std::free(p); }
 void operator delete[](void *p, std::align_val_t, const std::nothrow_t &) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 

@@ -83,7 +83,9 @@ TEST_F(TransitionFrame, RejectsBadClipsAndOverlapsWithTheExactMessage) {
             specB.width = c.widthB;
             specB.height = c.heightB;
             specB.numFrames = c.framesB;
-            specB.name = "B";
+            // Moved in: GCC 12 takes a literal copied over the name copied
+            // from clip A for a possible overlap (-Wrestrict).
+            specB.name = std::string("B");
             specB.seed = 2;
             Node a = makeClip(specA);
             Node b = makeClip(specB);

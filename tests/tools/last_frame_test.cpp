@@ -77,9 +77,14 @@ std::string rowName(const testing::TestParamInfo<size_t> &info) {
     const TableRow &row = tableRows()[info.param];
     std::string name = std::to_string(info.param + 1) + "_" + row.filter;
     for (const OptionValues &option : row.options) {
-        name += "_" + option.name;
-        for (int value : option.values)
-            name += value < 0 ? "_m" + std::to_string(-value) : "_" + std::to_string(value);
+        // Appended piece by piece: GCC 12 takes a literal put in front of a
+        // string for a possible overlap (-Wrestrict).
+        name += '_';
+        name += option.name;
+        for (int value : option.values) {
+            name += value < 0 ? "_m" : "_";
+            name += std::to_string(value < 0 ? -value : value);
+        }
     }
     return name;
 }
@@ -156,9 +161,15 @@ std::string quoted(const std::string &word) {
 
 RunResult runTool(const ScratchDir &dir, const std::vector<std::string> &args) {
     std::string command = quoted(MORVANE_LAST_FRAME_TOOL);
-    for (const std::string &arg : args)
-        command += " " + quoted(arg);
-    command += " >" + quoted(dir.file("out")) + " 2>" + quoted(dir.file("err"));
+    // Piece by piece, as in rowName().
+    for (const std::string &arg : args) {
+        command += ' ';
+        command += quoted(arg);
+    }
+    command += " >";
+    command += quoted(dir.file("out"));
+    command += " 2>";
+    command += quoted(dir.file("err"));
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir.file("out")), slurp(dir.file("err"))};
 }
