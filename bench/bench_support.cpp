@@ -157,7 +157,8 @@ void timeTransition(benchmark::State &state, const TransitionCase &c) {
     // copying clip A's would bring A's frame (the same for every n) into the
     // cache for the transition, and leave B's as the only one to come from
     // memory. So every frame is touched once per round.
-    const int n = c.frame >= 0 ? c.frame : c.overlapFrames / 2;
+    const int fixed = c.frame >= 0 ? c.frame : c.overlapFrames / 2;
+    int next = 0;  // the next frame of a kEveryFrame case
     VSNodeRef *clipC = b.heldClip(format, c.width, c.height, 1, "C", 3);
     const VSFrameRef *source = b.host->getFrame(clipC, 0);
     api->freeNode(clipC);
@@ -168,6 +169,7 @@ void timeTransition(benchmark::State &state, const TransitionCase &c) {
         const auto start = Clock::now();
         b.copyOnce(source);
         const auto copied = Clock::now();
+        const int n = c.frame == kEveryFrame ? next++ % c.overlapFrames : fixed;
         const VSFrameRef *frame = b.host->getFrame(node, n);
         benchmark::DoNotOptimize(frame);
         api->freeFrame(frame);

@@ -18,6 +18,10 @@ using Options = std::vector<std::pair<std::string, int64_t>>;
 // 4:2:0 with float samples has no preset id of its own; this one stands for it.
 inline constexpr int kYUV420PS = -1;
 
+// A case's frame that stands for every transition frame in turn: x_copy is
+// then the mean cost of a frame over the whole transition.
+inline constexpr int kEveryFrame = -2;
+
 struct TransitionCase {
     std::string filter;  // e.g. "Wipe"
     Options options;     // e.g. {{"dir", 5}}
@@ -25,7 +29,7 @@ struct TransitionCase {
     int width = 1920;
     int height = 1080;
     int overlapFrames = 24;        // at 24 fps, overlap = 1.0
-    int frame = -1;                // the transition frame k timed; -1 for overlapFrames / 2
+    int frame = -1;                // the transition frame k timed; -1 for overlapFrames / 2, or kEveryFrame
     const char *plugin = nullptr;  // the build to load: the full one when null
 };
 

@@ -34,28 +34,36 @@ void fillPlane(const PlaneView<T> &plane, int rows, int samples, T value) {
 }
 
 // (a * wa + b * wb) / (wa + wb), the weights fixed for a frame, never
-// negative and never both 0. Integer samples: truncating integer arithmetic
-// in 64 bits, as the weights count frames. The division is a product with
-// the reciprocal, raised just enough above 1 / (wa + wb) that whole
-// quotients come out whole; with quotients below 2^16 and a total of at most
-// 2^20 the raise stays far below what would carry a remainder over, and
-// longer totals divide. Float samples: single precision, divided.
+// negative and never both 0. Integer samples: truncating integer arithmetic,
+// as the weights count frames. The division is a product with
+// factor = ceil(2^shift / total) and a shift: with n = q * total + r, n *
+// factor / 2^shift is q + (r + n * excess / 2^shift) / total, excess =
+// factor * total - 2^shift < total, so the quotient comes out exactly q
+// while the largest n (the largest sample times total) times (total - 1)
+// stays below 2^shift. The shift leaves the product room in 64 bits; totals
+// past that bound (far beyond any overlap in frames) divide. Float samples:
+// single precision, divided.
 template <typename T>
 struct WeightedBlend {
+    static constexpr int kShift = 63 - 8 * int(sizeof(T));
+    static constexpr uint64_t kLargest = (uint64_t(1) << (8 * sizeof(T) % 64)) - 1;
+
     int64_t wa, wb, total;
-    double inverse;
-    bool byInverse;
+    uint64_t factor;
+    bool byProduct;
 
     WeightedBlend(int64_t weightA, int64_t weightB)
-        : wa(weightA), wb(weightB), total(weightA + weightB), inverse(1.0 / double(total) * (1.0 + 0x1p-40)),
-          byInverse(total <= (int64_t(1) << 20)) {}
+        : wa(weightA), wb(weightB), total(weightA + weightB),
+          factor(((uint64_t(1) << kShift) + uint64_t(total) - 1) / uint64_t(total)),
+          byProduct(total < (int64_t(1) << 31) &&
+                    uint64_t(total) * uint64_t(total - 1) < (uint64_t(1) << kShift) / kLargest) {}
 
     T operator()(T a, T b) const {
         if constexpr (std::is_floating_point_v<T>) {
             return (a * float(wa) + b * float(wb)) / float(total);
         } else {
-            const int64_t n = int64_t(a) * wa + int64_t(b) * wb;
-            return T(byInverse ? int64_t(double(n) * inverse) : n / total);
+            const uint64_t n = uint64_t(a) * uint64_t(wa) + uint64_t(b) * uint64_t(wb);
+            return T(byProduct ? (n * factor) >> kShift : n / uint64_t(total));
         }
     }
 };

@@ -350,6 +350,9 @@ TEST_F(Swirl, SmallOddAndLongCases) {
     expectFramesOfModel(preset(pfYUV420P16), 42, 26, 10, 1, kAbsent, allFrames(10));
     expectFramesOfModel(preset(pfYUV420P8), 2, 2, 8, 1, kAbsent, allFrames(8));
     expectFramesOfModel(preset(pfYUV411P8), 44, 27, 8, 1, -1, allFrames(8));                     // 11 x 27 chroma
+    // Rings 68 and 72 meet at (124, 80) (60^2 + 32^2 = 68^2), whose chroma
+    // sample is the last of its row: the larger ring draws it.
+    expectFramesOfModel(preset(pfYUV411P8), 128, 96, 10, 1, -1, {0});
     expectFramesOfModel(format(cmYUV, stFloat, 32, 2, 2), 52, 44, 8, 1, kAbsent, allFrames(8));  // 13 x 11
     expectFramesOfModel(preset(pfYUV420P8), 48, 32, 2000, 1, kAbsent, {0, 399, 400, 799, 800, 1200, 1600, 1999});
 }
