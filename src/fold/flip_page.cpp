@@ -5,8 +5,7 @@
 // Thin dark wedges along the edges across the spine make every part
 // narrowest at the spine, and the spine itself is dark.
 #include "fold/flip_page.h"
-#include "primitives/lines.h"
-#include "primitives/wedges.h"
+#include "primitives/gathers.h"
 #include "transition/filters.h"
 #include "transition/frames.h"
 #include "transition/samples.h"
@@ -15,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace morvane {
 
@@ -60,12 +60,6 @@ struct PageLayout {
         return second ? Run{lines / 2, 2 * (lines / 2)} : Run{t > 0 ? lines - t - 1 : 0, t > 0 ? lines - 1 : 0};
     }
 
-    bool written(int line) const {
-        const Run a = fromA(), b = fromB();
-        return (line >= a.first && line < a.end) || (line >= b.first && line < b.end) || line == spine() ||
-               (pageDrawn() && line >= pageFirst() && line <= pageLast());
-    }
-
     // What a line that no step writes shows. Lines inside the page's extent
     // (its odd counts cover two lines fewer) repeat the nearest page line;
     // the others show the clip of the picture around them at that line:
@@ -82,6 +76,44 @@ struct PageLayout {
         return Fill::ClipB;
     }
     int nearestPageLine(int line) const { return std::clamp(line, pageFirst(), pageLast()); }
+
+    // What a line shows once every step but the wedges has run: clip A's or
+    // clip B's line, or the dark spine. The steps run in order, each over
+    // the ones before: the runs (clip B's over clip A's in the first half,
+    // clip A's over clip B's in the second), the page, the lines no step
+    // writes, and the spine.
+    enum class Clip { A, B, Dark };
+    struct Source {
+        Clip clip;
+        int line;
+    };
+    Source pageSource(int line) const {
+        const int d = line - centre();
+        const int p = static_cast<int>(factor() * (d < 0 ? -d : d));
+        return {second ? Clip::B : Clip::A, d < 0 ? sourceCentre() - p : sourceCentre() + p};
+    }
+    Source sourceOf(int line) const {
+        if (line == spine())
+            return {Clip::Dark, 0};
+        if (pageDrawn() && line >= pageFirst() && line <= pageLast())
+            return pageSource(line);
+        const Run a = fromA(), b = fromB();
+        const bool inA = line >= a.first && line < a.end;
+        const bool inB = line >= b.first && line < b.end;
+        if (inA && (second || !inB))
+            return {Clip::A, line};
+        if (inB)
+            return {Clip::B, line};
+        switch (fillOf(line)) {
+        case Fill::PageLine:
+            return pageSource(nearestPageLine(line));
+        case Fill::ClipA:
+            return {Clip::A, line};
+        case Fill::ClipB:
+            break;
+        }
+        return {Clip::B, line};
+    }
 
     // The wedges: bands of lines, each growing away from the spine or
     // shrinking toward the far edge.
@@ -103,6 +135,18 @@ struct PageLayout {
         }
         return 3;
     }
+
+    // How many samples at either end of line `line`, of `across` samples,
+    // the wedges darken: line i of a band has i * depth / count of them
+    // (growing) or (count - i) * depth / count (shrinking), at most the
+    // line; where bands overlap, the deeper one.
+    int wedgeDepthIn(const Band &band, int line, int across) const {
+        if (band.count <= 0 || depth <= 0 || line < band.first || line >= band.first + band.count)
+            return 0;
+        const int at = line - band.first;
+        const int64_t d = int64_t(band.shrinking ? band.count - at : at) * depth / band.count;
+        return int(std::min<int64_t>(d, across));
+    }
 };
 
 template <typename T>
@@ -110,15 +154,9 @@ struct Planes {
     PlaneView<T> out;
     PlaneView<const T> a;
     PlaneView<const T> b;
-};
 
-template <typename T>
-void copyRowRange(const PlaneView<T> &out, const PlaneView<const T> &src, int first, int end) {
-    if (end > first)
-        copyRows(reinterpret_cast<uint8_t *>(out.row(first)), out.stride * ptrdiff_t(sizeof(T)),
-                 reinterpret_cast<const uint8_t *>(src.row(first)), src.stride * ptrdiff_t(sizeof(T)),
-                 size_t(out.width) * sizeof(T), size_t(end - first));
-}
+    const PlaneView<const T> &of(PageLayout::Clip clip) const { return clip == PageLayout::Clip::A ? a : b; }
+};
 
 // Columns first .. end - 1 of every row.
 template <typename T>
@@ -129,79 +167,124 @@ void copyColumns(const PlaneView<T> &out, const PlaneView<const T> &src, int fir
                  size_t(end - first) * sizeof(T), size_t(out.height));
 }
 
-// The spine runs across the rows: the lower half turns up.
+// Every plane follows plane 0's page: a line of the plane shows what the
+// plane-0 line at the top-left of its blocks shows, clip A's or clip B's
+// line taken to the plane, and its samples are dark where those of the
+// plane-0 line at the top-left of their blocks are. `g` is plane 0's
+// layout, `across` the samples of its lines.
+
+// The spine runs across the rows: the lower half turns up. Each row is one
+// copy of a source row, with its wedge ends darkened while it is at hand.
 template <typename T>
-void drawVerticalTurn(const Planes<T> &p, const PageLayout &g, T dark) {
+void drawVerticalTurn(const Planes<T> &p, const PageLayout &g, int across, const ChromaRule &rule, T dark) {
     const int w = p.out.width;
-    const PageLayout::Run a = g.fromA(), b = g.fromB();
-    if (g.second) {
-        copyRowRange(p.out, p.b, b.first, b.end);
-        copyRowRange(p.out, p.a, a.first, a.end);
-    } else {
-        copyRowRange(p.out, p.a, a.first, a.end);
-        copyRowRange(p.out, p.b, b.first, b.end);
-    }
-    if (g.pageDrawn()) {
-        const PlaneView<const T> &page = g.second ? p.b : p.a;
-        resampleColumns(g.count(), p.out.row(g.centre()), p.out.stride, page.row(g.sourceCentre()), page.stride, w,
-                        g.factor());
-    }
-    for (int y = 0; y < g.lines; y++) {
-        if (g.written(y))
+    PageLayout::Band bands[3];
+    const int count = g.bands(bands);
+    for (int y = 0; y < p.out.height; y++) {
+        T *out = p.out.row(y);
+        const int line = rule.lumaY(y);
+        const PageLayout::Source s = g.sourceOf(line);
+        if (s.clip == PageLayout::Clip::Dark) {
+            std::fill_n(out, w, dark);
             continue;
-        switch (g.fillOf(y)) {
-        case PageLayout::Fill::PageLine:
-            std::memcpy(p.out.row(y), p.out.row(g.nearestPageLine(y)), size_t(w) * sizeof(T));
-            break;
-        case PageLayout::Fill::ClipA:
-            std::memcpy(p.out.row(y), p.a.row(y), size_t(w) * sizeof(T));
-            break;
-        case PageLayout::Fill::ClipB:
-            std::memcpy(p.out.row(y), p.b.row(y), size_t(w) * sizeof(T));
-            break;
+        }
+        std::memcpy(out, p.of(s.clip).row(rule.ownY(s.line)), size_t(w) * sizeof(T));
+        // Where bands overlap, the deeper wedge.
+        int depth = 0;
+        for (int i = 0; i < count; i++)
+            depth = std::max(depth, g.wedgeDepthIn(bands[i], line, across));
+        if (depth > 0) {
+            std::fill_n(out, std::min(rule.ownXFrom(depth), w), dark);
+            std::fill(out + rule.ownXFrom(across - depth), out + w, dark);
         }
     }
-    PageLayout::Band bands[3];
-    for (int i = 0, n = g.bands(bands); i < n; i++)
-        fillRowWedges(p.out.row(bands[i].first), p.out.stride, bands[i].count, w, g.depth, bands[i].shrinking, dark);
-    std::fill_n(p.out.row(g.spine()), w, dark);
 }
 
-// The spine runs down the columns: the right half turns to the left.
+// Columns first .. end - 1 of every row from the source columns of the
+// table (nondecreasing), row by row.
 template <typename T>
-void drawHorizontalTurn(const Planes<T> &p, const PageLayout &g, T dark) {
+void gatherColumns(const PlaneView<T> &out, const PlaneView<const T> &src, int first, const uint16_t *column, int n) {
+    for (int done = 0; done < n; done += RowGather<T>::kMostColumns) {
+        const int count = std::min(RowGather<T>::kMostColumns, n - done);
+        RowGather<T>(column + done, count, src.width)
+            .draw(src.data, src.stride, out.data + first + done, out.stride, out.height);
+    }
+}
+
+// The wedge ends of one band of plane-0 columns on a plane of its rule,
+// drawn row by row. A row r of plane 0 lies in the wedge of every column i
+// of the band whose depth is above r; the depths grow (or shrink) with i, so
+// those columns are one run, i >= first for growing wedges and i < count -
+// first + 1 for shrinking ones, where first is the least i with i * depth >=
+// (r + 1) * count. A row of the plane takes the run of the plane-0 row at
+// the top of its blocks, as the plane's columns whose top-left plane-0
+// column lies in it; the rows from the bottom edge are r = across - 1 -
+// that row.
+template <typename T>
+void fillColumnWedgeEnds(const PlaneView<T> &out, const PageLayout::Band &band, int depth, int across,
+                         const ChromaRule &rule, T dark) {
+    if (band.count <= 0 || depth <= 0)
+        return;
+    auto wedgeDepth = [&](int i) {
+        return int(std::min<int64_t>(int64_t(band.shrinking ? band.count - i : i) * depth / band.count, across));
+    };
+    const int deepest = std::max(wedgeDepth(0), wedgeDepth(band.count - 1));
+    // The plane's row y, which shows plane-0 row r of the wedges.
+    auto fillRow = [&](int y, int r) {
+        const int64_t first = ((int64_t(r) + 1) * band.count + depth - 1) / depth;
+        const int begin = band.shrinking ? 0 : int(std::min<int64_t>(first, band.count));
+        const int end = band.shrinking ? int(std::max<int64_t>(band.count - first + 1, 0)) : band.count;
+        const int from = rule.ownXFrom(band.first + begin), to = rule.ownXFrom(band.first + end);
+        if (to > from)
+            std::fill(out.row(y) + from, out.row(y) + to, dark);
+    };
+    for (int y = 0; y < out.height && rule.lumaY(y) < deepest; y++)
+        fillRow(y, rule.lumaY(y));
+    for (int y = out.height - 1; y >= 0 && across - 1 - rule.lumaY(y) < deepest; y--)
+        fillRow(y, across - 1 - rule.lumaY(y));
+}
+
+// The spine runs down the columns: the right half turns to the left. Runs
+// of columns that show their own column of a clip are copied, the page's
+// columns gathered row by row through a table of source columns.
+template <typename T>
+void drawHorizontalTurn(const Planes<T> &p, const PageLayout &g, int across, const ChromaRule &rule, T dark) {
+    const int w = p.out.width;
     const int h = p.out.height;
-    const PageLayout::Run a = g.fromA(), b = g.fromB();
-    if (g.second) {
-        copyColumns(p.out, p.b, b.first, b.end);
-        copyColumns(p.out, p.a, a.first, a.end);
-    } else {
-        copyColumns(p.out, p.a, a.first, a.end);
-        copyColumns(p.out, p.b, b.first, b.end);
-    }
-    if (g.pageDrawn()) {
-        const PlaneView<const T> &page = g.second ? p.b : p.a;
-        resampleRows(g.count(), page.data + g.sourceCentre(), page.stride, p.out.data + g.centre(), p.out.stride, h,
-                     g.factor());
-    }
-    for (int x = 0; x < g.lines; x++) {
-        if (g.written(x))
+    std::vector<uint16_t> column;
+    for (int x = 0; x < w;) {
+        const PageLayout::Source s = g.sourceOf(rule.lumaX(x));
+        if (s.clip == PageLayout::Clip::Dark) {
+            for (int y = 0; y < h; y++)
+                p.out.row(y)[x] = dark;
+            x++;
             continue;
-        const PageLayout::Fill fill = g.fillOf(x);
-        const int from = fill == PageLayout::Fill::PageLine ? g.nearestPageLine(x) : x;
-        for (int y = 0; y < h; y++) {
-            T &sample = p.out.row(y)[x];
-            sample = fill == PageLayout::Fill::PageLine ? p.out.row(y)[from]
-                     : fill == PageLayout::Fill::ClipA  ? p.a.row(y)[x]
-                                                        : p.b.row(y)[x];
         }
+        const bool own = rule.ownX(s.line) == x;
+        int end = x + 1;
+        column.assign(1, uint16_t(rule.ownX(s.line)));
+        for (; end < w; end++) {
+            const PageLayout::Source next = g.sourceOf(rule.lumaX(end));
+            const int from = rule.ownX(next.line);
+            if (next.clip != s.clip || (from == end) != own || (!own && from < column.back()))
+                break;
+            if (!own)
+                column.push_back(uint16_t(from));
+        }
+        if (own) {
+            copyColumns(p.out, p.of(s.clip), x, end);
+        } else if (w <= 65535) {
+            gatherColumns(p.out, p.of(s.clip), x, column.data(), end - x);
+        } else {
+            for (int y = 0; y < h; y++)
+                for (int c = x; c < end; c++)
+                    p.out.row(y)[c] = p.of(s.clip).row(y)[rule.ownX(g.sourceOf(rule.lumaX(c)).line)];
+        }
+        x = end;
     }
     PageLayout::Band bands[3];
     for (int i = 0, n = g.bands(bands); i < n; i++)
-        fillColumnWedges(p.out.data + bands[i].first, p.out.stride, bands[i].count, h, g.depth, bands[i].shrinking,
-                         dark);
-    for (int y = 0; y < h; y++)
-        p.out.row(y)[g.spine()] = dark;
+        fillColumnWedgeEnds(p.out, bands[i], g.depth, across, rule, dark);
 }
 
 // Black in luma and in every plane outside YUV, neutral in YUV chroma (or,
@@ -256,20 +339,19 @@ struct FlipPage {
 
         NewFrame out = newOutputFrame(call, call.frameA);
         const bool bytes = sampleKindOf(format) == SampleKind::Byte;
+        // Plane 0's page; the horizontal turn squeezes by w / (w - 2t) in
+        // every sample kind.
+        const PageLayout page =
+            o.left ? PageLayout{second, w0, turnW, wedgeH, true} : PageLayout{second, h0, turnH, wedgeW, bytes};
         withSampleWidth(format->bytesPerSample, [&]<typename T>() {
             for (int p = 0; p < format->numPlanes; p++) {
-                const int shiftW = chromaShiftW(format, p);
-                const int shiftH = chromaShiftH(format, p);
                 const Planes<T> planes{writePlane<T>(&out, p), readPlane<T>(call.frameA, p),
                                        readPlane<T>(call.frameB, p)};
-                if (o.left) {
-                    // The horizontal turn squeezes by w / (w - 2t) in every sample kind.
-                    drawHorizontalTurn(planes, {second, planes.out.width, turnW >> shiftW, wedgeH >> shiftH, true},
-                                       darkOf<T>(format, p, o.variant));
-                } else {
-                    drawVerticalTurn(planes, {second, planes.out.height, turnH >> shiftH, wedgeW >> shiftW, bytes},
-                                     darkOf<T>(format, p, o.variant));
-                }
+                const ChromaRule rule = chromaRuleOf(format, p);
+                if (o.left)
+                    drawHorizontalTurn(planes, page, h0, rule, darkOf<T>(format, p, o.variant));
+                else
+                    drawVerticalTurn(planes, page, w0, rule, darkOf<T>(format, p, o.variant));
             }
         });
         return out;

@@ -86,14 +86,21 @@ LineSamples expectedLine(const Layout &g, int cross, int across, const LineSampl
     return out;
 }
 
+// A line of `length` positions, as positionsOf gives a plane of them: line
+// l of clip A as l, of clip B as -l - 1.
+LineSamples linePositions(int length, bool clipB) {
+    LineSamples line{std::vector<double>(size_t(length))};
+    for (int l = 0; l < length; l++)
+        line[l] = clipB ? -l - 1 : l;
+    return line;
+}
+
 struct TurnCase {
     const char *what;
     int left;
     int k;
-    Layout luma;    // plane 0 and every plane without subsampling
-    Layout chroma;  // planes 1 and 2 of 4:2:0
+    Layout luma;      // plane 0 and every plane without subsampling
     double factor16;  // the first half's vertical factor for 16-bit and float samples
-    double factor16Chroma;
 };
 
 // 1920x1080, 25 overlap frames. Vertical turn, k = 5: turnH 249 -> 248,
@@ -106,27 +113,19 @@ const TurnCase kTurns[] = {
     {"vertical turn, first half", 0, 5,
      {1080, 0, 540, 831, 1079, false, 686, 810, 292, 1080.0 / 584, {{1079, 'B'}},
       {{0, 540, false}, {540, 292, true}, {831, 248, true}}, 22, 540},
-     {540, 0, 270, 415, 539, false, 343, 405, 146, 540.0 / 292, {{539, 'B'}},
-      {{0, 270, false}, {270, 146, true}, {415, 124, true}}, 11, 270},
-     1079.0 / 584, 539.0 / 292},
+     1079.0 / 584},
     {"vertical turn, second half", 0, 20,
      {1080, 0, 208, 540, 1080, true, 374, 270, 332, 1080.0 / 664, {{208, 'A'}},
       {{0, 208, false}, {208, 332, false}, {540, 540, true}}, 19, 540},
-     {540, 0, 104, 270, 540, true, 187, 135, 166, 540.0 / 332, {{104, 'A'}},
-      {{0, 104, false}, {104, 166, false}, {270, 270, true}}, 9, 270},
-     1080.0 / 664, 540.0 / 332},
+     1080.0 / 664},
     {"horizontal turn, first half", 1, 5,
      {1920, 0, 960, 1479, 1919, false, 1220, 1440, 520, 1920.0 / 1040, {{1919, 'B'}},
       {{0, 960, false}, {960, 520, true}, {1479, 440, true}}, 12, 960},
-     {960, 0, 480, 739, 959, false, 610, 720, 260, 960.0 / 520, {{959, 'B'}},
-      {{0, 480, false}, {480, 260, true}, {739, 220, true}}, 6, 480},
-     1920.0 / 1040, 960.0 / 520},
+     1920.0 / 1040},
     {"horizontal turn, second half", 1, 20,
      {1920, 0, 372, 960, 1920, true, 666, 480, 588, 1920.0 / 1176, {{372, 'A'}},
       {{0, 372, false}, {372, 588, false}, {960, 960, true}}, 11, 960},
-     {960, 0, 186, 480, 960, true, 333, 240, 294, 960.0 / 588, {{186, 'A'}},
-      {{0, 186, false}, {186, 294, false}, {480, 480, true}}, 5, 480},
-     1920.0 / 1176, 960.0 / 588},
+     1920.0 / 1176},
 };
 
 class FlipPage : public PluginTest {
@@ -170,16 +169,29 @@ TEST_F(FlipPage, HandWorkedTurnsInEverySampleKindAndColourFamily) {
             EXPECT_EQ(standin::test::sourceOf(out), standin::test::sourceOf(fromA)) << "clip A's properties";
             const bool rows = c.left == 0;  // the vertical turn's lines run down the columns
             const bool bytes = f->sampleType == stInteger && f->bitsPerSample == 8;
+            Layout g = c.luma;
+            if (rows && !bytes && !c.luma.pageFromB)
+                g.factor = c.factor16;
             for (int p = 0; p < f->numPlanes; p++) {
-                const bool subsampled = p > 0 && f->subSamplingW > 0;
-                Layout g = subsampled ? c.chroma : c.luma;
-                if (rows && !bytes && !c.luma.pageFromB)
-                    g.factor = subsampled ? c.factor16Chroma : c.factor16;
+                // Planes 1 and 2 of 4:2:0 (960x540) follow plane 0: line l
+                // shows what plane-0 line 2l shows, at the plane-0 sample
+                // at the top-left of each sample's block across the lines.
+                const int shift = p > 0 ? f->subSamplingW : 0;
                 const int across = rows ? out.width(p) : out.height(p);
                 for (int cross : {0, 1, 5, g.depth - 1, g.depth, across / 2, across - g.depth, across - 1}) {
                     // A column of the vertical turn is a line along the axis.
-                    const LineSamples expected = expectedLine(g, cross, across, lineSamples(fromA, p, !rows, cross),
-                                                              lineSamples(fromB, p, !rows, cross), darkOf(f, p));
+                    const LineSamples fromPlane0 =
+                        expectedLine(g, cross << shift, across << shift, linePositions(g.lines, false),
+                                     linePositions(g.lines, true), kNoClip);
+                    const LineSamples ownA = lineSamples(fromA, p, !rows, cross);
+                    const LineSamples ownB = lineSamples(fromB, p, !rows, cross);
+                    LineSamples expected = ownA;
+                    for (int l = 0; l < expected.length(); l++) {
+                        const double v = fromPlane0[l << shift];
+                        expected[l] = v == kNoClip ? darkOf(f, p)
+                                      : v >= 0     ? ownA[int(v) >> shift]
+                                                   : ownB[int(-v - 1) >> shift];
+                    }
                     EXPECT_TRUE(sameLine(lineSamples(out, p, !rows, cross), expected))
                         << "plane " << p << (rows ? " column " : " row ") << cross;
                 }
@@ -319,14 +331,22 @@ TEST_F(FlipPage, SmallOddAndLongOverlapFramesMatchTheStepsSampleBySample) {
                     }
                 }
                 const VSFormat *f = c.format;
+                const int t = left ? turnW & ~3 : turnH & ~3;
+                const int d = left ? wedgeH : wedgeW;
+                const bool bytes = f->sampleType == stInteger && f->bitsPerSample == 8;
                 for (int p = 0; p < f->numPlanes; p++) {
                     const int sw = p ? f->subSamplingW : 0, sh = p ? f->subSamplingH : 0;
-                    const int t = left ? (turnW & ~3) >> sw : (turnH & ~3) >> sh;
-                    const int d = left ? wedgeH >> sh : wedgeW >> sw;
                     PlaneSamples expected;
                     try {
-                        expected = flipModel(planeSamples(fromA, p), planeSamples(fromB, p), left, second, t, d,
-                                             f->sampleType == stInteger && f->bitsPerSample == 8, darkOf(f, p));
+                        // Colour planes of subsampled formats follow plane 0.
+                        expected = sw == 0 && sh == 0
+                                       ? flipModel(planeSamples(fromA, p), planeSamples(fromB, p), left, second, t, d,
+                                                   bytes, darkOf(f, p))
+                                       : colourFollowingPlaneZero(flipModel(positionsOf(W, H, false),
+                                                                            positionsOf(W, H, true), left, second, t,
+                                                                            d, bytes, kNoClip),
+                                                                  planeSamples(fromA, p), planeSamples(fromB, p), sw,
+                                                                  sh, darkOf(f, p));
                     } catch (const std::out_of_range &e) {
                         ADD_FAILURE() << "k " << k << " plane " << p << ": the steps reach " << e.what();
                         continue;
