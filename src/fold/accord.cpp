@@ -4,6 +4,7 @@
 // Either clip A folds away toward the edge over clip B, or clip B unfolds
 // from the edge over clip A.
 #include "fold/accord.h"
+#include "primitives/column_picks.h"
 #include "primitives/folds.h"
 #include "primitives/lines.h"
 #include "transition/filters.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace morvane {
 
@@ -136,18 +138,34 @@ PlaneView<T> rowsOf(const PlaneView<T> &plane, int y, int rows) {
     return {plane.row(y), plane.stride, plane.width, rows};
 }
 
-// Bands of columns: every row squeezed alike, so one plan of the squeeze
-// serves both bands and every block of rows.
+// The squeeze of a band of columns as the source column of each of its
+// columns, from the band's first to its last squeezed column: column
+// centre + i of the band takes source column centre + trunc(squeeze * i),
+// column centre - i the mirror image, for i below half the thickness.
+std::vector<ptrdiff_t> squeezedColumns(int thickness, double squeeze) {
+    const int half = thickness / 2;
+    std::vector<ptrdiff_t> column(size_t(std::max(2 * half - 1, 0)));
+    for (int i = 0; i < half; i++) {
+        const ptrdiff_t p = int(squeeze * i);
+        column[size_t(half - 1 + i)] = p;
+        column[size_t(half - 1 - i)] = -p;
+    }
+    return column;
+}
+
+// Bands of columns: every row squeezed alike, so one table of source
+// columns serves both bands and every block of rows.
 template <typename T>
 void drawColumnBands(const PlaneView<T> &out, const PlaneView<const T> &background, const PlaneView<const T> &folded,
                      const Bellows &b, const Band *bands, int count, int thickness, bool pleated) {
-    const RowResampling<T> squeeze(thickness, b.squeeze);
+    const ColumnPicking<T> squeeze(squeezedColumns(thickness, b.squeeze));
+    const int reach = thickness / 2 - 1;  // the squeezed columns either side of a band's centre
     for (int y = 0; y < out.height; y += kRowsPerBlock) {
         const int rows = std::min(kRowsPerBlock, out.height - y);
         const PlaneView<T> outRows = rowsOf(out, y, rows);
         copyBackground(outRows, rowsOf(background, y, rows), b, bands, count, thickness);
-        for (int i = 0; i < count; i++)
-            squeeze.draw(folded.row(y) + bands[i].sourceCentre, folded.stride, outRows.data + bands[i].centre,
+        for (int i = 0; i < count && reach >= 0; i++)
+            squeeze.draw(folded.row(y) + bands[i].sourceCentre, folded.stride, outRows.data + bands[i].centre - reach,
                          out.stride, rows);
         for (int i = 0; i < count && pleated; i++)
             pleatBand(outRows, b, bands[i], thickness);

@@ -1,0 +1,169 @@
+#include "primitives/column_picks.h"
+
+#include "primitives/x86_vectors.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace morvane {
+
+namespace {
+
+#if MORVANE_X86_VECTORS
+// Rows go in chunks, block by block within a chunk, so that each block's
+// shuffle masks stay in registers while the chunk's rows stay in the cache.
+constexpr int kPickedRowsTogether = 32;
+
+// Each row asks for what the same block reads `ahead` rows further down
+// (a chunk), so that the rows arrive before they are drawn.
+template <int Pieces>
+__attribute__((target("ssse3"))) inline void pickBlockRows(const PickBlock &block, const uint8_t *from,
+                                                           ptrdiff_t srcStride, uint8_t *to, ptrdiff_t dstStride,
+                                                           int rows, int ahead) {
+    __m128i select[Pieces];
+    for (int p = 0; p < Pieces; p++)
+        select[p] = _mm_load_si128(reinterpret_cast<const __m128i *>(block.select[p]));
+    for (int y = 0; y < rows; y++, from += srcStride, to += dstStride) {
+        if (y < ahead)
+            __builtin_prefetch(from + rows * srcStride);
+        __m128i picked = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(from)), select[0]);
+        for (int p = 1; p < Pieces; p++)
+            picked = _mm_or_si128(
+                picked, _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(from + 16 * p)), select[p]));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), picked);
+    }
+}
+
+__attribute__((target("ssse3"))) void pickRowsSsse3(const PickBlock *plan, int blocks, const uint8_t *src,
+                                                    ptrdiff_t srcStride, uint8_t *dst, ptrdiff_t dstStride, int rows) {
+    for (int y0 = 0; y0 < rows; y0 += kPickedRowsTogether) {
+        const int chunk = std::min(kPickedRowsTogether, rows - y0);
+        const int ahead = std::min(chunk, rows - y0 - chunk);
+        for (int b = 0; b < blocks; b++) {
+            const PickBlock &block = plan[b];
+            const uint8_t *from = src + y0 * srcStride + block.srcByte;
+            uint8_t *to = dst + y0 * dstStride + block.dstByte;
+            switch (block.pieces) {
+            case 1:
+                pickBlockRows<1>(block, from, srcStride, to, dstStride, chunk, ahead);
+                break;
+            case 2:
+                pickBlockRows<2>(block, from, srcStride, to, dstStride, chunk, ahead);
+                break;
+            case 3:
+                pickBlockRows<3>(block, from, srcStride, to, dstStride, chunk, ahead);
+                break;
+            default:
+                pickBlockRows<4>(block, from, srcStride, to, dstStride, chunk, ahead);
+                break;
+            }
+        }
+    }
+}
+#endif
+
+constexpr PickKernels kPlainKernels{CpuLevel::Plain, nullptr};
+#if MORVANE_X86_VECTORS
+constexpr PickKernels kSsse3Kernels{CpuLevel::Ssse3, pickRowsSsse3};
+constexpr PickKernels kAvx2Kernels{CpuLevel::Avx2, pickRowsSsse3};
+#else
+constexpr PickKernels kSsse3Kernels = kPlainKernels;
+constexpr PickKernels kAvx2Kernels = kPlainKernels;
+#endif
+
+const PickKernels &kernelsOfLevel(CpuLevel level) {
+    switch (level) {
+    case CpuLevel::Avx2:
+        return kAvx2Kernels;
+    case CpuLevel::Ssse3:
+        return kSsse3Kernels;
+    default:
+        return kPlainKernels;
+    }
+}
+
+// Chosen once, when the library is loaded.
+const PickKernels &kChosenKernels = kernelsOfLevel(availableCpuLevel());
+
+// Plans the block of destination samples first .. first + L - 1, L samples
+// making 16 bytes: the bytes loaded start at the block's first source byte,
+// or end at the last byte the row reads, so they stay within the row.
+template <typename T>
+bool planBlock(const std::vector<ptrdiff_t> &column, int first, PickBlock &block) {
+    constexpr int L = 16 / int(sizeof(T));
+    constexpr ptrdiff_t S = sizeof(T);
+    const ptrdiff_t lowest = column.front() * S;
+    const ptrdiff_t rowEnd = (column.back() + 1) * S;
+    const ptrdiff_t begin = column[size_t(first)] * S;
+    const ptrdiff_t end = (column[size_t(first + L - 1)] + 1) * S;
+    if (rowEnd - lowest < 64 || end - begin > 64)
+        return false;
+    block.dstByte = first * S;
+    block.srcByte = std::clamp(begin, lowest, rowEnd - 64);
+    block.pieces = int((end - block.srcByte + 15) / 16);
+    for (int p = 0; p < 4; p++)
+        for (int j = 0; j < 16; j++)
+            block.select[p][j] = 0x80;
+    for (int j = 0; j < L; j++)
+        for (int c = 0; c < S; c++) {
+            const ptrdiff_t byte = column[size_t(first + j)] * S + c - block.srcByte;
+            block.select[byte / 16][j * S + c] = uint8_t(byte % 16);
+        }
+    return true;
+}
+
+}  // namespace
+
+const PickKernels &pickKernelsAt(CpuLevel level) {
+    return kernelsOfLevel(cappedCpuLevel(level));
+}
+
+const PickKernels &pickKernels() {
+    return kChosenKernels;
+}
+
+// The last block is moved inward to end at the last column, drawing a few
+// samples twice with the same values.
+template <typename T>
+ColumnPicking<T>::ColumnPicking(std::vector<ptrdiff_t> column, const PickKernels &kernels)
+    : column_(std::move(column)), pick_(kernels.pickRows) {
+    constexpr int L = 16 / int(sizeof(T));
+    const int n = int(column_.size());
+    if (!pick_ || n < L)
+        return;
+    for (int done = 0; done < n;) {
+        const int first = std::min(done, n - L);
+        done = first + L;
+        PickBlock block;
+        if (planBlock<T>(column_, first, block))
+            plan_.push_back(block);
+        else
+            unplanned_.push_back(first);
+    }
+}
+
+template <typename T>
+void ColumnPicking<T>::draw(const T *from, ptrdiff_t srcStride, T *out, ptrdiff_t dstStride, int rows) const {
+    constexpr int L = 16 / int(sizeof(T));
+    const ptrdiff_t *column = column_.data();
+    if (!pick_ || column_.size() < size_t(L)) {
+        for (int y = 0; y < rows; y++)
+            for (size_t i = 0; i < column_.size(); i++)
+                out[y * dstStride + ptrdiff_t(i)] = from[y * srcStride + column[i]];
+        return;
+    }
+    if (!plan_.empty())
+        pick_(plan_.data(), int(plan_.size()), reinterpret_cast<const uint8_t *>(from),
+              srcStride * ptrdiff_t(sizeof(T)), reinterpret_cast<uint8_t *>(out), dstStride * ptrdiff_t(sizeof(T)),
+              rows);
+    for (const int first : unplanned_)
+        for (int y = 0; y < rows; y++)
+            for (int i = first; i < first + L; i++)
+                out[y * dstStride + i] = from[y * srcStride + column[i]];
+}
+
+template class ColumnPicking<uint8_t>;
+template class ColumnPicking<uint16_t>;
+template class ColumnPicking<float>;
+
+}  // namespace morvane
