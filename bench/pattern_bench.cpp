@@ -13,6 +13,7 @@
 #include "bench_support.h"
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -22,15 +23,18 @@ void timeScratchCreation(benchmark::State &state, int style) {
     standin::Host host(1);
     host.loadPlugin(MORVANE_PLUGIN_FULL, bench::pluginFace());
     const VSAPI *api = host.api();
-    standin::ClipSpec clip;
-    clip.format = host.preset(pfYUV420P8);
-    clip.width = 3840;
-    clip.height = 2160;
-    clip.numFrames = 24;
-    clip.fpsNum = 24;
-    VSNodeRef *a = host.sourceClip(clip);
-    clip.name = "B";
-    VSNodeRef *b = host.sourceClip(clip);
+    auto clipNamed = [&host](std::string name) {
+        standin::ClipSpec clip;
+        clip.format = host.preset(pfYUV420P8);
+        clip.width = 3840;
+        clip.height = 2160;
+        clip.numFrames = 24;
+        clip.fpsNum = 24;
+        clip.name = std::move(name);
+        return host.sourceClip(clip);
+    };
+    VSNodeRef *a = clipNamed("A");
+    VSNodeRef *b = clipNamed("B");
     bench::timeCreation(state, host, "Scratch", a, b, style);
     api->freeNode(a);
     api->freeNode(b);

@@ -10,7 +10,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
+#include <iterator>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -38,8 +39,7 @@ struct SlatLayout {
 class SlatPlane {
 public:
     SlatPlane(const RenderCall &call, NewFrame &out, const SourceFrame *base, const SourceFrame *painted, int p)
-        : geo_(bytePlane(&out, &call.d.viA.format, p)), rule_(chromaRuleOf(&call.d.viA.format, p)),
-          lumaWidth_(out.width(0)), lumaHeight_(out.height(0)) {
+        : geo_(bytePlane(&out, &call.d.viA.format, p)), rule_(chromaRuleOf(&call.d.viA.format, p)) {
         dst_ = out.writePtr(p);
         dstStride_ = out.stride(p);
         base_ = base->readPtr(p);
@@ -50,8 +50,6 @@ public:
 
     const BytePlane &geo() const { return geo_; }
     const ChromaRule &rule() const { return rule_; }
-    int lumaWidth() const { return lumaWidth_; }
-    int lumaHeight() const { return lumaHeight_; }
 
     // Writes row y with the painted clip where the mask of rowMask() is set.
     void writeRowMasked(int y, const std::vector<uint8_t> &mask) const {
@@ -68,7 +66,6 @@ public:
 private:
     BytePlane geo_;
     ChromaRule rule_;
-    int lumaWidth_, lumaHeight_;
     uint8_t *dst_;
     ptrdiff_t dstStride_;
     const uint8_t *base_;
@@ -115,115 +112,135 @@ void drawHorizontal(const SlatPlane &plane, const SlatLayout &l) {
         plane.writeRowFrom(y, painted[size_t(y)] != 0);
 }
 
-// Where the diamonds of a row show, for the widest halves half[g] of each
-// pass g on it: the columns within half[g] - 1 of a centre of pass g,
-// centres at first[g], first[g] + sx, ... left of the plane's edge. As
-// half[g] <= sx / 2, a column lies near at most the two centres of each pass
-// either side of it. Rows repeat their halves, so each mask is made once
-// per plane and kept.
-class DiamondRowMasks {
+// The diamonds of one frame, worked out once on plane 0: for each plane-0
+// row, the widest halves half[g] of the diamonds of each pass g on it, and
+// for each pair of halves met, the runs of columns where the painted clip
+// shows. Rows repeat their halves, so there are few such pairs. Every plane
+// lays on each row the runs of its top-left plane-0 row, carried to its own
+// columns: colour shows the clip its block's top-left plane-0 sample shows,
+// and no plane works anything out sample by sample.
+class DiamondLattice {
 public:
-    // Masks of a plane `ownWidth` samples wide whose plane 0 is `width` wide.
-    DiamondRowMasks(int width, int sx, int bytesPerSample, const ChromaRule &rule, int ownWidth)
-        : width_(width), sx_(sx), bps_(bytesPerSample), rule_(rule), ownWidth_(ownWidth) {}
+    // Diamonds 2 * half - 1 samples wide on the row t rows from their centre,
+    // half = ((hh - t) * hw / hh) / 2, centres every sx columns and, down,
+    // every 1.6 * sy rows from 0 (pass 0) and from -0.8 * sy (pass 1, half
+    // a slat across).
+    DiamondLattice(int width, int height, int sx, int sy, int hw, int hh) : width_(width), sx_(sx) {
+        pairOfRow_.assign(size_t(height), kNone);
+        std::vector<int> centreRows[2];
+        for (int pass = 0; pass < 2; pass++)
+            for (int y = int(-0.8 * pass * sy); y < height; y = int(y + 1.6 * sy))
+                centreRows[pass].push_back(y);
+        std::unordered_map<int64_t, int> pairIndex;  // by the pair of halves, each 0 .. sx / 2
+        size_t next[2] = {0, 0};                      // first centre row of each pass not yet left behind
+        for (int y = 0; y < height; y++) {
+            int half[2] = {0, 0};
+            for (int pass = 0; pass < 2; pass++) {
+                const std::vector<int> &rows = centreRows[pass];
+                while (next[pass] < rows.size() && rows[next[pass]] + hh <= y)
+                    next[pass]++;
+                // The widest diamond row of this pass on row y: centres
+                // closer than hh rows, at most two of them.
+                for (size_t i = next[pass]; i < rows.size() && rows[i] - hh < y; i++) {
+                    const int t = std::abs(y - rows[i]);
+                    if (t < hh)
+                        half[pass] = std::max(half[pass], ((hh - t) * hw / hh) / 2);
+                }
+            }
+            if (half[0] == 0 && half[1] == 0)
+                continue;
+            const auto [at, added] = pairIndex.try_emplace(int64_t(half[0]) * (sx / 2 + 1) + half[1],
+                                                           int(runs_.size()));
+            if (added)
+                runs_.push_back(rowRuns(half));
+            pairOfRow_[size_t(y)] = at->second;
+        }
+    }
 
-    const std::vector<uint8_t> &mask(const int half[2]) {
-        std::vector<uint8_t> &m = masks_[int64_t(half[0]) * (sx_ / 2 + 1) + half[1]];
-        if (m.empty())
-            make(half, m);
+    // The runs of plane-0 row y, by their index; kNone where no diamond is.
+    static constexpr int kNone = -1;
+    int runsOfRow(int y) const { return pairOfRow_[size_t(y)]; }
+    int runSets() const { return int(runs_.size()); }
+    const Spans &runs(int index) const { return runs_[size_t(index)]; }
+
+private:
+    // The columns within half[g] - 1 of a centre of pass g, centres at
+    // -((sx * g) / 2) + m * sx left of the plane's edge, cut to the plane,
+    // sorted and merged. As half[g] <= sx / 2, the stretches of one pass
+    // never overlap and come in order; those of the two passes may.
+    Spans rowRuns(const int half[2]) const {
+        Spans pass[2];
+        for (int g = 0; g < 2; g++)
+            if (half[g] > 0)
+                for (int x = -((sx_ * g) / 2); x < width_; x += sx_)
+                    pass[g].emplace_back(std::max(x - half[g] + 1, 0), std::min(x + half[g], width_));
+        Spans merged;
+        merged.reserve(pass[0].size() + pass[1].size());
+        std::merge(pass[0].begin(), pass[0].end(), pass[1].begin(), pass[1].end(), std::back_inserter(merged));
+        Spans runs;
+        for (const auto &[begin, end] : merged) {
+            if (begin >= end)
+                continue;
+            if (!runs.empty() && begin <= runs.back().second)
+                runs.back().second = std::max(runs.back().second, end);
+            else
+                runs.emplace_back(begin, end);
+        }
+        return runs;
+    }
+
+    int width_, sx_;
+    std::vector<int> pairOfRow_;
+    std::vector<Spans> runs_;
+};
+
+// The row masks of one plane for the lattice's runs: a run [b, e) of plane-0
+// columns covers the plane's columns [ownXFrom(b), ownXFrom(e)). Planes of
+// one subsampling share them.
+class DiamondMasks {
+public:
+    DiamondMasks(const DiamondLattice &lattice, const BytePlane &geo, const ChromaRule &rule)
+        : lattice_(lattice), geo_(geo), rule_(rule), masks_(size_t(lattice.runSets())) {}
+
+    bool fits(const BytePlane &geo, const ChromaRule &rule) const {
+        return geo.width == geo_.width && geo.bytesPerSample == geo_.bytesPerSample && rule.shiftW == rule_.shiftW;
+    }
+    const std::vector<uint8_t> &mask(int index) {
+        std::vector<uint8_t> &m = masks_[size_t(index)];
+        if (m.empty()) {
+            Spans own;
+            for (const auto &[begin, end] : lattice_.runs(index))
+                own.emplace_back(rule_.ownXFrom(begin), rule_.ownXFrom(end));
+            m = rowMask(own, geo_.width, geo_.bytesPerSample);
+        }
         return m;
     }
 
 private:
-    // Away from the right edge the pattern repeats every sx columns: one
-    // period is worked out and copied along, and the last sx columns, where
-    // centres beyond the edge would have reached, are worked out one by one.
-    void make(const int half[2], std::vector<uint8_t> &m) const {
-        if (rule_.shiftW > 0) {
-            // A colour plane: each sample as its top-left plane-0 sample.
-            m.resize(size_t(ownWidth_) * bps_);
-            for (int x = 0; x < ownWidth_; x++)
-                fill(m, x, covered(rule_.lumaX(x), half, true));
-            return;
-        }
-        m.resize(size_t(width_) * bps_);
-        const int period = std::min(sx_, width_);
-        for (int c = 0; c < period; c++)
-            fill(m, c, covered(c, half, false));
-        size_t done = size_t(period) * bps_;
-        while (done < m.size()) {
-            const size_t n = std::min(done, m.size() - done);
-            std::memcpy(m.data() + done, m.data(), n);
-            done += n;
-        }
-        for (int c = std::max(width_ - sx_, 0); c < width_; c++)
-            fill(m, c, covered(c, half, true));
-    }
-    bool covered(int c, const int half[2], bool edge) const {
-        for (int g = 0; g < 2; g++) {
-            const int first = -((sx_ * g) / 2);
-            const int m = (c - first) / sx_;  // the centre at or left of c (c >= first)
-            for (int x : {first + m * sx_, first + (m + 1) * sx_})
-                if (std::abs(c - x) < half[g] && (!edge || x < width_))
-                    return true;
-        }
-        return false;
-    }
-    void fill(std::vector<uint8_t> &m, int c, bool on) const {
-        for (int i = 0; i < bps_; i++)
-            m[size_t(c) * bps_ + i] = on ? 0xFF : 0;
-    }
-
-    int width_, sx_, bps_;
+    const DiamondLattice &lattice_;
+    BytePlane geo_;
     ChromaRule rule_;
-    int ownWidth_;
-    std::unordered_map<int64_t, std::vector<uint8_t>> masks_;  // by the pair of halves, each 0 .. sx / 2
+    std::vector<std::vector<uint8_t>> masks_;  // by run set, made when first met
 };
 
-// Style 3: diamonds 2 * half - 1 samples wide on the row t rows from their
-// centre, half = ((hh - t) * hw / hh) / 2, in two passes: the second shifted
-// half a slat across and 0.8 of a slat up fills the gaps of the first.
-// Worked out in plane-0 rows and columns: row y of a plane is plane-0 row
-// lumaY(y).
-void drawDiamonds(const SlatPlane &plane, const SlatLayout &l) {
-    const BytePlane &g = plane.geo();
-    const int hw = l.drawn1;
-    const int hh = l.drawn2;
-    const int sx = l.pitch;
-    const int sy = l.pitch;
-    const int lumaHeight = plane.lumaHeight();
-    if (hw <= 0 || hh <= 0) {  // diamonds of no size; sx, sy >= 1 otherwise
-        for (int y = 0; y < g.height; y++)
-            plane.writeRowFrom(y, false);
-        return;
-    }
-    // Centre rows of each pass.
-    std::vector<int> centreRows[2];
-    for (int pass = 0; pass < 2; pass++)
-        for (int y = int(-0.8 * pass * sy); y < lumaHeight; y = int(y + 1.6 * sy))
-            centreRows[pass].push_back(y);
-    DiamondRowMasks masks(plane.lumaWidth(), sx, g.bytesPerSample, plane.rule(), g.width);
-    size_t next[2] = {0, 0};  // first centre row of each pass not yet left behind
-    for (int row = 0; row < g.height; row++) {
-        const int y = plane.rule().lumaY(row);
-        int half[2] = {0, 0};
-        for (int pass = 0; pass < 2; pass++) {
-            const std::vector<int> &rows = centreRows[pass];
-            while (next[pass] < rows.size() && rows[next[pass]] + hh <= y)
-                next[pass]++;
-            // The widest diamond row of this pass on row y: centres closer
-            // than hh rows, at most two of them.
-            for (size_t i = next[pass]; i < rows.size() && rows[i] - hh < y; i++) {
-                const int t = std::abs(y - rows[i]);
-                if (t < hh)
-                    half[pass] = std::max(half[pass], ((hh - t) * hw / hh) / 2);
-            }
+// Style 3: the diamonds, worked out once on plane 0 and laid in every
+// plane; row y of a plane is plane-0 row lumaY(y).
+void drawDiamonds(const RenderCall &call, NewFrame &out, const SourceFrame *base, const SourceFrame *painted,
+                  const SlatLayout &l) {
+    const DiamondLattice lattice(out.width(0), out.height(0), l.pitch, l.pitch, l.drawn1, l.drawn2);
+    std::optional<DiamondMasks> masks;
+    for (int p = 0; p < call.d.viA.format.numPlanes; p++) {
+        const SlatPlane plane(call, out, base, painted, p);
+        const BytePlane &g = plane.geo();
+        if (!masks || !masks->fits(g, plane.rule()))
+            masks.emplace(lattice, g, plane.rule());
+        for (int row = 0; row < g.height; row++) {
+            const int index = lattice.runsOfRow(plane.rule().lumaY(row));
+            if (index == DiamondLattice::kNone)
+                plane.writeRowFrom(row, false);
+            else
+                plane.writeRowMasked(row, masks->mask(index));
         }
-        if (half[0] == 0 && half[1] == 0) {
-            plane.writeRowFrom(row, false);
-            continue;
-        }
-        plane.writeRowMasked(row, masks.mask(half));
     }
 }
 
@@ -296,6 +313,10 @@ struct VenitianBlinds {
 
         // Properties from the frame the picture starts from.
         NewFrame out = newOutputFrame(call, base);
+        if (o.style == Diamond) {
+            drawDiamonds(call, out, base, painted, l);
+            return out;
+        }
         for (int p = 0; p < call.d.viA.format.numPlanes; p++) {
             const SlatPlane plane(call, out, base, painted, p);
             switch (o.style) {
@@ -304,9 +325,6 @@ struct VenitianBlinds {
                 break;
             case Horizontal:
                 drawHorizontal(plane, l);
-                break;
-            case Diamond:
-                drawDiamonds(plane, l);
                 break;
             default:
                 drawCheckers(plane, l);
