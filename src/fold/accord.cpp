@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace morvane {
@@ -111,7 +112,13 @@ void copyBackground(const PlaneView<T> &out, const PlaneView<const T> &backgroun
 // creases the start of each.
 template <typename T>
 void pleatBand(const PlaneView<T> &out, const Bellows &b, const Band &band, int thickness) {
-    if (b.horizontal) {
+    // Integer samples shaded by 1 (the first frame of a folding picture)
+    // keep their values: only the creases change them.
+    const bool unshaded = !std::is_floating_point_v<T> && b.shade == 1.0f;
+    if (b.horizontal && unshaded) {
+        if (b.variant.creases)
+            creaseFoldColumns(out.data + band.pleatStart, int(out.stride), b.folds, thickness, out.height, T(0));
+    } else if (b.horizontal) {
         if (b.variant.creases)
             pleatFoldColumns(out.data + band.pleatStart, int(out.stride), b.folds, thickness, out.height, b.shade,
                              T(0));
@@ -120,7 +127,8 @@ void pleatBand(const PlaneView<T> &out, const Bellows &b, const Band &band, int 
     } else {
         T *start = out.row(band.pleatStart);
         const int step = int(out.stride) * band.pleatDirection;
-        shadeFoldRows(start, step, b.folds, thickness, out.width, b.shade);
+        if (!unshaded)
+            shadeFoldRows(start, step, b.folds, thickness, out.width, b.shade);
         if (b.variant.creases)
             creaseFoldRows(start, step, b.folds, thickness, out.width, T(0));
     }

@@ -243,10 +243,10 @@ void creaseFoldColumns(T *bandStart, int step, int folds, int extent, int length
 namespace {
 
 // Both passes on each row while it is in the cache.
-template <typename T>
+template <typename T, typename Shade = Shader<T>>
 [[gnu::always_inline]] inline void pleatRows(T *bandStart, int step, int folds, int extent, int length, float factor,
                                              T dark) {
-    const Shader<T> shade(factor);
+    const Shade shade(factor);
     forEachMaskedStretch<T>(
         folds, extent, [&](int first, int n, const SampleBits<T> *shaded, const SampleBits<T> *creased) {
             for (int r = 0; r < length; r++)
@@ -255,11 +255,50 @@ template <typename T>
 }
 
 #if MORVANE_X86_VECTORS
+// Words on AVX2: with factor * 2^24 a whole number F = high * 2^16 + low as
+// for bytes, trunc(factor * v) is (v * high + ((v * low) >> 16)) >> 8
+// exactly, in 32-bit terms, so the loops run on vectors of integers rather
+// than of doubles (32-bit multiplies, which plain x86-64 vectors lack).
+// Other factors keep the double product.
+struct WordShader {
+    float factor;
+    bool exact;
+    uint32_t high = 0;
+    uint32_t low = 0;
+
+    explicit WordShader(float f) : factor(f) {
+        const double scaled = static_cast<double>(factor) * 16777216.0;
+        exact = scaled >= 0 && scaled <= 16777216.0 && scaled == static_cast<double>(static_cast<int64_t>(scaled));
+        if (exact) {
+            const auto fixed = static_cast<uint32_t>(scaled);
+            high = fixed >> 16;
+            low = fixed & 0xffff;
+        }
+    }
+    uint16_t fixedPoint(uint16_t v) const {
+        return static_cast<uint16_t>((uint32_t(v) * high + ((uint32_t(v) * low) >> 16)) >> 8);
+    }
+    template <typename Loop>
+    void withProduct(Loop &&loop) const {
+        if (exact)
+            loop([this](uint16_t v) { return fixedPoint(v); });
+        else
+            loop([this](uint16_t v) { return shaded(v, factor); });
+    }
+    void runPleated(uint16_t *samples, const uint16_t *shadeMask, const uint16_t *creaseMask, int n,
+                    uint16_t dark) const {
+        withProduct([&](auto product) { pleatMaskedRun(samples, shadeMask, creaseMask, n, product, dark); });
+    }
+};
+
 // The same loops on vectors twice as wide, where the processor has them.
 template <typename T>
 __attribute__((target("avx2"))) void pleatRowsAvx2(T *bandStart, int step, int folds, int extent, int length,
                                                    float factor, T dark) {
-    pleatRows(bandStart, step, folds, extent, length, factor, dark);
+    if constexpr (std::is_same_v<T, uint16_t>)
+        pleatRows<uint16_t, WordShader>(bandStart, step, folds, extent, length, factor, dark);
+    else
+        pleatRows(bandStart, step, folds, extent, length, factor, dark);
 }
 
 // A multiplier m for which (v * m) >> 16 is trunc(factor * v) for every
