@@ -1,9 +1,9 @@
-// Paint over long overlaps at 1920 x 1080. Its init draws the order of the
-// pickets, strokes and rings and the first frame of every sample once, so
-// the first and the last frame of 5000 cost the same: one pass that takes
-// each sample from one clip or the other. The /create rows time that init
-// from the usual 24 frames to the longest overlap a clip can hold, whose
-// order is drawn for 2^20 frames.
+// Paint at 1920 x 1080, over the usual 24 frames and over long overlaps.
+// Its init draws the order of the pickets, strokes and rings and the first
+// frame of every sample once, so the first and the last frame of 5000 cost
+// the same: one pass that takes each sample from one clip or the other. The
+// /create rows time that init from the usual 24 frames to the longest
+// overlap a clip can hold, whose order is drawn for 2^20 frames.
 #include "bench_support.h"
 
 #include <string>
@@ -37,6 +37,18 @@ void timePaintCreation(benchmark::State &state, int style, int overlap) {
 }
 
 const bool registered = [] {
+    // The usual 24 frames, at half-way and over every frame in turn, 8 and
+    // 16 bits: each frame one pass that takes every sample from one clip.
+    for (int style = 1; style <= 4; style++)
+        for (auto [format, formatName] : {std::pair{pfYUV420P8, "420P8"}, std::pair{pfYUV420P16, "420P16"}}) {
+            const std::string label = "Paint/" + std::string(formatName) + "/style" + std::to_string(style);
+            bench::TransitionCase c{"Paint", {{"style", style}}, format};
+            bench::registerAgainstCopy(label + "/half", c);
+            c.frame = bench::kEveryFrame;
+            bench::registerAgainstCopy(label + "/every", c);
+        }
+    for (int style = 1; style <= 4; style++)
+        bench::registerParallel("Paint/420P8/style" + std::to_string(style), {"Paint", {{"style", style}}, pfYUV420P8});
     for (int style = 1; style <= 4; style++) {
         const std::string s = "/style" + std::to_string(style);
         bench::TransitionCase c{"Paint", {{"style", style}}, pfYUV420P8};
