@@ -1,151 +1,366 @@
-// The wave operations: each visits its ring through visitRing and copies or
-// blends the samples the wave moves there.
+// The wave layers of a frame, drawn row by row: for each row the offsets
+// each layer draws and their displacements, then every sample of the row
+// from the layer that draws it last, or from the base.
 #include "primitives/waves.h"
 
 #include "primitives/blends.h"
+#include "primitives/roots.h"
 #include "primitives/wave_rings.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace morvane {
 
 namespace {
 
-template <typename T>
-bool inside(const PlaneView<T> &p, int x, int y) {
-    return unsigned(x) < unsigned(p.width) && unsigned(y) < unsigned(p.height);
-}
-
-template <typename T>
-T &at(const PlaneView<T> &p, int x, int y) {
-    return p.data[ptrdiff_t(y) * p.stride + x];
-}
-
-// The three planes of a source and the output as one operation reads and
-// writes them, copied by value into its visits.
-template <typename T>
-struct ThreePlanes {
-    PlaneView<const T> s0, s1, s2;
-    PlaneView<T> o0, o1, o2;
-    int shiftW, shiftH;
-
-    ThreePlanes(const ClipPlanes<T> &p, const std::array<PlaneView<const T>, 3> &src)
-        : s0(src[0]), s1(src[1]), s2(src[2]), o0(p.out[0]), o1(p.out[1]), o2(p.out[2]), shiftW(p.shiftW),
-          shiftH(p.shiftH) {}
+// The offsets j that one layer draws on the rows at offset i from the
+// origin: lo .. hi, none when lo > hi.
+struct Span {
+    int lo = 1, hi = 0;
 };
+
+template <typename T>
+Span spanOf(const WaveLayer<T> &layer, int i) {
+    const bool onePlane = layer.step == WaveStep::RingPlane;
+    if (onePlane && layer.r <= 0)
+        return {};
+    // A single plane is drawn to offsets below r, the others up to r.
+    const int reach = onePlane ? layer.r - 1 : layer.r;
+    if (layer.r < 0 || reach < 0 || i > reach)
+        return {};
+    const int64_t ii = int64_t(i) * i, outer = int64_t(layer.r) * layer.r, inner = int64_t(layer.r0) * layer.r0;
+    if (ii > outer)
+        return {};
+    const int lo = ii >= inner ? 0 : int(ceilSqrt(inner - ii));
+    const int hi = int(std::min<int64_t>(reach, floorSqrt(outer - ii)));
+    return {lo, hi};
+}
+
+// The displacements of the offsets (j, i), j = first .. first + count - 1,
+// for one row: held once for the rows above and below the origin.
+template <typename T>
+class RowWaves {
+public:
+    RowWaves(const Wave &wave, const WaveLayer<T> *layers, int count)
+        : wave_(wave), layers_(layers), count_(count), exact_(layers[0].step == WaveStep::RingPlane),
+          factors_(wave, maxRadius(layers, count)) {
+        const int longest = std::max(wave.ox, wave.w - 1 - wave.ox) + 1;
+        ddx_.resize(size_t(longest));
+        ddy_.resize(size_t(longest));
+    }
+
+    // The spans of row offset i and their displacements; false when no
+    // layer draws on such a row.
+    bool at(int i) {
+        if (i == i_)
+            return any_;
+        i_ = i;
+        int lo = INT_MAX, hi = -1;
+        for (int l = 0; l < count_; l++) {
+            spans_[l] = spanOf(layers_[l], i);
+            if (spans_[l].lo <= spans_[l].hi) {
+                lo = std::min(lo, spans_[l].lo);
+                hi = std::max(hi, spans_[l].hi);
+            }
+        }
+        // Offsets past either side of the plane are never drawn.
+        hi = std::min(hi, int(ddx_.size()) - 1);
+        any_ = lo <= hi;
+        if (!any_)
+            return false;
+        first_ = lo;
+        if (exact_)
+            ExactDisplacement{wave_}(i, lo, hi - lo + 1, ddx_.data(), ddy_.data());
+        else
+            factors_.displacement(wave_)(i, lo, hi - lo + 1, ddx_.data(), ddy_.data());
+        return true;
+    }
+
+    const int *dxFrom(int j) const { return ddx_.data() + (j - first_); }
+    const int *dyFrom(int j) const { return ddy_.data() + (j - first_); }
+
+    // The offsets of the row in rising order as pieces, each drawn by the
+    // last layer that draws it: at most three for two layers.
+    struct Piece {
+        int lo, hi, layer;
+    };
+    int pieces(Piece *out) const {
+        int n = 0;
+        if (count_ == 1) {
+            if (spans_[0].lo <= spans_[0].hi)
+                out[n++] = {spans_[0].lo, spans_[0].hi, 0};
+            return n;
+        }
+        const Span a = spans_[0], b = spans_[1];
+        const bool hasB = b.lo <= b.hi;
+        if (!hasB) {
+            if (a.lo <= a.hi)
+                out[n++] = {a.lo, a.hi, 0};
+            return n;
+        }
+        if (a.lo <= a.hi && a.lo < b.lo)
+            out[n++] = {a.lo, std::min(a.hi, b.lo - 1), 0};
+        out[n++] = {b.lo, b.hi, 1};
+        if (a.lo <= a.hi && a.hi > b.hi)
+            out[n++] = {std::max(a.lo, b.hi + 1), a.hi, 0};
+        return n;
+    }
+
+private:
+    static int maxRadius(const WaveLayer<T> *layers, int count) {
+        int r = 0;
+        for (int l = 0; l < count; l++)
+            r = std::max(r, layers[l].r);
+        return r;
+    }
+
+    Wave wave_;
+    const WaveLayer<T> *layers_;
+    int count_;
+    bool exact_;
+    DistanceFactors factors_;
+    std::vector<int> ddx_, ddy_;
+    Span spans_[2];
+    int i_ = -1;
+    bool any_ = false;
+    int first_ = 0;
+};
+
+// Calls run(c0, c1, right, layer) for the stretches c0 .. c1 - 1 of a row of
+// `width` positions (position c at first-plane column c << shift) that a
+// layer draws, right or left of the origin, and keep(c0, c1) for the rest,
+// left to right.
+template <typename T, typename Run, typename Keep>
+void forPiecesOfRow(const RowWaves<T> &waves, bool drawn, int ox, int width, int shift, Run &&run, Keep &&keep) {
+    typename RowWaves<T>::Piece pieces[3];
+    const int count = drawn ? waves.pieces(pieces) : 0;
+    const int step = 1 << shift;
+    // Plane positions c whose first-plane column lies left of the origin:
+    // c < centre; right of it (the origin's own column included): c >= centre.
+    const int centre = std::min(width, (ox + step - 1) >> shift);
+    int pos = 0;
+    // Left: offsets fall as c rises, so the pieces come last first.
+    for (int k = count - 1; k >= 0; k--) {
+        const typename RowWaves<T>::Piece &pc = pieces[k];
+        // ox - (c << shift) in [max(lo, 1), hi]
+        const int hiJ = pc.hi, loJ = std::max(pc.lo, 1);
+        if (loJ > hiJ)
+            continue;
+        const int c0 = std::max(pos, ox - hiJ <= 0 ? 0 : ((ox - hiJ) + step - 1) >> shift);
+        const int c1 = std::min(centre, ((ox - loJ) >> shift) + 1);
+        if (c0 >= c1)
+            continue;
+        if (c0 > pos)
+            keep(pos, c0);
+        run(c0, c1, false, pc.layer);
+        pos = c1;
+    }
+    if (pos < centre)
+        keep(pos, centre);
+    pos = centre;
+    for (int k = 0; k < count; k++) {
+        const typename RowWaves<T>::Piece &pc = pieces[k];
+        // (c << shift) - ox in [lo, hi]
+        const int c0 = std::max(pos, (ox + pc.lo + step - 1) >> shift);
+        const int c1 = std::min<int64_t>(width, ((int64_t(ox) + pc.hi) >> shift) + 1);
+        if (c0 >= c1)
+            continue;
+        if (c0 > pos)
+            keep(pos, c0);
+        run(c0, c1, true, pc.layer);
+        pos = c1;
+    }
+    if (pos < width)
+        keep(pos, width);
+}
+
+// One row of plane 0 (for RGB, of all three planes: red and blue follow
+// green, the row's plane), each sample from the last layer that draws it.
+template <WaveStep kStep, typename T>
+void drawFirstRow(const ClipPlanes<T> &p, const std::array<PlaneView<const T>, 3> &base, const Wave &wave,
+                  const WaveLayer<T> *layers, const RowWaves<T> &waves, bool drawn, int y) {
+    constexpr bool rgb = kStep == WaveStep::FadeRgb;
+    const int plane = kStep == WaveStep::CrossFade ? layers[0].plane : rgb ? 1 : 0;
+    const int w = p.out[plane].width;
+    T *const to = p.out[plane].row(y);
+    const T *const kept = base[plane].row(y);
+    T *const toR = rgb ? p.out[0].row(y) : nullptr;
+    T *const toB = rgb ? p.out[2].row(y) : nullptr;
+    const T *const keptR = rgb ? base[0].row(y) : nullptr;
+    const T *const keptB = rgb ? base[2].row(y) : nullptr;
+    auto keep = [&](int x0, int x1) {
+        std::copy(kept + x0, kept + x1, to + x0);
+        if constexpr (rgb) {
+            std::copy(keptR + x0, keptR + x1, toR + x0);
+            std::copy(keptB + x0, keptB + x1, toB + x0);
+        }
+    };
+    const int ox = wave.ox, oy = wave.oy;
+    const unsigned pw = unsigned(wave.w), ph = unsigned(wave.h);
+    const int sign = y >= oy ? 1 : -1;
+    auto run = [&](int x0, int x1, bool right, int l) {
+        const WaveLayer<T> &layer = layers[l];
+        const std::array<PlaneView<const T>, 3> &src = *layer.src;
+        const int j0 = right ? x0 - ox : ox - x0;
+        const int *ddx = waves.dxFrom(right ? j0 : j0 - (x1 - x0 - 1));
+        const int *ddy = waves.dyFrom(right ? j0 : j0 - (x1 - x0 - 1));
+        const int n = x1 - x0;
+        // The offsets rise with x on the right, fall on the left.
+        const T *s0 = src[0].data, *s1 = src[1].data, *s2 = src[2].data;
+        const ptrdiff_t st0 = src[0].stride, st1 = src[1].stride, st2 = src[2].stride;
+        const T *sp = src[plane].data;
+        const ptrdiff_t stp = src[plane].stride;
+        const T *sq = kStep == WaveStep::CrossFade ? (*layer.second)[plane].data : nullptr;
+        const ptrdiff_t stq = kStep == WaveStep::CrossFade ? (*layer.second)[plane].stride : 0;
+        const WeightedBlend<T> blend = layer.blend;
+        for (int t = 0; t < n; t++) {
+            const int x = x0 + t;
+            const int e = right ? t : n - 1 - t;
+            const int sx = right ? x + ddx[e] : x - ddx[e];
+            const int sy = y + sign * ddy[e];
+            const bool valid = unsigned(sx) < pw && unsigned(sy) < ph;
+            if constexpr (kStep == WaveStep::RingPlane || kStep == WaveStep::RingPlanes) {
+                to[x] = valid ? s0[sy * st0 + sx] : kept[x];
+            } else if constexpr (kStep == WaveStep::FadeChroma) {
+                to[x] = valid ? s0[sy * st0 + sx] : s0[y * st0 + x];
+            } else if constexpr (rgb) {
+                if (valid) {
+                    const T g = s1[sy * st1 + sx];
+                    to[x] = g;
+                    toR[x] = blend(s0[sy * st0 + sx], g);
+                    toB[x] = blend(s2[sy * st2 + sx], g);
+                } else {
+                    to[x] = kept[x];
+                    toR[x] = keptR[x];
+                    toB[x] = keptB[x];
+                }
+            } else {
+                to[x] = valid ? blend(sp[sy * stp + sx], sq[sy * stq + sx]) : kept[x];
+            }
+        }
+    };
+    forPiecesOfRow(waves, drawn, ox, w, 0, run, keep);
+}
+
+// One row of planes 1 and 2 of YUV steps, the row of first-plane row y: each
+// chroma sample from the first-plane position at the top-left of its block,
+// drawn as that position is, read only from inside the source's planes.
+template <WaveStep kStep, typename T>
+void drawChromaRow(const ClipPlanes<T> &p, const std::array<PlaneView<const T>, 3> &base, const Wave &wave,
+                   const WaveLayer<T> *layers, const RowWaves<T> &waves, bool drawn, int y) {
+    constexpr bool fading = kStep == WaveStep::FadeChroma;
+    const int sw = p.shiftW, cy = y >> p.shiftH;
+    const int w = std::min(p.out[1].width, p.out[2].width);
+    T *to1 = p.out[1].row(cy);
+    T *to2 = p.out[2].row(cy);
+    const T *kept1 = base[1].row(cy);
+    const T *kept2 = base[2].row(cy);
+    const int ox = wave.ox, oy = wave.oy, sh = p.shiftH;
+    const unsigned pw = unsigned(wave.w), ph = unsigned(wave.h);
+    const int sign = y >= oy ? 1 : -1;
+    auto keep = [&](int c0, int c1) {
+        std::copy(kept1 + c0, kept1 + c1, to1 + c0);
+        std::copy(kept2 + c0, kept2 + c1, to2 + c0);
+    };
+    auto run = [&](int c0, int c1, bool right, int l) {
+        const WaveLayer<T> &layer = layers[l];
+        const std::array<PlaneView<const T>, 3> &src = *layer.src;
+        const T *s1 = src[1].data, *s2 = src[2].data;
+        const ptrdiff_t st1 = src[1].stride, st2 = src[2].stride;
+        const int srcW = src[1].width, srcH = src[1].height;
+        const WeightedBlend<T> blend = layer.blend;
+        const T neutral = layer.neutral;
+        // The offsets of the run step by the subsampling: up on the right,
+        // down on the left.
+        const int step = 1 << sw;
+        const int jFirst = right ? (c0 << sw) - ox : ox - (c0 << sw);
+        const int *dxs = waves.dxFrom(jFirst), *dys = waves.dyFrom(jFirst);
+        const ptrdiff_t along = right ? step : -step;
+        for (int c = c0; c < c1; c++) {
+            const int x = c << sw;
+            const ptrdiff_t e = ptrdiff_t(c - c0) * along;
+            const int ddx = dxs[e], ddy = dys[e];
+            int sx = right ? x + ddx : x - ddx;
+            int sy = y + sign * ddy;
+            const bool valid = unsigned(sx) < pw && unsigned(sy) < ph;
+            if (!valid) {
+                if constexpr (!fading) {
+                    to1[c] = kept1[c];
+                    to2[c] = kept2[c];
+                    continue;
+                }
+                sx = x;
+                sy = y;
+            }
+            const int scx = sx >> sw, scy = sy >> sh;
+            if (scx < srcW && scy < srcH) {
+                const T c1v = s1[scy * st1 + scx], c2v = s2[scy * st2 + scx];
+                to1[c] = fading ? blend(c1v, neutral) : c1v;
+                to2[c] = fading ? blend(c2v, neutral) : c2v;
+            } else {
+                to1[c] = kept1[c];
+                to2[c] = kept2[c];
+            }
+        }
+    };
+    forPiecesOfRow(waves, drawn, ox, w, sw, run, keep);
+}
+
+// The rows at offset i below and above the origin share their waves: both
+// are drawn with them, each with its chroma row where it has one.
+template <WaveStep kStep, typename T>
+void drawRows(const ClipPlanes<T> &p, const std::array<PlaneView<const T>, 3> &base, const Wave &wave,
+              const WaveLayer<T> *layers, RowWaves<T> &waves) {
+    constexpr bool chroma = kStep == WaveStep::RingPlanes || kStep == WaveStep::FadeChroma;
+    const int h = wave.h, oy = wave.oy;
+    const int maskH = (1 << p.shiftH) - 1;
+    const int farthest = std::max(oy, h - 1 - oy);
+    for (int i = 0; i <= farthest; i++) {
+        const bool drawn = waves.at(i);
+        for (int y : {oy + i, oy - i}) {
+            if (y < 0 || y >= h)
+                continue;
+            drawFirstRow<kStep>(p, base, wave, layers, waves, drawn, y);
+            if (chroma && (y & maskH) == 0 && (y >> p.shiftH) < p.out[1].height)
+                drawChromaRow<kStep>(p, base, wave, layers, waves, drawn, y);
+            if (i == 0)
+                break;
+        }
+    }
+}
 
 }  // namespace
 
-// One plane, displaced in floating point; offsets of r or more in either
-// coordinate are not visited.
 template <typename T>
-void rippleRingPlane(const PlaneView<const T> src, const PlaneView<T> out, const Wave &wave, int r0, int r) {
-    if (r <= 0)
-        return;
-    visitRing(wave, r0, r, r - 1, ExactDisplacement{wave}, [=](int x, int y, int sx, int sy) {
-        if (wave.valid(sx, sy))
-            at(out, x, y) = at(src, sx, sy);
-    });
-}
-
-// Three planes; chroma moves with the chroma grid points.
-template <typename T>
-void rippleRingPlanes(const ClipPlanes<T> &p, const std::array<PlaneView<const T>, 3> &src, const Wave &wave, int r0,
-                      int r) {
-    const ThreePlanes<T> q(p, src);
-    const DistanceFactors factors(wave, r);
-    visitRing(
-        wave, r0, r, r, factors.displacement(wave),
-        [=](int x, int y, int sx, int sy) {
-            if (wave.valid(sx, sy))
-                at(q.o0, x, y) = at(q.s0, sx, sy);
-        },
-        ChromaGrid{q.shiftW, q.shiftH},
-        [=](int x, int y, int sx, int sy) {
-            if (!wave.valid(sx, sy))
-                return;
-            const int cx = x >> q.shiftW, cy = y >> q.shiftH;
-            const int scx = sx >> q.shiftW, scy = sy >> q.shiftH;
-            if (inside(q.o1, cx, cy) && inside(q.s1, scx, scy)) {
-                at(q.o1, cx, cy) = at(q.s1, scx, scy);
-                at(q.o2, cx, cy) = at(q.s2, scx, scy);
-            }
-        });
-}
-
-// Three planes of a YUV format, the chroma blended toward neutral; a
-// position displaced off the picture takes its own samples.
-template <typename T>
-void rippleFadeChroma(const ClipPlanes<T> &p, const std::array<PlaneView<const T>, 3> &src, const Wave &wave, int r0,
-                      int r, T neutral, int64_t wNeutral, int64_t wSource) {
-    const ThreePlanes<T> q(p, src);
-    const WeightedBlend<T> blend(wSource, wNeutral);
-    const DistanceFactors factors(wave, r);
-    visitRing(
-        wave, r0, r, r, factors.displacement(wave),
-        [=](int x, int y, int sx, int sy) {
-            if (!wave.valid(sx, sy)) {
-                sx = x;
-                sy = y;
-            }
-            at(q.o0, x, y) = at(q.s0, sx, sy);
-        },
-        ChromaGrid{q.shiftW, q.shiftH},
-        [=](int x, int y, int sx, int sy) {
-            if (!wave.valid(sx, sy)) {
-                sx = x;
-                sy = y;
-            }
-            const int cx = x >> q.shiftW, cy = y >> q.shiftH;
-            const int scx = sx >> q.shiftW, scy = sy >> q.shiftH;
-            if (inside(q.o1, cx, cy) && inside(q.s1, scx, scy)) {
-                at(q.o1, cx, cy) = blend(at(q.s1, scx, scy), neutral);
-                at(q.o2, cx, cy) = blend(at(q.s2, scx, scy), neutral);
-            }
-        });
-}
-
-// Three planes of an RGB format: green as it is, red and blue blended
-// toward it.
-template <typename T>
-void rippleFadeRgb(const ClipPlanes<T> &p, const std::array<PlaneView<const T>, 3> &src, const Wave &wave, int r,
-                   int64_t wGreen, int64_t wOwn) {
-    const ThreePlanes<T> q(p, src);
-    const WeightedBlend<T> blend(wOwn, wGreen);
-    const DistanceFactors factors(wave, r);
-    visitRing(wave, 0, r, r, factors.displacement(wave), [=](int x, int y, int sx, int sy) {
-        if (!wave.valid(sx, sy))
-            return;
-        const T g = at(q.s1, sx, sy);
-        at(q.o1, x, y) = g;
-        at(q.o0, x, y) = blend(at(q.s0, sx, sy), g);
-        at(q.o2, x, y) = blend(at(q.s2, sx, sy), g);
-    });
-}
-
-// One plane blended from both clips at the same displaced position.
-template <typename T>
-void rippleCrossFade(const PlaneView<const T> a, const PlaneView<const T> b, const PlaneView<T> out, const Wave &wave,
-                     int r, int64_t wA, int64_t wB) {
-    const WeightedBlend<T> blend(wA, wB);
-    const DistanceFactors factors(wave, r);
-    visitRing(wave, 0, r, r, factors.displacement(wave), [=](int x, int y, int sx, int sy) {
-        if (wave.valid(sx, sy))
-            at(out, x, y) = blend(at(a, sx, sy), at(b, sx, sy));
-    });
+void drawWaveLayers(const ClipPlanes<T> &p, const std::array<PlaneView<const T>, 3> &base, const Wave &wave,
+                    const WaveLayer<T> *layers, int count) {
+    RowWaves<T> waves(wave, layers, count);
+    switch (layers[0].step) {
+    case WaveStep::RingPlane:
+        drawRows<WaveStep::RingPlane>(p, base, wave, layers, waves);
+        break;
+    case WaveStep::RingPlanes:
+        drawRows<WaveStep::RingPlanes>(p, base, wave, layers, waves);
+        break;
+    case WaveStep::FadeChroma:
+        drawRows<WaveStep::FadeChroma>(p, base, wave, layers, waves);
+        break;
+    case WaveStep::FadeRgb:
+        drawRows<WaveStep::FadeRgb>(p, base, wave, layers, waves);
+        break;
+    case WaveStep::CrossFade:
+        drawRows<WaveStep::CrossFade>(p, base, wave, layers, waves);
+        break;
+    }
 }
 
 #define MORVANE_WAVE_INSTANCES(T)                                                                                      \
-    template void rippleRingPlane<T>(const PlaneView<const T>, const PlaneView<T>, const Wave &, int, int);            \
-    template void rippleRingPlanes<T>(const ClipPlanes<T> &, const std::array<PlaneView<const T>, 3> &, const Wave &,  \
-                                      int, int);                                                                       \
-    template void rippleFadeChroma<T>(const ClipPlanes<T> &, const std::array<PlaneView<const T>, 3> &, const Wave &,  \
-                                      int, int, T, int64_t, int64_t);                                                  \
-    template void rippleFadeRgb<T>(const ClipPlanes<T> &, const std::array<PlaneView<const T>, 3> &, const Wave &,     \
-                                   int, int64_t, int64_t);                                                             \
-    template void rippleCrossFade<T>(const PlaneView<const T>, const PlaneView<const T>, const PlaneView<T>,           \
-                                     const Wave &, int, int64_t, int64_t);
+    template void drawWaveLayers<T>(const ClipPlanes<T> &, const std::array<PlaneView<const T>, 3> &, const Wave &,    \
+                                    const WaveLayer<T> *, int);
 
 MORVANE_WAVE_INSTANCES(uint8_t)
 MORVANE_WAVE_INSTANCES(uint16_t)

@@ -1,14 +1,15 @@
 // Rings of a picture displaced by a circular wave, as Ripple draws them: one
 // plane, three planes (the colour planes carried along), the colour faded
 // toward grey or toward green, or two clips cross-faded at the same
-// displaced position. Each operation is one template over the sample type
-// with instances for uint8_t, uint16_t and float.
+// displaced position. One template over the sample type with instances for
+// uint8_t, uint16_t and float.
 //
-// An operation draws the positions about the wave's origin whose squared
-// distance from it lies between r0^2 and r^2 (from the origin out where it
-// takes no r0), each from the samples at the position the wave moves it to.
+// A step draws the positions about the wave's origin whose squared distance
+// from it lies between r0^2 and r^2, each from the samples at the position
+// the wave moves it to.
 #pragma once
 
+#include "primitives/blends.h"
 #include "transition/samples.h"
 
 #include <array>
@@ -38,31 +39,37 @@ struct Wave {
     bool valid(int sx, int sy) const { return unsigned(sx) < unsigned(w) && unsigned(sy) < unsigned(h); }
 };
 
-// One plane, displaced in floating point; offsets of r or more in either
-// coordinate are not visited.
-template <typename T>
-void rippleRingPlane(const PlaneView<const T> src, const PlaneView<T> out, const Wave &wave, int r0, int r);
+// One drawing step of a frame: which planes it draws and how, from which
+// source, over the positions r0^2 <= q <= r^2 (q the squared distance from
+// the origin) whose offsets are at most `reach` in each coordinate.
+enum class WaveStep {
+    RingPlane,   // plane 0 from src, displaced in floating point; reach r - 1
+    RingPlanes,  // three planes from src; chroma moves with the chroma grid points
+    FadeChroma,  // three YUV planes from src, chroma blended toward neutral; a
+                 // position displaced off the picture takes its own samples
+    FadeRgb,     // three RGB planes from src: green as it is, red and blue blended toward it
+    CrossFade,   // plane `plane` blended from src and second at the same displaced position
+};
 
-// Three planes; chroma moves with the chroma grid points.
 template <typename T>
-void rippleRingPlanes(const ClipPlanes<T> &p, const std::array<PlaneView<const T>, 3> &src, const Wave &wave, int r0,
-                      int r);
+struct WaveLayer {
+    WaveStep step;
+    const std::array<PlaneView<const T>, 3> *src;
+    const std::array<PlaneView<const T>, 3> *second;  // CrossFade only
+    int plane;                                        // CrossFade only
+    int r0, r;
+    WeightedBlend<T> blend;  // FadeChroma: (chroma, neutral); FadeRgb: (own, green); CrossFade: (src, second)
+    T neutral;
+};
 
-// Three planes of a YUV format, the chroma blended toward neutral; a
-// position displaced off the picture takes its own samples.
+// Draws the layers of one frame, one after the other as if each drew its
+// positions over the last (a later layer wins where both draw), into the
+// planes they draw, writing every sample of those planes once: a sample no
+// layer draws (or whose displaced source is off the picture, where the step
+// leaves it) takes the base frame's sample. All layers of a frame draw the
+// same planes with the same kind of displacement.
 template <typename T>
-void rippleFadeChroma(const ClipPlanes<T> &p, const std::array<PlaneView<const T>, 3> &src, const Wave &wave, int r0,
-                      int r, T neutral, int64_t wNeutral, int64_t wSource);
-
-// Three planes of an RGB format: green as it is, red and blue blended
-// toward it.
-template <typename T>
-void rippleFadeRgb(const ClipPlanes<T> &p, const std::array<PlaneView<const T>, 3> &src, const Wave &wave, int r,
-                   int64_t wGreen, int64_t wOwn);
-
-// One plane blended from both clips at the same displaced position.
-template <typename T>
-void rippleCrossFade(const PlaneView<const T> a, const PlaneView<const T> b, const PlaneView<T> out, const Wave &wave,
-                     int r, int64_t wA, int64_t wB);
+void drawWaveLayers(const ClipPlanes<T> &p, const std::array<PlaneView<const T>, 3> &base, const Wave &wave,
+                    const WaveLayer<T> *layers, int count);
 
 }  // namespace morvane

@@ -12,8 +12,10 @@
 #include "transition/transition.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace morvane {
@@ -109,25 +111,23 @@ struct Ripple {
         // when the colour fades.
         if (family == FadeFamily::Other && o.merge)
             return copyOfSource(call, base);
-        // Clip B fading in under the waves: the chroma of 8-bit and 16-bit
-        // YUV is filled grey, red and blue of RGB become copies of green;
-        // those planes are written whole, not copied first.
-        unsigned planes = 7;
-        const bool fading = o.merge && call.k > third && call.k <= n - third;
-        if (fading && family == FadeFamily::Yuv && sampleKindOf(&call.d.viA.format) != SampleKind::Float)
-            planes = 1;
-        else if (fading && family == FadeFamily::Rgb)
-            planes = 2;
-        NewFrame out = newCopyOf(call, base, planes);
-        withSampleType(sampleKindOf(&call.d.viA.format), [&]<typename T>() { drawFrame<T>(call, o, family, out); });
+        // Every sample of the output is written once: where no wave draws,
+        // from the base frame.
+        NewFrame out = newOutputFrame(call, base);
+        withSampleType(sampleKindOf(&call.d.viA.format),
+                       [&]<typename T>() { drawFrame<T>(call, o, family, base, out); });
         return out;
     }
 
     template <typename T>
-    static void drawFrame(const RenderCall &call, const Options &o, FadeFamily family, NewFrame &frame) {
+    static void drawFrame(const RenderCall &call, const Options &o, FadeFamily family, const SourceFrame *baseFrame,
+                          NewFrame &frame) {
         const Format *format = &call.d.viA.format;
-        const ClipPlanes<T> p =
-            clipPlanesOf<T>(call.frameA, call.frameB, &frame, format, family == FadeFamily::OnePlane ? 1 : 3);
+        const int planes = family == FadeFamily::OnePlane ? 1 : 3;
+        const ClipPlanes<T> p = clipPlanesOf<T>(call.frameA, call.frameB, &frame, format, planes);
+        std::array<PlaneView<const T>, 3> base{};
+        for (int i = 0; i < planes; i++)
+            base[i] = readPlane<T>(baseFrame, i);
 
         const int n = call.d.overlapFrames;
         const int k = call.k;
@@ -148,32 +148,36 @@ struct Ripple {
                   o.inverseOfDistance.data(),
                   o.distanceStart.data()};
 
+        using Sources = std::array<PlaneView<const T>, 3>;
+        // One step over r0 .. r from one source.
+        auto step = [&](WaveStep kind, const Sources &src, int r0, int r1, int64_t wKeep = 1, int64_t wToward = 0) {
+            return WaveLayer<T>{kind, &src, nullptr, 0, r0, r1, WeightedBlend<T>(wKeep, wToward), neutral};
+        };
+        auto crossFade = [&](int plane, int64_t wA, int64_t wB) {
+            return WaveLayer<T>{WaveStep::CrossFade, &p.a, &p.b, plane, 0, r, WeightedBlend<T>(wA, wB), neutral};
+        };
+        auto draw = [&](std::initializer_list<WaveLayer<T>> layers) {
+            drawWaveLayers(p, base, wave, layers.begin(), int(layers.size()));
+        };
+        auto fillChromaNeutral = [&] {
+            for (int c = 1; c <= 2; c++)
+                fillPlane(p.out[c], p.out[c].height, p.out[c].width, neutral);
+        };
+
         if (k <= t) {
             // The front grows over clip A.
             const int front = int(mulDiv(r, k, t));
-            switch (family) {
-            case FadeFamily::OnePlane:
-                rippleRingPlane(p.a[0], p.out[0], wave, 0, front);
-                break;
-            case FadeFamily::Yuv:
-                if (o.merge)
-                    rippleFadeChroma(p, p.a, wave, 0, front, neutral, k, t - k);
-                else
-                    rippleRingPlanes(p, p.a, wave, 0, front);
-                break;
-            case FadeFamily::Rgb:
+            if (family == FadeFamily::OnePlane)
+                draw({step(WaveStep::RingPlane, p.a, 0, front)});
+            else if (family == FadeFamily::Yuv && o.merge)
+                draw({step(WaveStep::FadeChroma, p.a, 0, front, t - k, k)});
+            else if (family == FadeFamily::Rgb && o.merge)
                 // Every sample kind fades red and blue toward green as 8-bit
                 // samples do, so that the picture is grey when the
                 // cross-fade begins.
-                if (o.merge)
-                    rippleFadeRgb(p, p.a, wave, front, k, t - k);
-                else
-                    rippleRingPlanes(p, p.a, wave, 0, front);
-                break;
-            case FadeFamily::Other:
-                rippleRingPlanes(p, p.a, wave, 0, front);
-                break;
-            }
+                draw({step(WaveStep::FadeRgb, p.a, 0, front, t - k, k)});
+            else
+                draw({step(WaveStep::RingPlanes, p.a, 0, front)});
             return;
         }
 
@@ -182,24 +186,20 @@ struct Ripple {
             const int inner = int(mulDiv(k - t, r, n - 2 * t));
             const int64_t wA = n - t - k, wB = k - t;
             if (family == FadeFamily::OnePlane) {
-                if (o.merge) {
-                    rippleCrossFade(p.a[0], p.b[0], p.out[0], wave, r, wA, wB);
-                } else {
-                    rippleRingPlane(p.a[0], p.out[0], wave, inner, r);
-                    rippleRingPlane(p.b[0], p.out[0], wave, 0, inner);
-                }
+                if (o.merge)
+                    draw({crossFade(0, wA, wB)});
+                else
+                    draw({step(WaveStep::RingPlane, p.a, inner, r), step(WaveStep::RingPlane, p.b, 0, inner)});
             } else if (!o.merge) {
-                rippleRingPlanes(p, p.b, wave, 0, inner);
-                rippleRingPlanes(p, p.a, wave, inner, r);
+                draw({step(WaveStep::RingPlanes, p.b, 0, inner), step(WaveStep::RingPlanes, p.a, inner, r)});
             } else if (family == FadeFamily::Yuv && !isFloat) {
-                rippleCrossFade(p.a[0], p.b[0], p.out[0], wave, r, wA, wB);
-                for (int c = 1; c <= 2; c++)
-                    fillPlane(p.out[c], p.out[c].height, p.out[c].width, neutral);
+                draw({crossFade(0, wA, wB)});
+                fillChromaNeutral();
             } else if (family == FadeFamily::Yuv) {
-                rippleFadeChroma(p, p.a, wave, inner, r, T(0), 1, 0);
-                rippleFadeChroma(p, p.b, wave, 0, inner, T(0), 1, 0);
+                draw(
+                    {step(WaveStep::FadeChroma, p.a, inner, r, 0, 1), step(WaveStep::FadeChroma, p.b, 0, inner, 0, 1)});
             } else {
-                rippleCrossFade(p.a[1], p.b[1], p.out[1], wave, r, wA, wB);
+                draw({crossFade(1, wA, wB)});
                 for (int c = 0; c <= 2; c += 2)
                     copyRows(reinterpret_cast<uint8_t *>(p.out[c].data), p.out[c].stride * ptrdiff_t(sizeof(T)),
                              reinterpret_cast<const uint8_t *>(p.out[1].data), p.out[1].stride * ptrdiff_t(sizeof(T)),
@@ -214,17 +214,16 @@ struct Ripple {
         const int64_t wFaded = n - k, wOwn = k - (n - t);
         if (family == FadeFamily::OnePlane) {
             wave.amplitude = o.merge ? dying : o.amp4;
-            rippleRingPlane(p.b[0], p.out[0], wave, 0, o.merge ? r : shrinking);
+            draw({step(WaveStep::RingPlane, p.b, 0, o.merge ? r : shrinking)});
             return;
         }
         wave.amplitude = eightBit ? dying : o.amp4;
-        if (!o.merge) {
-            rippleRingPlanes(p, p.b, wave, 0, shrinking);
-        } else if (family == FadeFamily::Yuv) {
-            rippleFadeChroma(p, p.b, wave, 0, isFloat ? shrinking : r, neutral, wFaded, wOwn);
-        } else {
-            rippleFadeRgb(p, p.b, wave, isFloat ? shrinking : r, wFaded, wOwn);
-        }
+        if (!o.merge)
+            draw({step(WaveStep::RingPlanes, p.b, 0, shrinking)});
+        else if (family == FadeFamily::Yuv)
+            draw({step(WaveStep::FadeChroma, p.b, 0, isFloat ? shrinking : r, wOwn, wFaded)});
+        else
+            draw({step(WaveStep::FadeRgb, p.b, 0, isFloat ? shrinking : r, wOwn, wFaded)});
     }
 };
 
