@@ -33,6 +33,21 @@ struct Block {
     int srcX, srcY, dstX, dstY, cols, rows;
 };
 
+// Plane 0's block b carried to another plane by its ChromaRule: the plane's
+// samples whose top-left plane-0 sample lies in b, each taken from the
+// sample whose block holds that plane-0 sample's source. Within a block the
+// source lies a fixed distance (srcX - dstX) from the plane-0 sample, and the
+// top-left samples are whole blocks apart, so the plane's samples keep one
+// distance too: the plane-0 one shifted down (rounding towards minus
+// infinity). An unsubsampled plane gets b itself.
+inline Block colourBlockOf(const Block &b, const ChromaRule &rule) {
+    const int dstX = rule.ownXFrom(b.dstX), dstY = rule.ownYFrom(b.dstY);
+    const int cols = rule.ownXFrom(b.dstX + b.cols) - dstX;
+    const int rows = rule.ownYFrom(b.dstY + b.rows) - dstY;
+    return {
+        dstX + ((b.srcX - b.dstX) >> rule.shiftW), dstY + ((b.srcY - b.dstY) >> rule.shiftH), dstX, dstY, cols, rows};
+}
+
 // One copyRows of the block; an empty block copies nothing.
 inline void copyBlock(NewFrame &out, const FramePlanes &src, int plane, int bytesPerSample, const Block &b) {
     if (b.cols <= 0 || b.rows <= 0)

@@ -1,6 +1,7 @@
 // Push: clip A moves out of the picture in one of four directions and clip B
 // follows it in, attached to A's trailing edge, like two frames on a film
-// strip. Each plane is two block copies that together write every sample.
+// strip. Each plane is two block copies that together write every sample,
+// plane 0's strips carried to the colour planes.
 #include "slide/blocks.h"
 #include "transition/filters.h"
 #include "transition/samples.h"
@@ -49,20 +50,21 @@ struct Push {
                 return call.frameB;
         }
 
-        NewFrame out = newOutputFrame(call, call.frameA);
+        // Plane 0's two strips; each colour plane copies the same strips
+        // carried over by its ChromaRule, so colour never parts from the
+        // picture on an odd displacement.
+        const BytePlane luma = bytePlane(call.frameA, format, 0);
+        const int d = vertical ? V : U;
+        const int extent = vertical ? luma.height : luma.width;
         // Up and left move clip A towards index 0; right and down away from it.
         const bool towardsZero = o.dir == Up || o.dir == Left;
+        const Block a = towardsZero ? strip(luma, vertical, d, 0, extent - d) : strip(luma, vertical, 0, d, extent - d);
+        const Block b = towardsZero ? strip(luma, vertical, 0, extent - d, d) : strip(luma, vertical, extent - d, 0, d);
+        NewFrame out = newOutputFrame(call, call.frameA);
         for (int p = 0; p < format->numPlanes; p++) {
-            const BytePlane geo = bytePlane(call.frameA, format, p);
-            const int d = displacementOf(geo, vertical, V, U);
-            const int extent = vertical ? geo.height : geo.width;
-            const int bps = geo.bytesPerSample;
-            if (towardsZero)
-                copyBlockPair(out, p, bps, *call.frameA, strip(geo, vertical, d, 0, extent - d), *call.frameB,
-                              strip(geo, vertical, 0, extent - d, d));
-            else
-                copyBlockPair(out, p, bps, *call.frameA, strip(geo, vertical, 0, d, extent - d), *call.frameB,
-                              strip(geo, vertical, extent - d, 0, d));
+            const ChromaRule rule = chromaRuleOf(format, p);
+            copyBlockPair(out, p, luma.bytesPerSample, *call.frameA, colourBlockOf(a, rule), *call.frameB,
+                          colourBlockOf(b, rule));
         }
         return out;
     }

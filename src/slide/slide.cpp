@@ -1,7 +1,8 @@
 // Slide: one picture travels across the other, which stays still. Clip B
 // slides in over clip A, or clip A slides out over clip B, in one of eight
 // directions; with dir 0 the moving picture is a centred rectangle that grows
-// or shrinks in place. Each plane is the still picture plus one block.
+// or shrinks in place. Each plane is the still picture plus one block, plane
+// 0's carried to the colour planes.
 #include "slide/blocks.h"
 #include "transition/filters.h"
 #include "transition/samples.h"
@@ -88,10 +89,10 @@ struct Slide {
         const SourceFrame *still = o.slidein ? call.frameA : call.frameB;
         const SourceFrame *moving = o.slidein ? call.frameB : call.frameA;
         NewFrame out = newOutputFrame(call, still);
-        for (int p = 0; p < format->numPlanes; p++) {
-            const BytePlane geo = bytePlane(call.frameA, format, p);
-            pasteBlock(out, *still, *moving, p, geo.bytesPerSample, planeBlock(geo, o, call.k, n));
-        }
+        // Plane 0's block, carried to each colour plane by its ChromaRule.
+        const Block block = planeBlock(bytePlane(call.frameA, format, 0), o, call.k, n);
+        for (int p = 0; p < format->numPlanes; p++)
+            pasteBlock(out, *still, *moving, p, format->bytesPerSample, colourBlockOf(block, chromaRuleOf(format, p)));
         return out;
     }
 };

@@ -1,6 +1,10 @@
 // Push: clip A moves out while clip B follows it in, attached to A's
 // trailing edge. The rows below are worked by hand from the displacement
-// V = (k + 1) * H / (N + 1) (U for the width), shifted for the chroma planes.
+// V = (k + 1) * H / (N + 1) (U for the width). The chroma planes copy plane
+// 0's strips: a chroma sample shows what the plane-0 sample at the top-left
+// of its block shows, so an odd displacement puts the odd chroma column on
+// the side of its left plane-0 column. Which frames are a source's own is
+// still decided plane by plane, on V and U shifted for the chroma planes.
 #include "slide_cases.h"
 
 using namespace slidetest;
@@ -19,9 +23,9 @@ const std::vector<Case> kPushCases = {
      {rows(Y, 0, 960, 'A', 120), rows(Y, 960, 120, 'B', 0), rows(C, 0, 480, 'A', 60), rows(C, 480, 60, 'B', 0)}},
     {"up k=7: V = 960", 1920, 1080, 8, {{"dir", 1}}, 7, 0,
      {rows(Y, 0, 120, 'A', 960), rows(Y, 120, 960, 'B', 0), rows(C, 0, 60, 'A', 480), rows(C, 60, 480, 'B', 0)}},
-    {"right k=0: U = 213, chroma 106", 1920, 1080, 8, {{"dir", 2}}, 0, 0,
-     {columns(Y, 0, 213, 'B', 1707), columns(Y, 213, 1707, 'A', 0), columns(C, 0, 106, 'B', 854),
-      columns(C, 106, 854, 'A', 0)}},
+    {"right k=0: U = 213, chroma column 106 over plane-0 column 212 of B", 1920, 1080, 8, {{"dir", 2}}, 0, 0,
+     {columns(Y, 0, 213, 'B', 1707), columns(Y, 213, 1707, 'A', 0), columns(C, 0, 107, 'B', 853),
+      columns(C, 107, 853, 'A', 0)}},
     {"down k=0", 1920, 1080, 8, {{"dir", 3}}, 0, 0,
      {rows(Y, 0, 120, 'B', 960), rows(Y, 120, 960, 'A', 0), rows(C, 0, 60, 'B', 480), rows(C, 60, 480, 'A', 0)}},
     {"left k=0", 1920, 1080, 8, {{"dir", 4}}, 0, 0,

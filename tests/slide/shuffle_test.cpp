@@ -1,7 +1,10 @@
 // Shuffle: the pictures part like two cards and come back with clip B in
 // front. The rows below are worked by hand from d = (k + 1) * L / (N + 1) of
-// each plane's extent L along the motion, s = d in the first half (k < N / 2)
-// and s = 2 * (L / 2) - d in the second.
+// plane 0's extent L along the motion, s = d in the first half (k < N / 2)
+// and s = 2 * (L / 2) - d in the second. The chroma planes copy plane 0's
+// blocks: a chroma sample shows what the plane-0 sample at the top-left of
+// its block shows. Which frames are a source's own is still decided plane
+// by plane, on each plane's own d.
 #include "slide_cases.h"
 
 using namespace slidetest;
@@ -23,27 +26,29 @@ const std::vector<Case> kShuffleCases = {
      {rows(Y, 0, 120, 'A', 120), rows(Y, 120, 960, 'B', 0), rows(C, 0, 60, 'A', 60), rows(C, 60, 480, 'B', 0)}},
     {"down k=1: s = 240", 1920, 1080, 8, {{"dir", 3}}, 1, 0,
      {rows(Y, 0, 240, 'B', 240), rows(Y, 240, 840, 'A', 0), rows(C, 0, 120, 'B', 120), rows(C, 120, 420, 'A', 0)}},
-    {"right k=0: s = 213, chroma 106", 1920, 1080, 8, {{"dir", 2}}, 0, 0,
-     {columns(Y, 0, 213, 'B', 213), columns(Y, 213, 1707, 'A', 0), columns(C, 0, 106, 'B', 106),
-      columns(C, 106, 854, 'A', 0)}},
+    {"right k=0: s = 213, chroma column 106 over plane-0 column 212 of B", 1920, 1080, 8, {{"dir", 2}}, 0, 0,
+     {columns(Y, 0, 213, 'B', 213), columns(Y, 213, 1707, 'A', 0), columns(C, 0, 107, 'B', 106),
+      columns(C, 107, 853, 'A', 0)}},
     {"left k=4: d = 1066, s = 854", 1920, 1080, 8, {{"dir", 4}}, 4, 0,
      {columns(Y, 0, 854, 'A', 854), columns(Y, 854, 1066, 'B', 0), columns(C, 0, 427, 'A', 427),
       columns(C, 427, 533, 'B', 0)}},
-    // 32x486 4:2:0: chroma planes of 243 rows, m = 121, so 2 * m = 242 and
-    // clip B's block takes the remaining row.
-    {"odd chroma up k=4: chroma s = 107", 32, 486, 8, {{"dir", 1}}, 4, 0,
-     {rows(Y, 0, 216, 'A', 216), rows(Y, 216, 270, 'B', 0), rows(C, 0, 107, 'A', 107), rows(C, 107, 136, 'B', 0)}},
-    {"odd chroma up k=5: chroma s = 80", 32, 486, 8, {{"dir", 1}}, 5, 0,
-     {rows(Y, 0, 162, 'A', 162), rows(Y, 162, 324, 'B', 0), rows(C, 0, 80, 'A', 80), rows(C, 80, 163, 'B', 0)}},
+    // 32x486 4:2:0: chroma planes of an odd 243 rows, which follow plane
+    // 0's blocks; s = 216 and 162 are even, so the chroma blocks are plane
+    // 0's halved.
+    {"odd chroma up k=4: s = 216", 32, 486, 8, {{"dir", 1}}, 4, 0,
+     {rows(Y, 0, 216, 'A', 216), rows(Y, 216, 270, 'B', 0), rows(C, 0, 108, 'A', 108), rows(C, 108, 135, 'B', 0)}},
+    {"odd chroma up k=5: s = 162", 32, 486, 8, {{"dir", 1}}, 5, 0,
+     {rows(Y, 0, 162, 'A', 162), rows(Y, 162, 324, 'B', 0), rows(C, 0, 81, 'A', 81), rows(C, 81, 162, 'B', 0)}},
     {"odd chroma down k=5", 32, 486, 8, {{"dir", 3}}, 5, 0,
-     {rows(Y, 0, 324, 'B', 162), rows(Y, 324, 162, 'A', 162), rows(C, 0, 163, 'B', 80), rows(C, 163, 80, 'A', 83)}},
+     {rows(Y, 0, 324, 'B', 162), rows(Y, 324, 162, 'A', 162), rows(C, 0, 162, 'B', 81), rows(C, 162, 81, 'A', 81)}},
     // 16x40 4:2:0, N = 40: the 20-row chroma planes decide both ends.
     {"small k=2: chroma d = 1", 16, 40, 40, {}, 2, 'A', {}},
     {"small k=3: chroma d = 1", 16, 40, 40, {}, 3, 'A', {}},
     {"small k=4: chroma d = 2", 16, 40, 40, {}, 4, 0,
      {rows(Y, 0, 36, 'A', 4), rows(Y, 36, 4, 'B', 32), rows(C, 0, 18, 'A', 2), rows(C, 18, 2, 'B', 16)}},
+    // Plane 0's odd s: chroma row 1 lies over plane-0 row 2, clip A's row 5.
     {"small k=37: second half, s = 3", 16, 40, 40, {}, 37, 0,
-     {rows(Y, 0, 3, 'A', 3), rows(Y, 3, 37, 'B', 0), rows(C, 0, 2, 'A', 2), rows(C, 2, 18, 'B', 0)}},
+     {rows(Y, 0, 3, 'A', 3), rows(Y, 3, 37, 'B', 0), rows(C, 0, 2, 'A', 1), rows(C, 2, 18, 'B', 0)}},
     {"small k=38: chroma d = 19", 16, 40, 40, {}, 38, 'B', {}},
     {"small k=39", 16, 40, 40, {}, 39, 'B', {}},
 };

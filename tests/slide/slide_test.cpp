@@ -1,7 +1,10 @@
 // Slide: one picture travels over the other, which stays still. Every drawn
 // frame is the still picture in place with one block of the moving one. The
 // rows below are worked by hand from x = (k + 1) * w / (N + 1) and
-// y = (k + 1) * h / (N + 1) of each plane's own size.
+// y = (k + 1) * h / (N + 1) of plane 0's size. The chroma planes paste plane
+// 0's block: a chroma sample shows what the plane-0 sample at the top-left
+// of its block shows. Which frames are clip A's own is still decided plane
+// by plane, on each plane's own x and y.
 #include "plain_frames.h"
 #include "slide_cases.h"
 
@@ -36,7 +39,7 @@ const std::vector<Case> kSlideCases = {
     {"centre k=0: x = 213, y = 120", 1920, 1080, 8, {{"dir", 0}}, 0, 0,
      block(Y, 'A', 853, 480, 213, 120, 'B', 853, 480) + block(C, 'A', 427, 240, 106, 60, 'B', 427, 240)},
     {"south-east k=0: B's bottom-right corner at the top left", 1920, 1080, 8, {{"dir", 4}}, 0, 0,
-     block(Y, 'A', 0, 0, 213, 120, 'B', 1707, 960) + block(C, 'A', 0, 0, 106, 60, 'B', 854, 480)},
+     block(Y, 'A', 0, 0, 213, 120, 'B', 1707, 960) + block(C, 'A', 0, 0, 107, 60, 'B', 853, 480)},
     {"north-west k=3: B's top-left corner at the bottom right", 1920, 1080, 8, {{"dir", 8}}, 3, 0,
      block(Y, 'A', 1067, 600, 853, 480, 'B', 0, 0) + block(C, 'A', 534, 300, 426, 240, 'B', 0, 0)},
     {"east k=7: x = 1706", 1920, 1080, 8, {{"dir", 3}}, 7, 0,
@@ -98,7 +101,8 @@ TEST_F(SlideOptionsTest, EveryTransitionFrameStaysInsideItsPlanes) {
 }
 
 // The plain slide: a copy of the still picture with the moving picture's
-// block copied over it sample by sample, each plane from its own x and y.
+// block copied over it sample by sample, each plane from its own x and y;
+// then the subsampled chroma planes as plane 0 has them.
 Expected plainSlide(const VSAPI *api, const VSFrameRef *a, const VSFrameRef *b, int k, int n, int dir, bool slidein) {
     const VSFormat *f = api->getFrameFormat(a);
     const VSFrameRef *moving = slidein ? b : a;
@@ -132,6 +136,7 @@ Expected plainSlide(const VSAPI *api, const VSFrameRef *a, const VSFrameRef *b, 
             for (int i = 0; i < bw; i++)
                 putSample(api, want.frame, p, dx + i, dy + j, moving, sx + i, sy + j);
     }
+    colourFollowsPlaneZero(api, want.frame);
     return want;
 }
 
