@@ -21,6 +21,8 @@ const bool registered = [] {
     bench::registerAgainstCopy("Crumple/420PS/star", {"Crumple", {}, bench::kYUV420PS});
     bench::registerAgainstCopy("Crumple/420P8/flaps", {"Crumple", {{"crumple", 0}}, pfYUV420P8});
     bench::registerAgainstCopy("Crumple/420PS/flaps", {"Crumple", {{"crumple", 0}}, bench::kYUV420PS});
+    bench::registerAgainstCopy("Crumple/420P16/star", {"Crumple", {}, pfYUV420P16});
+    bench::registerAgainstCopy("Crumple/420P16/flaps", {"Crumple", {{"crumple", 0}}, pfYUV420P16});
     bench::registerParallel("Central/420P8/turning", {"Central", {{"nturns", 1}}, pfYUV420P8});
     return true;
 }();

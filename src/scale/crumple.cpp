@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -121,28 +122,38 @@ void scaleIntoScratch(const PlaneView<const T> &drawn, const PlaneView<T> &scrat
 // columns, each row read and written in order, where a column walked on its
 // own touches a new row for every sample; as no two pieces share a sample,
 // that gives the result of drawing each piece in turn.
+//
+// The pieces are worked out on plane 0 and drawn on a plane of `rule`
+// whose mirrors are those of plane 0 (across and down multiples of its
+// blocks): the plane's column whose top-left plane-0 column is x holds the
+// pieces of x, over the plane's rows whose top-left plane-0 rows they
+// cover, each from the plane's row of its plane-0 source row. Pieces of
+// plane-0 columns that are no block's top-left column are left out.
 template <typename T>
 class MirroredColumns {
 public:
+    MirroredColumns(const PlaneView<T> &out, const PlaneView<const T> &src, int across, int down, int width0,
+                    int height0, const ChromaRule &rule)
+        : out_(out), src_(src), across_(across), down_(down), width0_(width0), height0_(height0), rule_(rule) {}
     MirroredColumns(const PlaneView<T> &out, const PlaneView<const T> &src, int across, int down)
-        : out_(out), src_(src), across_(across), down_(down) {}
+        : MirroredColumns(out, src, across, down, out.width, out.height, ChromaRule{0, 0}) {}
     MirroredColumns(const MirroredColumns &) = delete;
     MirroredColumns &operator=(const MirroredColumns &) = delete;
 
     // Whether the four pieces lie inside the plane, the upper ones above the
     // lower ones, and column x left of its mirror.
     bool fits(int x, int count, int d, int sr, double factor) const {
-        const int h = out_.height;
+        const int h = height0_;
         const int reach = count / 2 - 1;
         const int sourceReach = int(factor * reach);
-        return x >= 0 && 2 * x < across_ && across_ - x < out_.width && d - reach >= 0 &&
-               d + reach < down_ - d - reach && down_ - d + reach < h && sr - sourceReach >= 0 &&
-               sr + sourceReach < h && down_ - sr - sourceReach >= 0 && down_ - sr + sourceReach < h;
+        return x >= 0 && 2 * x < across_ && across_ - x < width0_ && d - reach >= 0 && d + reach < down_ - d - reach &&
+               down_ - d + reach < h && sr - sourceReach >= 0 && sr + sourceReach < h &&
+               down_ - sr - sourceReach >= 0 && down_ - sr + sourceReach < h;
     }
 
     // Four pieces that fit; drawn by flush(), at the latest.
     void add(int x, int count, int d, int sr, double factor) {
-        if (count < 2)
+        if (count < 2 || rule_.lumaX(rule_.ownX(x)) != x)
             return;
         const int reach = count / 2 - 1;
         const int end = std::max(n_ ? columns_[n_ - 1].endBefore : 0, d + reach + 1);
@@ -153,9 +164,19 @@ public:
             flush();
     }
 
+    void flush() {
+        // Plane 0 and unsubsampled planes without the shifts in the loop.
+        if (rule_.shiftW == 0 && rule_.shiftH == 0)
+            flushBlock<false>();
+        else
+            flushBlock<true>();
+    }
+
+private:
     // Byte samples may alias anything, so the rows keep what they read in
     // locals.
-    void flush() {
+    template <bool Subsampled>
+    void flushBlock() {
         const int n = n_;
         const int firstRow = firstRow_;
         const int lastRow = lastRow_;
@@ -166,14 +187,18 @@ public:
         const T *const from = src_.data;
         const ptrdiff_t outStride = out_.stride;
         const ptrdiff_t srcStride = src_.stride;
-        const int across = across_;
-        const int down = down_;
+        const int across = rule_.ownX(across_);
+        const int down0 = down_;
+        const int down = rule_.ownY(down_);
+        const int shiftW = Subsampled ? rule_.shiftW : 0;
+        const int shiftH = Subsampled ? rule_.shiftH : 0;
         // Pieces reach further down as x grows: those that end above row r,
         // with all before them, are left out from its start.
         int first = 0;
-        for (int r = firstRow; r <= lastRow; r++) {
-            T *const upper = to + r * outStride;
-            T *const lower = to + (down - r) * outStride;
+        for (int y = rule_.ownYFrom(firstRow); (y << shiftH) <= lastRow; y++) {
+            const int r = y << shiftH;
+            T *const upper = to + y * outStride;
+            T *const lower = to + (down - y) * outStride;
             while (first < n && columns_[first].endBefore <= r)
                 first++;
             for (int j = first; j < n; j++) {
@@ -184,21 +209,21 @@ public:
                     continue;
                 const int p = int(c.factor * offset);
                 const int s = i < 0 ? c.sr - p : c.sr + p;
-                const T *const upperSource = from + s * srcStride;
-                const T *const lowerSource = from + (down - s) * srcStride;
-                const T v0 = upperSource[c.x];
-                const T v1 = upperSource[across - c.x];
-                const T v2 = lowerSource[c.x];
-                const T v3 = lowerSource[across - c.x];
-                upper[c.x] = v0;
-                upper[across - c.x] = v1;
-                lower[c.x] = v2;
-                lower[across - c.x] = v3;
+                const T *const upperSource = from + (s >> shiftH) * srcStride;
+                const T *const lowerSource = from + ((down0 - s) >> shiftH) * srcStride;
+                const int x = c.x >> shiftW;
+                const T v0 = upperSource[x];
+                const T v1 = upperSource[across - x];
+                const T v2 = lowerSource[x];
+                const T v3 = lowerSource[across - x];
+                upper[x] = v0;
+                upper[across - x] = v1;
+                lower[x] = v2;
+                lower[across - x] = v3;
             }
         }
     }
 
-private:
     struct Column {
         int x;
         int d;
@@ -210,8 +235,11 @@ private:
     static constexpr int kColumnsPerBlock = 256;
     const PlaneView<T> &out_;
     const PlaneView<const T> &src_;
-    int across_;
+    int across_;  // plane-0 mirrors
     int down_;
+    int width0_;  // plane 0's size
+    int height0_;
+    ChromaRule rule_;
     Column columns_[kColumnsPerBlock];
     int n_ = 0;
     int firstRow_ = INT_MAX;
@@ -328,33 +356,104 @@ void drawStarColumns(const PlaneView<T> &out, const PlaneView<const T> &scaled, 
 
 // ---- flaps ------------------------------------------------------------------
 
+// A piece of a line worked out on plane 0, drawn on a plane whose samples
+// along the line stand for 1 << shift plane-0 samples: squeezed about
+// plane-0 sample `centre` from plane-0 source `source` by `factor`, offsets
+// -(half - 1) .. half - 1. Each plane sample whose top-left plane-0 sample
+// the piece covers takes the plane's sample of that one's plane-0 source,
+// source +- trunc(factor * offset); where the destination or the source
+// lies outside the line's length0 plane-0 samples, it is left out, as
+// resampleColumnWithin does.
+template <typename T>
+void squeezeOnPlane(T *dst, ptrdiff_t dstStep, const T *src, ptrdiff_t srcStep, int length0, int centre, int source,
+                    int half, double factor, int shift) {
+    const int lo = std::max(centre - (half - 1), 0);
+    const int hi = std::min(centre + (half - 1), length0 - 1);
+    for (int x = (lo + (1 << shift) - 1) >> shift; (x << shift) <= hi; x++) {
+        const int e = (x << shift) - centre;
+        const int p = static_cast<int>(factor * (e < 0 ? -e : e));
+        const int from = e < 0 ? source - p : source + p;
+        if (from >= 0 && from < length0)
+            dst[x * dstStep] = src[(from >> shift) * srcStep];
+    }
+}
+
+// A row piece worked out on plane 0 (as squeezeOnPlane takes it) drawn on
+// a row of a plane whose samples stand for 1 << shift plane-0 samples, at
+// the cost of a plain squeeze: the piece covers the plane's samples whose
+// top-left plane-0 sample it covers, and is squeezed by the plane-0 factor
+// about the first of them at or after the plane-0 centre, from the plane
+// sample nearest to where that one's top-left sample would take its
+// source. So every sample lies within about one plane sample of the
+// source of its top-left plane-0 sample. Samples whose source lies outside
+// the row are left out.
+template <typename T>
+void squeezeRowOnPlane(T *dst, const T *src, int length0, int centre, int source, int half, double factor, int shift) {
+    const ChromaRule rule{shift, 0};
+    const int length = length0 >> shift;
+    const int first = rule.ownXFrom(std::max(centre - (half - 1), 0));
+    const int end = rule.ownXFrom(std::min(centre + (half - 1), length0 - 1) + 1);
+    if (end <= first)
+        return;
+    const int middle = std::clamp(rule.ownXFrom(centre), first, end - 1);
+    const int from = int(std::floor((source + factor * (rule.lumaX(middle) - centre)) / (1 << shift) + 0.5));
+    const int both = std::min(middle - first, end - 1 - middle);  // offsets both sides reach
+    const int reach = int(factor * both);
+    if (from - reach >= 0 && from + reach < length) {
+        resampleSingleRow(2 * (both + 1), src + from, dst + middle, factor);
+    } else {
+        resampleRowWithin(2 * (both + 1), src, from, length, dst, middle, length, factor);
+    }
+    // The longer side's further samples.
+    for (int x = first; x < middle - both; x++) {
+        const int at = from - int(factor * (middle - x));
+        if (at >= 0 && at < length)
+            dst[x] = src[at];
+    }
+    for (int x = middle + both + 1; x < end; x++) {
+        const int at = from + int(factor * (x - middle));
+        if (at >= 0 && at < length)
+            dst[x] = src[at];
+    }
+}
+
+// The flaps of one plane follow plane 0's: `in` is plane 0's inset and w0 x
+// h0 its size; the plane's columns and rows whose top-left plane-0 column
+// or row holds a piece hold that piece, over the samples whose top-left
+// plane-0 samples it covers.
+
 // Top and bottom flaps, in mirrored fours about w and h; columns with a
 // piece that leaves the plane are drawn piece by piece, bounded.
 template <typename T>
-void drawTopAndBottomFlaps(const PlaneView<T> &out, const PlaneView<const T> &drawn, const Inset &in, double vf) {
-    const int w = out.width;
-    const int h = out.height;
+void drawTopAndBottomFlaps(const PlaneView<T> &out, const PlaneView<const T> &drawn, const Inset &in, double vf, int w0,
+                           int h0, const ChromaRule &rule) {
     const int step = int(out.stride);
     const int from = int(drawn.stride);
-    MirroredColumns<T> pieces(out, drawn, w, h);
+    MirroredColumns<T> pieces(out, drawn, w0, h0, w0, h0, rule);
     // Up to the middle column and its mirror (the same one at an even
     // width), so that the flaps of either half meet there.
-    for (int x = 0; x <= w / 2; x++) {
-        const int64_t a = int64_t(x) * (h / 2 - 2 * in.hs);
-        const int n = int(a / (w / 2));
-        const int d = int(a / w);
-        const int sr = int(int64_t(x) * h / w) / 2;
+    for (int x = 0; x <= w0 / 2; x++) {
+        const int64_t a = int64_t(x) * (h0 / 2 - 2 * in.hs);
+        const int n = int(a / (w0 / 2));
+        const int d = int(a / w0);
+        const int sr = int(int64_t(x) * h0 / w0) / 2;
         if (n < 2)
             continue;
         if (pieces.fits(x, n, d, sr, vf)) {
             pieces.add(x, n, d, sr, vf);
             continue;
         }
-        for (const int column : {x, w - x}) {
-            if (column >= w)
+        for (const int column : {x, w0 - x}) {
+            if (column >= w0 || rule.lumaX(rule.ownX(column)) != column)
                 continue;
-            resampleColumnWithin(n, out.data + column, step, d, h, drawn.data + column, from, sr, h, vf);
-            resampleColumnWithin(n, out.data + column, step, h - d, h, drawn.data + column, from, h - sr, h, vf);
+            const int c = rule.ownX(column);
+            if (rule.shiftH == 0) {
+                resampleColumnWithin(n, out.data + c, step, d, h0, drawn.data + c, from, sr, h0, vf);
+                resampleColumnWithin(n, out.data + c, step, h0 - d, h0, drawn.data + c, from, h0 - sr, h0, vf);
+            } else {
+                squeezeOnPlane(out.data + c, step, drawn.data + c, from, h0, d, sr, n / 2, vf, rule.shiftH);
+                squeezeOnPlane(out.data + c, step, drawn.data + c, from, h0, h0 - d, h0 - sr, n / 2, vf, rule.shiftH);
+            }
         }
     }
     pieces.flush();
@@ -367,35 +466,39 @@ void drawTopAndBottomFlaps(const PlaneView<T> &out, const PlaneView<const T> &dr
 // only where it and the samples it takes lie inside the plane. Pieces that
 // lie inside whole, as nearly all do, are drawn as they are.
 template <typename T>
-void drawFlaps(const PlaneView<T> &out, const PlaneView<const T> &drawn, const Inset &in) {
-    const int w = out.width;
-    const int h = out.height;
-    const double vf = double(h) / (h - 4 * in.hs);
-    const double hf = double(w) / (w - 4 * in.ws);
-    drawTopAndBottomFlaps(out, drawn, in, vf);
+void drawFlaps(const PlaneView<T> &out, const PlaneView<const T> &drawn, const Inset &in, int w0, int h0,
+               const ChromaRule &rule) {
+    const double vf = double(h0) / (h0 - 4 * in.hs);
+    const double hf = double(w0) / (w0 - 4 * in.ws);
+    drawTopAndBottomFlaps(out, drawn, in, vf, w0, h0, rule);
     // Left and right flaps over the others where they meet: row y and its
     // mirror h - y, each with a piece at the left and one at the right.
-    for (int y = 1; y <= h / 2; y++) {
-        const int64_t a = int64_t(y) * (w / 2 - 2 * in.ws);
-        const int n = int(a / (h / 2));
-        const int d = int(a / h);
-        const int sc = int(int64_t(y) * w / h) / 2;
-        if (n < 2)
+    for (int y = 1; y <= h0 / 2; y++) {
+        const int64_t a = int64_t(y) * (w0 / 2 - 2 * in.ws);
+        const int n = int(a / (h0 / 2));
+        const int d = int(a / h0);
+        const int sc = int(int64_t(y) * w0 / h0) / 2;
+        if (n < 2 || rule.lumaY(rule.ownY(y)) != y)
             continue;
         const int reach = n / 2 - 1;
         const int sourceReach = int(hf * reach);
-        const bool leftInside = d - reach >= 0 && d + reach < w && sc - sourceReach >= 0 && sc + sourceReach < w;
+        const bool leftInside = d - reach >= 0 && d + reach < w0 && sc - sourceReach >= 0 && sc + sourceReach < w0;
         const bool rightInside =
-            w - d - reach >= 0 && w - d + reach < w && w - sc - sourceReach >= 0 && w - sc + sourceReach < w;
-        for (const int r : {y, h - y}) {
+            w0 - d - reach >= 0 && w0 - d + reach < w0 && w0 - sc - sourceReach >= 0 && w0 - sc + sourceReach < w0;
+        for (const int r : {rule.ownY(y), rule.ownY(h0 - y)}) {
+            if (rule.shiftW > 0) {
+                squeezeRowOnPlane(out.row(r), drawn.row(r), w0, d, sc, n / 2, hf, rule.shiftW);
+                squeezeRowOnPlane(out.row(r), drawn.row(r), w0, w0 - d, w0 - sc, n / 2, hf, rule.shiftW);
+                continue;
+            }
             if (leftInside)
                 resampleSingleRow(n, drawn.row(r) + sc, out.row(r) + d, hf);
             else
-                resampleRowWithin(n, drawn.row(r), sc, w, out.row(r), d, w, hf);
+                resampleRowWithin(n, drawn.row(r), sc, w0, out.row(r), d, w0, hf);
             if (rightInside)
-                resampleSingleRow(n, drawn.row(r) + (w - sc), out.row(r) + (w - d), hf);
+                resampleSingleRow(n, drawn.row(r) + (w0 - sc), out.row(r) + (w0 - d), hf);
             else
-                resampleRowWithin(n, drawn.row(r), w - sc, w, out.row(r), w - d, w, hf);
+                resampleRowWithin(n, drawn.row(r), w0 - sc, w0, out.row(r), w0 - d, w0, hf);
         }
     }
 }
@@ -455,7 +558,8 @@ struct Crumple {
                 const Inset in{insetW >> rule.shiftW, insetH >> rule.shiftH};
                 copyPlane(target, back);
                 if (!o.crumple) {
-                    drawFlaps(target, picture, in);
+                    // The flaps of every plane follow plane 0's.
+                    drawFlaps(target, picture, Inset{insetW, insetH}, w0, h0, rule);
                     continue;
                 }
                 const PlaneView<T> s2 = writePlane<T>(&*scratch2, p);

@@ -8,6 +8,7 @@
 #include <held_clip.h>
 #include <plugin_test.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -220,6 +221,63 @@ void drawFlaps(Plane &out, const Plane &drawn, int ws, int hs, Faults &faults) {
     }
 }
 
+// The flaps of a colour plane follow plane 0's (inset ws, hs of plane 0,
+// which is w0 x h0): the plane's columns and rows whose top-left plane-0
+// column or row holds a piece hold it, over the samples whose top-left
+// plane-0 samples it covers. A column piece's sample takes the plane's
+// sample of its top-left sample's plane-0 source row; a row piece is
+// squeezed by the plane-0 factor about the first of its samples at or after
+// the plane-0 centre, from the plane sample nearest to where that one's
+// top-left sample would take its source. Samples whose source lies outside
+// the plane are left out.
+void drawColourFlaps(Plane &out, const Plane &drawn, int ws, int hs, int w0, int h0, int sw, int sh) {
+    const double vf = double(h0) / (h0 - 4 * hs);
+    const double hf = double(w0) / (w0 - 4 * ws);
+    auto columnPiece = [&](int column, int centre, int source, int half) {
+        if (column >= w0 || column % (1 << sw) != 0)
+            return;
+        for (int y = 0; y < out.height; y++) {
+            const int e = (y << sh) - centre;
+            if (std::abs(e) > half - 1 || (y << sh) >= h0)
+                continue;
+            const int p = int(vf * std::abs(e));
+            const int from = e < 0 ? source - p : source + p;
+            if (from >= 0 && from < h0)
+                out.at(column >> sw, y) = drawn.at(column >> sw, from >> sh);
+        }
+    };
+    for (int x = 0; x <= w0 / 2; x++) {
+        const int a = x * (h0 / 2 - 2 * hs), n = a / (w0 / 2), d = a / w0, sr = (x * h0 / w0) / 2;
+        for (int column : {x, w0 - x}) {
+            columnPiece(column, d, sr, n / 2);
+            columnPiece(column, h0 - d, h0 - sr, n / 2);
+        }
+    }
+    auto rowPiece = [&](int y, int centre, int source, int half) {
+        const int first = (std::max(centre - (half - 1), 0) + (1 << sw) - 1) >> sw;
+        const int end = (std::min(centre + (half - 1), w0 - 1) + (1 << sw)) >> sw;
+        if (end <= first)
+            return;
+        const int middle = std::clamp((centre + (1 << sw) - 1) >> sw, first, end - 1);
+        const int from = int(std::floor((source + hf * ((middle << sw) - centre)) / (1 << sw) + 0.5));
+        for (int x = first; x < end; x++) {
+            const int p = int(hf * std::abs(x - middle));
+            const int at = x < middle ? from - p : from + p;
+            if (at >= 0 && at < out.width)
+                out.at(x, y) = drawn.at(at, y);
+        }
+    };
+    for (int y = 0; y <= h0 / 2; y++) {
+        const int a = y * (w0 / 2 - 2 * ws), n = a / (h0 / 2), d = a / h0, sc = (y * w0 / h0) / 2;
+        if (n < 2 || y % (1 << sh) != 0)
+            continue;
+        for (int row : {y, h0 - y}) {
+            rowPiece(row >> sh, d, sc, n / 2);
+            rowPiece(row >> sh, w0 - d, w0 - sc, n / 2);
+        }
+    }
+}
+
 struct Options {
     bool crumple;
     bool emerge;
@@ -237,8 +295,10 @@ std::vector<Plane> expectedFrame(const VSAPI *api, const VSFrameRef *a, const VS
         if (o.crumple)
             drawStar(to, from, in.insetW >> sw, in.insetH >> sh, (width - 2 * in.insetW) >> sw,
                      (height - 2 * in.insetH) >> sh, faults);
+        else if (sw > 0 || sh > 0)
+            drawColourFlaps(to, from, in.insetW, in.insetH, width, height, sw, sh);
         else
-            drawFlaps(to, from, in.insetW >> sw, in.insetH >> sh, faults);
+            drawFlaps(to, from, in.insetW, in.insetH, faults);
     };
     for (int p = 0; p < f->numPlanes; p++)
         draw(out[p], drawn[p], p ? f->subSamplingW : 0, p ? f->subSamplingH : 0);
