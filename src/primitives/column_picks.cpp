@@ -16,10 +16,9 @@ constexpr int kPickedRowsTogether = 32;
 
 // Each row asks for what the same block reads `ahead` rows further down
 // (a chunk), so that the rows arrive before they are drawn.
-template <int Pieces>
-__attribute__((target("ssse3"))) inline void pickBlockRows(const PickBlock &block, const uint8_t *from,
-                                                           ptrdiff_t srcStride, uint8_t *to, ptrdiff_t dstStride,
-                                                           int rows, int ahead) {
+template <int Pieces, int Bytes>
+__attribute__((target("ssse3"))) void pickBlockRows(const PickBlock &block, const uint8_t *from, ptrdiff_t srcStride,
+                                                    uint8_t *to, ptrdiff_t dstStride, int rows, int ahead) {
     __m128i select[Pieces];
     for (int p = 0; p < Pieces; p++)
         select[p] = _mm_load_si128(reinterpret_cast<const __m128i *>(block.select[p]));
@@ -30,8 +29,21 @@ __attribute__((target("ssse3"))) inline void pickBlockRows(const PickBlock &bloc
         for (int p = 1; p < Pieces; p++)
             picked = _mm_or_si128(
                 picked, _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(from + 16 * p)), select[p]));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), picked);
+        if constexpr (Bytes == 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(to), picked);
+        else
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(to), picked);
     }
+}
+
+using PickBlockRows = void (*)(const PickBlock &, const uint8_t *, ptrdiff_t, uint8_t *, ptrdiff_t, int, int);
+
+// The form of each block: its pieces and the bytes it stores.
+PickBlockRows pickBlockRowsOf(const PickBlock &block) {
+    static constexpr PickBlockRows kForms[2][4] = {
+        {pickBlockRows<1, 16>, pickBlockRows<2, 16>, pickBlockRows<3, 16>, pickBlockRows<4, 16>},
+        {pickBlockRows<1, 8>, pickBlockRows<2, 8>, pickBlockRows<3, 8>, pickBlockRows<4, 8>}};
+    return kForms[block.bytes == 8][block.pieces - 1];
 }
 
 __attribute__((target("ssse3"))) void pickRowsSsse3(const PickBlock *plan, int blocks, const uint8_t *src,
@@ -43,20 +55,7 @@ __attribute__((target("ssse3"))) void pickRowsSsse3(const PickBlock *plan, int b
             const PickBlock &block = plan[b];
             const uint8_t *from = src + y0 * srcStride + block.srcByte;
             uint8_t *to = dst + y0 * dstStride + block.dstByte;
-            switch (block.pieces) {
-            case 1:
-                pickBlockRows<1>(block, from, srcStride, to, dstStride, chunk, ahead);
-                break;
-            case 2:
-                pickBlockRows<2>(block, from, srcStride, to, dstStride, chunk, ahead);
-                break;
-            case 3:
-                pickBlockRows<3>(block, from, srcStride, to, dstStride, chunk, ahead);
-                break;
-            default:
-                pickBlockRows<4>(block, from, srcStride, to, dstStride, chunk, ahead);
-                break;
-            }
+            pickBlockRowsOf(block)(block, from, srcStride, to, dstStride, chunk, ahead);
         }
     }
 }
@@ -85,26 +84,27 @@ const PickKernels &kernelsOfLevel(CpuLevel level) {
 // Chosen once, when the library is loaded.
 const PickKernels &kChosenKernels = kernelsOfLevel(availableCpuLevel());
 
-// Plans the block of destination samples first .. first + L - 1, L samples
-// making 16 bytes: the bytes loaded start at the block's first source byte,
-// or end at the last byte the row reads, so they stay within the row.
+// Plans the block of destination samples first .. first + count - 1,
+// count samples making 16 or 8 bytes: the bytes loaded start at the block's
+// first source byte, or end at the last byte the row reads, so they stay
+// within the row.
 template <typename T>
-bool planBlock(const std::vector<ptrdiff_t> &column, int first, PickBlock &block) {
-    constexpr int L = 16 / int(sizeof(T));
+bool planBlock(const std::vector<ptrdiff_t> &column, int first, int count, PickBlock &block) {
     constexpr ptrdiff_t S = sizeof(T);
     const ptrdiff_t lowest = column.front() * S;
     const ptrdiff_t rowEnd = (column.back() + 1) * S;
     const ptrdiff_t begin = column[size_t(first)] * S;
-    const ptrdiff_t end = (column[size_t(first + L - 1)] + 1) * S;
+    const ptrdiff_t end = (column[size_t(first + count - 1)] + 1) * S;
     if (rowEnd - lowest < 64 || end - begin > 64)
         return false;
     block.dstByte = first * S;
+    block.bytes = int(count * S);
     block.srcByte = std::clamp(begin, lowest, rowEnd - 64);
     block.pieces = int((end - block.srcByte + 15) / 16);
     for (int p = 0; p < 4; p++)
         for (int j = 0; j < 16; j++)
             block.select[p][j] = 0x80;
-    for (int j = 0; j < L; j++)
+    for (int j = 0; j < count; j++)
         for (int c = 0; c < S; c++) {
             const ptrdiff_t byte = column[size_t(first + j)] * S + c - block.srcByte;
             block.select[byte / 16][j * S + c] = uint8_t(byte % 16);
@@ -131,14 +131,22 @@ ColumnPicking<T>::ColumnPicking(std::vector<ptrdiff_t> column, const PickKernels
     const int n = int(column_.size());
     if (!pick_ || n < L)
         return;
+    // Blocks whose 16 bytes come from further apart go as two of 8 bytes.
+    auto plan = [&](int first, int count) {
+        PickBlock block;
+        const bool planned = planBlock<T>(column_, first, count, block);
+        if (planned)
+            plan_.push_back(block);
+        return planned;
+    };
     for (int done = 0; done < n;) {
         const int first = std::min(done, n - L);
         done = first + L;
-        PickBlock block;
-        if (planBlock<T>(column_, first, block))
-            plan_.push_back(block);
-        else
-            unplanned_.push_back(first);
+        if (plan(first, L))
+            continue;
+        for (const int half : {first, first + L / 2})
+            if (!plan(half, L / 2))
+                unplanned_.push_back({half, L / 2});
     }
 }
 
@@ -156,9 +164,9 @@ void ColumnPicking<T>::draw(const T *from, ptrdiff_t srcStride, T *out, ptrdiff_
         pick_(plan_.data(), int(plan_.size()), reinterpret_cast<const uint8_t *>(from),
               srcStride * ptrdiff_t(sizeof(T)), reinterpret_cast<uint8_t *>(out), dstStride * ptrdiff_t(sizeof(T)),
               rows);
-    for (const int first : unplanned_)
+    for (const auto [first, count] : unplanned_)
         for (int y = 0; y < rows; y++)
-            for (int i = first; i < first + L; i++)
+            for (int i = first; i < first + count; i++)
                 out[y * dstStride + i] = from[y * srcStride + column[i]];
 }
 

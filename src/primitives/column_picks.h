@@ -11,11 +11,12 @@
 
 namespace morvane {
 
-// 16 destination bytes put together from up to four 16-byte pieces of
+// 16 or 8 destination bytes put together from up to four 16-byte pieces of
 // source, the first starting at srcByte, one byte shuffle per piece.
 struct PickBlock {
     ptrdiff_t dstByte;                  // first destination byte, from the destination row's start
     ptrdiff_t srcByte;                  // first source byte loaded, from the source row's origin
+    int bytes;                          // 16 or 8
     int pieces;                         // 1 to 4
     alignas(16) uint8_t select[4][16];  // source byte of each destination byte within each piece, or 0x80
 };
@@ -35,10 +36,10 @@ const PickKernels &pickKernels();
 // out[i] = from[column[i]] for i < n on every row drawn; columns are sample
 // offsets from the source row's origin (they may be negative),
 // nondecreasing, so that every row reads only between column[0] and
-// column[n - 1]. Blocks of 16 destination bytes whose sources lie within 64
-// bytes go through byte shuffles where the processor has them, loading
-// only bytes between those two columns; the others, and rows of fewer than
-// 64 source bytes, go sample by sample.
+// column[n - 1]. Blocks of 16 destination bytes, or of 8, whose sources
+// lie within 64 bytes go through byte shuffles where the processor has
+// them, loading only bytes between those two columns; the others, and rows
+// of fewer than 64 source bytes, go sample by sample.
 template <typename T>
 class ColumnPicking {
 public:
@@ -51,7 +52,11 @@ private:
     std::vector<ptrdiff_t> column_;
     decltype(PickKernels::pickRows) pick_;
     std::vector<PickBlock> plan_;
-    std::vector<int> unplanned_;  // the first destination sample of each block left to the plain loop
+    struct Run {
+        int first;
+        int count;
+    };
+    std::vector<Run> unplanned_;  // the destination samples left to the plain loop
 };
 
 }  // namespace morvane
