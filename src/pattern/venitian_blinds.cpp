@@ -132,7 +132,7 @@ public:
             for (int y = int(-0.8 * pass * sy); y < height; y = int(y + 1.6 * sy))
                 centreRows[pass].push_back(y);
         std::unordered_map<int64_t, int> pairIndex;  // by the pair of halves, each 0 .. sx / 2
-        size_t next[2] = {0, 0};                      // first centre row of each pass not yet left behind
+        size_t next[2] = {0, 0};                     // first centre row of each pass not yet left behind
         for (int y = 0; y < height; y++) {
             int half[2] = {0, 0};
             for (int pass = 0; pass < 2; pass++) {
@@ -149,8 +149,8 @@ public:
             }
             if (half[0] == 0 && half[1] == 0)
                 continue;
-            const auto [at, added] = pairIndex.try_emplace(int64_t(half[0]) * (sx / 2 + 1) + half[1],
-                                                           int(runs_.size()));
+            const auto [at, added] =
+                pairIndex.try_emplace(int64_t(half[0]) * (sx / 2 + 1) + half[1], int(runs_.size()));
             if (added)
                 runs_.push_back(rowRuns(half));
             pairOfRow_[size_t(y)] = at->second;
