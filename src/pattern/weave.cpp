@@ -231,21 +231,9 @@ void drawHorizontalStrips(WeavePlane &plane, const ChromaRule &rule, int width, 
     }
 }
 
-// Tiles of (pitch - 1) x (pitch - 1) samples leave a line of one sample
-// between neighbours. The tile row of `offset` rows into an area, for tile
-// rows starting at first, first + 2 * pitch, ... below `limit`: the row
-// within the tile, or -1 outside every tile.
-int rowInTile(int offset, int first, int pitch, int limit) {
-    if (offset < first)
-        return -1;
-    const int start = offset - (offset - first) % (2 * pitch);
-    if (start >= limit || offset - start >= pitch - 1)
-        return -1;
-    return offset - start;
-}
-
-// The columns of one tile row: tx + j, j < pitch - 1, for tx = first,
-// first + 2 * pitch, ... below `limit`.
+// The columns of the tiles of one row, each pitch - 1 wide, so that a line
+// of one sample stays between neighbours: tx + j, j < pitch - 1, for tx =
+// first, first + 2 * pitch, ... below `limit`.
 std::vector<std::pair<int, int>> tileSpans(int first, int pitch, int limit) {
     std::vector<std::pair<int, int>> tiles;
     for (int tx = first; tx < limit; tx += 2 * pitch)
@@ -253,50 +241,53 @@ std::vector<std::pair<int, int>> tileSpans(int first, int pitch, int limit) {
     return tiles;
 }
 
-// Style 3: checkerboard tiles grow out of the four corners: top-left and
-// top-right first, then bottom-right and bottom-left over them where the
-// areas meet; clip B's picture slides in under them. Every tile keeps its
-// place on the frame while its corner grows: the tiles of the right-hand
-// corners are counted from the right edge and those of the bottom corners
-// from the bottom edge, on whole pairs of tiles. Counted from the moving
-// inner edge of the area, as the area grows by steps that are no multiple of
-// two tiles, the tiles would move and the four checkerboards, where they
-// meet in the middle, would cover more of the frame on one frame than on the
-// next, and clip A would flicker back.
+// The first cell at or past `from` of the cells first, first + 2 * pitch,
+// ... (first < 2 * pitch, from >= 0).
+int firstCellFrom(int from, int first, int pitch) {
+    return from <= first ? first : first + (from - first + 2 * pitch - 1) / (2 * pitch) * (2 * pitch);
+}
+
+// Style 3: checkerboard tiles grow out of the four corners, clip B's
+// picture sliding in under them. The tiles lie on one grid of P x P cells
+// from the frame's top-left corner, each corner on its own quarter of the
+// cells: the top-left one on even rows and even columns of cells, the
+// top-right one on odd rows and odd columns, the bottom-right one on odd
+// rows and even columns, the bottom-left one on even rows and odd columns,
+// the places the four checkerboards take once their areas cover the frame.
+// A tile shows once it starts inside its corner's area and more than a cell
+// before the area's right and bottom sides. So every tile keeps its place
+// while the areas grow, nothing shown is taken back on the next frame, and
+// where the areas meet the four checkerboards fill each other's gaps
+// instead of covering each other. Laid out from the moving inner edges of the areas, the tiles would
+// move with them, the checkerboards would cover more of the frame on one
+// frame than on the next, and clip A would flicker back.
 void drawJigsaw(WeavePlane &plane, const ChromaRule &rule, int width, int height, int X, int Y) {
     const int P = kWeavePitch;
     const BytePlane &geo = plane.geo();
     // Clip B's picture: its right-hand X columns and its bottom (top) Y rows.
     const int shiftX = width - X;
     const int shiftY = height - Y;
-    // The right and bottom corners' tiles lie in whole pairs from the edge.
-    const int pairsX = X & ~(2 * P - 1);
-    const int pairsY = Y & ~(2 * P - 1);
-    const int right = width - pairsX;
-    const int low = height - pairsY;
+    // The left corners' areas start at column 0, the right ones' at shiftX.
+    const int oddFrom = firstCellFrom(shiftX, P, P) - shiftX;
+    const int evenFrom = firstCellFrom(shiftX, 0, P) - shiftX;
     const PlaneLayer topLeft = layerOnPlane(tileSpans(0, P, X - P), 0, X, rule, geo);
-    const PlaneLayer topRight = layerOnPlane(tileSpans(P, P, pairsX - P), right, pairsX, rule, geo);
-    const PlaneLayer bottomRight = layerOnPlane(tileSpans(0, P, pairsX - P), right, pairsX, rule, geo);
+    const PlaneLayer topRight = layerOnPlane(tileSpans(oddFrom, P, X - P), shiftX, X, rule, geo);
+    const PlaneLayer bottomRight = layerOnPlane(tileSpans(evenFrom, P, X - P), shiftX, X, rule, geo);
     const PlaneLayer bottomLeft = layerOnPlane(tileSpans(P, P, X - P), 0, X, rule, geo);
     for (int y = 0; y < geo.height; y++) {
         const int ly = rule.lumaY(y);
-        // Top corners: tile rows 0, 2P, ... on the left, P, 3P, ... on the right.
-        const int fromTop = rule.ownY(ly + shiftY);
-        if (rowInTile(ly, 0, P, Y - P) >= 0)
-            layerRow(plane, rule, y, topLeft, fromTop, shiftX);
-        else if (rowInTile(ly, P, P, Y - P) >= 0)
-            layerRow(plane, rule, y, topRight, fromTop, 0);
+        const int tileTop = ly - ly % P;
+        const bool oddRow = (ly / P) % 2 != 0;
+        const bool inTile = ly - tileTop < P - 1;
+        // Top corners: even rows of cells on the left, odd ones on the right.
+        if (inTile && tileTop < Y - P)
+            layerRow(plane, rule, y, oddRow ? topRight : topLeft, rule.ownY(ly + shiftY), oddRow ? 0 : shiftX);
         else
             plane.maskedRow(y, 0, 0, 0, 0, topLeft.mask);
-        // Bottom corners, drawn later: P, 3P, ... on the right, 0, 2P, ... on the left.
-        if (ly >= low) {
-            const int offset = ly - low;
-            const int fromBottom = rule.ownY(ly - shiftY);
-            if (rowInTile(offset, P, P, pairsY - P) >= 0)
-                layerOver(plane, rule, y, bottomRight, fromBottom, 0);
-            else if (rowInTile(offset, 0, P, pairsY - P) >= 0)
-                layerOver(plane, rule, y, bottomLeft, fromBottom, shiftX);
-        }
+        // Bottom corners: odd rows of cells on the right, even ones on the
+        // left, beside the top corners' tiles of the same row.
+        if (inTile && tileTop >= shiftY && tileTop < height - P)
+            layerOver(plane, rule, y, oddRow ? bottomRight : bottomLeft, rule.ownY(ly - shiftY), oddRow ? 0 : shiftX);
     }
 }
 

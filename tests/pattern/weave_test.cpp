@@ -4,7 +4,9 @@
 #include "pattern_checks.h"
 
 #include <climits>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace standin::test;
@@ -123,18 +125,23 @@ std::vector<Layer> threadsOf192x144AtK7() {
     };
 }
 
-TEST_F(WeaveTest, JigsawAndThreadsLayLaterPiecesOverEarlierOnes) {
+TEST_F(WeaveTest, JigsawTilesAndThreadsLandWhereWorkedOut) {
     // 192 x 144, 8 frames. Tiles are 15 x 15 every 16 samples.
-    // Jigsaw at k = 5: X = 128, Y = 96, so clip B's areas start 64 columns
-    // and 48 rows in. Tile rows 0, 32, 64 and 16, 48 (below 96 - 16); tile
-    // columns 0, 32, 64, 96 and 16, 48, 80 (below 128 - 16). The bottom
-    // corners, drawn last, cover the top ones at rows 64 to 78 (columns 64
-    // to 78 and 96 to 110) and rows 48 to 62 (columns 80 to 94).
+    // Jigsaw at k = 5: X = 128, Y = 96, so clip B's right-hand areas start
+    // at column 64 and the bottom ones at row 48. Top corners: tile rows 0,
+    // 32, 64 on the left and 16, 48 on the right (below 96 - 16); bottom
+    // corners from row 48: rows 64, 96 on the left and 48, 80, 112 on the
+    // right (below 144 - 16). Left corners: tile columns 0, 32, 64, 96 at
+    // the top and 16, 48, 80 at the bottom (below 128 - 16); right corners
+    // from column 64: 80, 112, 144 at the top and 64, 96, 128, 160 at the
+    // bottom (below 192 - 16). Where the areas meet, each corner's tiles
+    // fill the gaps of the others': on rows 48 to 62 the top-right tiles
+    // take columns 80 to 94, ..., the bottom-right ones 64 to 78, ...
     const std::vector<Layer> jigsaw{
         {{{0, 15}, {32, 47}, {64, 79}}, {{0, 15}, {32, 47}, {64, 79}, {96, 111}}, 48, 64},
         {{{16, 31}, {48, 63}}, {{80, 95}, {112, 127}, {144, 159}}, 48, 0},
-        {{{64, 79}, {96, 111}}, {{64, 79}, {96, 111}, {128, 143}, {160, 175}}, -48, 0},
-        {{{48, 63}, {80, 95}, {112, 127}}, {{16, 31}, {48, 63}, {80, 95}}, -48, 64},
+        {{{48, 63}, {80, 95}, {112, 127}}, {{64, 79}, {96, 111}, {128, 143}, {160, 175}}, -48, 0},
+        {{{64, 79}, {96, 111}}, {{16, 31}, {48, 63}, {80, 95}}, -48, 64},
     };
     struct Case {
         int style, k;
@@ -155,6 +162,59 @@ TEST_F(WeaveTest, JigsawAndThreadsLayLaterPiecesOverEarlierOnes) {
                                          [&](int, int x, int y) { return fromLayers(c.layers, x, y); }));
         }
     });
+}
+
+TEST_F(WeaveTest, JigsawCornersFillEachOthersGapsWhereTheyMeet) {
+    // Where the four corners' areas overlap, their checkerboards together
+    // cover every cell: clip B shows there everywhere but on the lines of
+    // one sample between tiles. A cell of 16 x 16 from (ty, tx) is within
+    // reach of every corner when it starts inside the bottom and right-hand
+    // areas (ty >= H - Y, tx >= W - X) and more than a cell before the
+    // bottom side of the top areas and the right side of the left-hand ones
+    // (ty < Y - 16, tx < X - 16). Every
+    // transition frame at 1280 x 720 over 25 frames and at a size of odd
+    // halves; clip A is all 40, clip B all 200.
+    auto flat = [&](int width, int height, uint8_t value, const char *name) {
+        standin::ClipSpec clipSpec;
+        clipSpec.format = preset(pfGray8);
+        clipSpec.width = width;
+        clipSpec.height = height;
+        clipSpec.numFrames = 25;
+        clipSpec.fpsNum = 25;
+        clipSpec.name = name;
+        clipSpec.fill = [value](int, VSFrameRef *frame, const VSAPI *vs) {
+            for (int y = 0; y < vs->getFrameHeight(frame, 0); y++)
+                std::memset(vs->getWritePtr(frame, 0) + ptrdiff_t(y) * vs->getStride(frame, 0), value,
+                            size_t(vs->getFrameWidth(frame, 0)));
+        };
+        return makeClip(clipSpec);
+    };
+    for (const auto &[width, height] : {std::pair{1280, 720}, std::pair{342, 198}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        Node a = flat(width, height, 40, "A");
+        Node b = flat(width, height, 200, "B");
+        FilterResult r = callFilter("Weave", {{"clip", a.get()}, {"clipb", b.get()}, {"style", 3}});
+        ASSERT_TRUE(r.ok()) << r.error;
+        int cellsMet = 0;
+        for (int k = 0; k < 25; k++) {
+            const int X = (k + 1) * width / 26, Y = (k + 1) * height / 26;
+            Frame out = getFrame(r.clip, k);
+            int missed = 0;
+            std::string first;
+            for (int ty = 0; ty < height; ty += 16)
+                for (int tx = 0; tx < width; tx += 16) {
+                    if (ty < height - Y || ty >= Y - 16 || tx < width - X || tx >= X - 16)
+                        continue;
+                    cellsMet++;
+                    for (int y = ty; y < ty + 15; y++)
+                        for (int x = tx; x < tx + 15; x++)
+                            if (sampleAt(out, 0, x, y) != 200 && missed++ == 0)
+                                first = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+                }
+            EXPECT_EQ(missed, 0) << "k = " << k << ": clip A at " << missed << " samples, the first " << first;
+        }
+        EXPECT_GT(cellsMet, 0);
+    }
 }
 
 TEST_F(WeaveTest, ThreadsOfSubsampledPlanes) {
@@ -318,29 +378,36 @@ std::vector<Source> plainWeave(int style, int w, int h, int n, int k, int pw, in
                 for (int c = 0; c < xw; c++)
                     put(r, pw - xw + c, r, c);
     } else if (style == 3) {
-        // Tiles from the rows ty0, ty0 + 2sh, ... below limitY and columns
-        // tx0, tx0 + 2sw, ... below limitX.
-        auto tiles = [&](int ty0, int limitY, int tx0, int limitX, auto piece) {
-            for (int ty = ty0; ty < limitY; ty += 2 * sh)
-                for (int tx = tx0; tx < limitX; tx += 2 * sw)
-                    for (int i = 0; i < sh - 1; i++)
-                        for (int j = 0; j < sw - 1; j++)
-                            piece(ty + i, tx + j);
-        };
-        // Clip B's picture comes from its right-hand xw columns and its
-        // bottom (top) yh rows; the right and bottom corners' tiles keep
-        // their places on the frame, in whole pairs from its right and
-        // bottom edges.
+        // Tiles of 15 x 15 on a grid of 16 x 16 cells from the frame's
+        // top-left corner; the top-left corner takes the cells of even rows
+        // and even columns, the top-right one odd rows and odd columns, the
+        // bottom-right one odd rows and even columns, the bottom-left one
+        // even rows and odd columns. A tile shows when it starts inside its
+        // corner's area (the top corners' areas are the first Y rows, the
+        // left ones' the first X columns) and more than a cell before the
+        // area's right and bottom sides. Clip B's picture comes from its
+        // right-hand X columns and its bottom (top) Y rows.
         const int low = ph - yh, right = pw - xw;
-        const int pairsX = xw & ~(2 * sw - 1), pairsY = yh & ~(2 * sh - 1);
-        const int pairsRight = pw - pairsX, pairsLow = ph - pairsY;
-        tiles(0, yh - sh, 0, xw - sw, [&](int r, int c) { put(r, c, low + r, right + c); });
-        tiles(sh, yh - sh, sw, pairsX - sw,
-              [&](int r, int c) { put(r, pairsRight + c, low + r, pairsRight + c); });
-        tiles(sh, pairsY - sh, 0, pairsX - sw,
-              [&](int r, int c) { put(pairsLow + r, pairsRight + c, pairsLow + r - low, pairsRight + c); });
-        tiles(0, pairsY - sh, sw, xw - sw,
-              [&](int r, int c) { put(pairsLow + r, c, pairsLow + r - low, right + c); });
+        for (int ty = 0; ty < ph; ty += sh)
+            for (int tx = 0; tx < pw; tx += sw) {
+                const bool oddRow = (ty / sh) % 2 != 0, oddColumn = (tx / sw) % 2 != 0;
+                const bool top = ty < yh - sh, bottom = ty >= low && ty < ph - sh;
+                const bool left = tx < xw - sw, rightSide = tx >= right && tx < pw - sw;
+                int dy = 0, dx = 0;
+                if (!oddRow && !oddColumn && top && left)
+                    dy = low, dx = right;
+                else if (oddRow && oddColumn && top && rightSide)
+                    dy = low, dx = 0;
+                else if (oddRow && !oddColumn && bottom && rightSide)
+                    dy = -low, dx = 0;
+                else if (!oddRow && oddColumn && bottom && left)
+                    dy = -low, dx = right;
+                else
+                    continue;
+                for (int r = ty; r < ty + sh - 1; r++)
+                    for (int c = tx; c < tx + sw - 1; c++)
+                        put(r, c, r + dy, c + dx);
+            }
     } else {
         const int x16 = (X & ~15) >> sW, y16 = (Y & ~15) >> sH, hw = pw / 2, hh = ph / 2;
         std::vector<int> rows, cols;
