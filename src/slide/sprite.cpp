@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace morvane {
 
@@ -89,24 +91,10 @@ struct Planes {
     PlaneView<const T> b;
 };
 
-// A plane one line across the motion (a colour plane subsampled by 8 or 16
-// along it) holds no squeeze: clip B's face there has no lines, its extent
-// being a multiple of 4, and clip A's one, which a squeeze of 2 (count / 2)
-// - 1 lines leaves unwritten. The line is clip A's face all the same and
-// shows what a squeeze into one line would: clip A's middle line, the
-// plane's only one.
-bool holdsNoSqueeze(const Box &box) {
-    return box.lines == 1;
-}
-
 // Up and down: every column squeezed alike, so whole row pieces move.
 template <typename T>
 void drawRowFaces(const Planes<T> &p, const Box &box) {
     const int w = p.out.width;
-    if (holdsNoSqueeze(box)) {
-        std::memcpy(p.out.row(0), p.a.row(0), size_t(w) * sizeof(T));
-        return;
-    }
     const int middle = box.lines / 2;
     resampleColumns(box.b.count, p.out.row(box.b.centre), p.out.stride, p.b.row(middle), p.b.stride, w,
                     double(box.b.factor));
@@ -120,11 +108,6 @@ void drawRowFaces(const Planes<T> &p, const Box &box) {
 template <typename T>
 void drawColumnFaces(const Planes<T> &p, const Box &box) {
     const int h = p.out.height;
-    if (holdsNoSqueeze(box)) {
-        for (int y = 0; y < h; y++)
-            p.out.row(y)[0] = p.a.row(y)[0];
-        return;
-    }
     const int middle = box.lines / 2;
     resampleRows(box.b.count, p.b.data + middle, p.b.stride, p.out.data + box.b.centre, p.out.stride, h,
                  double(box.b.factor));
@@ -134,6 +117,91 @@ void drawColumnFaces(const Planes<T> &p, const Box &box) {
         for (int y = 0; y < h; y++)
             p.out.row(y)[line] = p.out.row(y)[from];
     });
+}
+
+// What a line along the motion shows: clip B's or clip A's line `source`,
+// or nothing (a line no squeeze writes, before it is repeated).
+struct LineSource {
+    enum Clip { None, A, B } clip;
+    int source;
+};
+
+// The line a face's squeeze puts at `line`, if one does.
+LineSource squeezedLine(const Box &box, int line) {
+    const bool fromB = box.b.writes(line);
+    if (!fromB && !box.a.writes(line))
+        return {LineSource::None, 0};
+    const Face &face = fromB ? box.b : box.a;
+    const int step = int(double(face.factor) * std::abs(line - face.centre));
+    return {fromB ? LineSource::B : LineSource::A, box.lines / 2 + (line < face.centre ? -step : step)};
+}
+
+// The line plane 0 shows at `line`: squeezed there, or repeated from the
+// nearest line a squeeze wrote (the one before it when two are as near).
+LineSource shownLine(const Box &box, int line) {
+    if (const LineSource s = squeezedLine(box, line); s.clip != LineSource::None)
+        return s;
+    for (int d = 1; d < box.lines; d++) {
+        for (const int near : {line - d, line + d}) {
+            if (near < 0 || near >= box.lines)
+                continue;
+            const LineSource s = squeezedLine(box, near);
+            if (s.clip != LineSource::None)
+                return s;
+        }
+    }
+    return {LineSource::None, 0};
+}
+
+// Plane 0's box carried to a plane subsampled by 2^shift along the motion:
+// each face squeezes the same picture by the same factor, about its own
+// centre, into its own lines, each taken to the plane as the ChromaRule
+// takes plane-0 positions.
+Box colourBoxOf(const Box &luma, int shift) {
+    const auto carried = [&](const Face &f) { return Face{f.count >> shift, f.centre >> shift, f.factor}; };
+    return {luma.lines >> shift, luma.seam >> shift, carried(luma.b), carried(luma.a)};
+}
+
+// A colour plane subsampled along the motion. Each of its lines should show
+// what the plane-0 line at the top-left of its blocks shows (ChromaRule):
+// that line's clip, at the line of this plane whose blocks hold its source.
+// Up and down, each line is one row copy of just that. Right and left, the
+// carried box's squeezes draw the plane at the cost plane 0's draw; they
+// pick their samples within one of those lines, except by the seam and the
+// plane's first and last lines, where a face's thinner lines end a line or
+// two apart from plane 0's: each column that shows another clip there, or
+// strays further, is copied from the source plane 0 names.
+template <typename T>
+void drawColourFaces(const Planes<T> &p, const Box &luma, int shift, bool rows) {
+    const ChromaRule rule{shift, shift};
+    const auto wanted = [&](int line) {
+        const LineSource s = shownLine(luma, rule.lumaX(line));
+        return std::pair{s.clip == LineSource::B ? p.b : p.a, rule.ownX(s.source)};
+    };
+    if (rows) {
+        for (int y = 0; y < p.out.height; y++) {
+            const auto [clip, source] = wanted(y);
+            std::memcpy(p.out.row(y), clip.row(source), size_t(p.out.width) * sizeof(T));
+        }
+        return;
+    }
+    const Box box = colourBoxOf(luma, shift);
+    const int h = p.out.height;
+    const int middle = box.lines / 2;
+    resampleRows(box.b.count, p.b.data + middle, p.b.stride, p.out.data + box.b.centre, p.out.stride, h,
+                 double(box.b.factor));
+    resampleRows(box.a.count, p.a.data + middle, p.a.stride, p.out.data + box.a.centre, p.out.stride, h,
+                 double(box.a.factor));
+    for (int x = 0; x < box.lines; x++) {
+        const LineSource drawn = squeezedLine(box, x);
+        const LineSource shown = shownLine(luma, rule.lumaX(x));
+        const int source = rule.ownX(shown.source);
+        if (drawn.clip == shown.clip && std::abs(drawn.source - source) <= 1)
+            continue;
+        const PlaneView<const T> &clip = shown.clip == LineSource::B ? p.b : p.a;
+        for (int y = 0; y < h; y++)
+            p.out.row(y)[x] = clip.row(y)[source];
+    }
 }
 
 // Black wedges across the faces' lines: a tenth of the plane deep in all,
@@ -187,11 +255,19 @@ struct Sprite {
                 return call.frameB;
         }
 
+        // Colour planes subsampled along the motion take their lines from
+        // plane 0's box; the others have plane 0's lines and extent.
+        const Box lumaBox = boxOf(o.dir, rows ? call.frameA->height(0) : call.frameA->width(0), extents[0]);
         NewFrame out = newOutputFrame(call, call.frameA);
         withSampleWidth(format->bytesPerSample, [&]<typename T>() {
             for (int p = 0; p < format->numPlanes; p++) {
                 const Planes<T> planes{writePlane<T>(&out, p), readPlane<T>(call.frameA, p),
                                        readPlane<T>(call.frameB, p)};
+                const int shift = rows ? chromaShiftH(format, p) : chromaShiftW(format, p);
+                if (shift > 0) {
+                    drawColourFaces(planes, lumaBox, shift, rows);
+                    continue;
+                }
                 const Box box = boxOf(o.dir, rows ? planes.out.height : planes.out.width, extents[p]);
                 if (rows)
                     drawRowFaces(planes, box);

@@ -241,8 +241,9 @@ INSTANTIATE_TEST_SUITE_P(Builds, RenderTwice, ::testing::ValuesIn(allParams()),
                          });
 
 // Sprite on colour planes one line across the motion, where neither face's
-// squeeze writes a line: the line is clip A's face, as clip B's never reaches
-// a line of such a plane, and shows clip A's line.
+// squeeze writes a line: the line shows what plane-0 line 0 shows, which
+// repeats line 1 of the face next to it, clip B's moving right or down and
+// clip A's moving up or left; the plane's only line of that clip.
 class SpriteOnThinColourPlanes : public PluginTest {};
 
 TEST_F(SpriteOnThinColourPlanes, ShowClipAsLine) {
@@ -273,12 +274,14 @@ TEST_F(SpriteOnThinColourPlanes, ShowClipAsLine) {
             for (int k = 0; k < kFrames; k++) {
                 Frame out = getFrame(r.clip, k);
                 Frame own = getFrame(a, k);
-                ASSERT_TRUE(out.get() && own.get());
+                Frame ownB = getFrame(b, k);
+                ASSERT_TRUE(out.get() && own.get() && ownB.get());
                 if (sourceOf(out) != "A:" + std::to_string(k) || sameFrame(out, own))
                     continue;  // a source's own frame
                 drawn++;
+                const Frame &face = dir == 2 || dir == 3 ? ownB : own;
                 for (int p = 1; p <= 2; p++)
-                    EXPECT_TRUE(rows ? sameRow(out, 0, own, 0, p) : sameColumn(out, 0, own, 0, p))
+                    EXPECT_TRUE(rows ? sameRow(out, 0, face, 0, p) : sameColumn(out, 0, face, 0, p))
                         << "frame " << k << ", plane " << p;
             }
             EXPECT_GT(drawn, 0) << "no frame of the transition is drawn";

@@ -2,8 +2,9 @@
 // 1920x1080 clips with 8 overlap frames in all four directions and every
 // sample kind (wedges on plane 0 of YUV and Gray, on every plane of RGB);
 // whole small, odd-sized, narrow and long-overlap frames against the steps
-// sample by sample, with the lines no squeeze writes; the frames that are a
-// source's own; and the option check.
+// sample by sample, with the lines no squeeze writes and the colour lines
+// that follow plane 0's; the frames that are a source's own; and the option
+// check.
 #include "../fold/plane_model.h"
 
 #include <held_clip.h>
@@ -38,25 +39,40 @@ bool writes(const Face &f, int line) {
     return std::abs(line - f.centre) < f.count / 2;
 }
 
-// The line along the motion at cross position `cross`: the faces, each line
-// no squeeze writes repeating the nearest written one (the one before it
-// when two are as near), then the wedges.
+// What line l of a box shows: the clip ('A' or 'B', '-' where no squeeze
+// writes it) and the line of that clip, as its face's squeeze picks it.
+struct Shown {
+    char clip;
+    int source;
+};
+
+Shown squeezed(const Box &g, int l) {
+    if (l < 0 || l >= g.lines || !(writes(g.b, l) || writes(g.a, l)))
+        return {'-', 0};
+    const Face &f = writes(g.b, l) ? g.b : g.a;
+    const int p = int(double(f.factor) * std::abs(l - f.centre));
+    return {writes(g.b, l) ? 'B' : 'A', l < f.centre ? g.lines / 2 - p : g.lines / 2 + p};
+}
+
+// Each line no squeeze writes repeats the nearest written one (the one
+// before it when two are as near).
+Shown shown(const Box &g, int l) {
+    for (int d = 0;; d++) {
+        if (squeezed(g, l - d).clip != '-')
+            return squeezed(g, l - d);
+        if (squeezed(g, l + d).clip != '-')
+            return squeezed(g, l + d);
+    }
+}
+
+// The line along the motion at cross position `cross`: the faces with their
+// repeated lines, then the wedges.
 LineSamples expectedLine(const Box &g, bool wedges, int cross, int across, const LineSamples &a,
                          const LineSamples &b) {
-    const int middle = g.lines / 2;
     LineSamples out{std::vector<double>(size_t(g.lines), std::nan(""))};
-    auto written = [&](int l) { return l >= 0 && l < g.lines && (writes(g.b, l) || writes(g.a, l)); };
-    auto faceSample = [&](int l) {
-        const Face &f = writes(g.b, l) ? g.b : g.a;
-        const int p = int(double(f.factor) * std::abs(l - f.centre));
-        const int from = l < f.centre ? middle - p : middle + p;
-        return writes(g.b, l) ? b[from] : a[from];
-    };
     for (int l = 0; l < g.lines; l++) {
-        int from = l;
-        for (int d = 1; !written(from); d++)
-            from = written(l - d) ? l - d : l + d;
-        out[l] = faceSample(from);
+        const Shown s = shown(g, l);
+        out[l] = s.clip == 'B' ? b[s.source] : a[s.source];
     }
     if (!wedges)
         return out;
@@ -69,12 +85,39 @@ LineSamples expectedLine(const Box &g, bool wedges, int cross, int across, const
     return out;
 }
 
+// A colour plane subsampled by 2^shift along the motion, `lines` long, has
+// no wedges, and each line shows the clip that plane-0 line l << shift
+// shows, at the line of this plane that holds that line's source (shifted
+// down). Up and down that is every row exactly. Right and left the columns
+// are squeezed with plane 0's box carried to the plane (every count and
+// centre shifted down, the factors kept), which picks within one column of
+// that source; where it would show the other clip or stray further, by the
+// seam and the ends, the column is plane 0's.
+LineSamples expectedColourLine(const Box &luma, int shift, int lines, bool rows, const LineSamples &a,
+                               const LineSamples &b) {
+    const Box carried{lines,
+                      luma.seam >> shift,
+                      {luma.b.count >> shift, luma.b.centre >> shift, luma.b.factor},
+                      {luma.a.count >> shift, luma.a.centre >> shift, luma.a.factor},
+                      0,
+                      0};
+    LineSamples out{std::vector<double>(size_t(lines), std::nan(""))};
+    for (int l = 0; l < lines; l++) {
+        Shown s = shown(luma, l << shift);
+        s.source >>= shift;
+        const Shown drawn = squeezed(carried, l);
+        if (!rows && drawn.clip == s.clip && std::abs(drawn.source - s.source) <= 1)
+            s = drawn;
+        out[l] = s.clip == 'B' ? b[s.source] : a[s.source];
+    }
+    return out;
+}
+
 struct SpriteCase {
     const char *what;
     int dir;
     int k;
-    Box luma;    // plane 0 and every plane of RGB and 4:4:4
-    Box chroma;  // planes 1 and 2 of 4:2:0, without wedges
+    Box luma;  // plane 0 and every plane of RGB and 4:4:4; the lines of 4:2:0 chroma follow it
     std::vector<std::pair<int, int>> repeated;  // luma: a line no squeeze writes -> the line it repeats
 };
 
@@ -89,15 +132,13 @@ struct SpriteCase {
 //  - Left, k 1: u 426 -> 424, seam at column 1496. Clip A in columns
 //    1 .. 1495, clip B in 1497 .. 1919; wedges 42 and 149 of 192.
 const SpriteCase kCases[] = {
-    {"down at k 0", 3, 0, {1080, 120, {120, 60, 9.0f}, {960, 600, 1.125f}, 96, 12},
-     {540, 60, {60, 30, 9.0f}, {480, 300, 1.125f}, 0, 0}, {{0, 1}, {120, 119}}},
-    {"up at k 3", 1, 3, {1080, 600, {480, 840, 2.25f}, {600, 300, 1.8f}, 48, 60},
-     {540, 300, {240, 420, 2.25f}, {300, 150, 1.8f}, 0, 0}, {{0, 1}, {600, 599}}},
-    {"right at k 5", 2, 5, {1920, 1280, {1280, 640, 1.5f}, {640, 1600, 3.0f}, 64, 128},
-     {960, 640, {640, 320, 1.5f}, {320, 800, 3.0f}, 0, 0}, {{0, 1}, {1280, 1279}}},
-    {"left at k 1", 4, 1,
+    {"down at k 0", 3, 0, {1080, 120, {120, 60, 9.0f}, {960, 600, 1.125f}, 96, 12}, {{0, 1}, {120, 119}}},
+    {"up at k 3", 1, 3, {1080, 600, {480, 840, 2.25f}, {600, 300, 1.8f}, 48, 60}, {{0, 1}, {600, 599}}},
+    {"right at k 5", 2, 5, {1920, 1280, {1280, 640, 1.5f}, {640, 1600, 3.0f}, 64, 128}, {{0, 1}, {1280, 1279}}},
+    {"left at k 1",
+     4,
+     1,
      {1920, 1496, {424, 1708, float(1920) / float(424)}, {1496, 748, float(1920) / float(1496)}, 42, 150},
-     {960, 748, {212, 854, float(960) / float(212)}, {748, 374, float(960) / float(748)}, 0, 0},
      {{0, 1}, {1496, 1495}}},
 };
 
@@ -147,13 +188,14 @@ TEST_F(Sprite, HandWorkedFacesSeamsAndWedgesInEverySampleKind) {
             for (int p = 0; p < f->numPlanes; p++) {
                 const bool chroma = p > 0 && f->subSamplingW > 0;
                 const bool wedges = p == 0 || f->colorFamily == cmRGB;
-                const Box &g = chroma ? c.chroma : c.luma;
                 const int across = rows ? out.width(p) : out.height(p);
+                const int lines = rows ? out.height(p) : out.width(p);
                 for (int cross : {0, 1, 11, 12, 42, 47, 48, 95, 96, 127, across / 2, across - 97, across - 13,
                                   across - 12, across - 1}) {
-                    const LineSamples expected = expectedLine(g, wedges, cross, across,
-                                                              lineSamples(fromA, p, !rows, cross),
-                                                              lineSamples(fromB, p, !rows, cross));
+                    const LineSamples lineA = lineSamples(fromA, p, !rows, cross);
+                    const LineSamples lineB = lineSamples(fromB, p, !rows, cross);
+                    const LineSamples expected = chroma ? expectedColourLine(c.luma, 1, lines, rows, lineA, lineB)
+                                                        : expectedLine(c.luma, wedges, cross, across, lineA, lineB);
                     EXPECT_TRUE(sameLine(lineSamples(out, p, !rows, cross), expected))
                         << "plane " << p << (rows ? " column " : " row ") << cross;
                 }
@@ -232,14 +274,20 @@ TEST_F(Sprite, SmallOddNarrowAndLongOverlapFramesMatchTheStepsSampleBySample) {
                     EXPECT_TRUE(sameFrameObject(api(), out, own == 'A' ? fromA : fromB)) << "k " << k;
                     continue;
                 }
+                const Box luma = boxOf(dir, rows ? out.height(0) : out.width(0), c.frames, k);
                 for (int p = 0; p < f->numPlanes; p++) {
-                    const Box g = boxOf(dir, rows ? out.height(p) : out.width(p), c.frames, k);
+                    const int shift = p ? (rows ? f->subSamplingH : f->subSamplingW) : 0;
+                    const int lines = rows ? out.height(p) : out.width(p);
+                    const Box g = boxOf(dir, lines, c.frames, k);
                     const bool wedges = p == 0 || f->colorFamily == cmRGB;
                     const int across = rows ? out.width(p) : out.height(p);
                     for (int cross = 0; cross < across; cross++) {
-                        const LineSamples expected = expectedLine(g, wedges, cross, across,
-                                                                  lineSamples(fromA, p, !rows, cross),
-                                                                  lineSamples(fromB, p, !rows, cross));
+                        const LineSamples lineA = lineSamples(fromA, p, !rows, cross);
+                        const LineSamples lineB = lineSamples(fromB, p, !rows, cross);
+                        // Colour lines subsampled along the motion follow plane 0's.
+                        const LineSamples expected = shift > 0
+                                                         ? expectedColourLine(luma, shift, lines, rows, lineA, lineB)
+                                                         : expectedLine(g, wedges, cross, across, lineA, lineB);
                         EXPECT_TRUE(sameLine(lineSamples(out, p, !rows, cross), expected))
                             << "k " << k << " plane " << p << (rows ? " column " : " row ") << cross;
                     }
