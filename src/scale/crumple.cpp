@@ -165,6 +165,8 @@ public:
     }
 
     void flush() {
+        if (n_ == 0)
+            return;
         // Plane 0 and unsubsampled planes without the shifts in the loop.
         if (rule_.shiftW == 0 && rule_.shiftH == 0)
             flushBlock<false>();
