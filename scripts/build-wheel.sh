@@ -9,7 +9,7 @@
 #   scripts/build-wheel.sh --linux     the Linux wheel alone (--windows: the Windows one)
 # BUILD_DIR is the Linux plug-in's build folder (build-wheel), WINDOWS_BUILD_DIR
 # the Windows one (build-windows, made by scripts/build-windows.sh), DIST_DIR
-# where the wheels go (dist).
+# where the wheels go (dist); arguments after -- go to CMake, for both builds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-wheel}
@@ -18,12 +18,15 @@ dist=${DIST_DIR:-$root/dist}
 jobs=${JOBS:-$(nproc)}
 linux=0
 windows=0
-for arg in "$@"; do
-  case $arg in
+cmake_args=()
+while [ $# -gt 0 ]; do
+  case $1 in
   --linux) linux=1 ;;
   --windows) windows=1 ;;
-  *) echo "build-wheel: unknown option $arg (use --linux, --windows)" >&2; exit 2 ;;
+  --) shift; cmake_args=("$@"); break ;;
+  *) echo "build-wheel: unknown option $1 (use --linux, --windows, or -- CMAKE-ARGS...)" >&2; exit 2 ;;
   esac
+  shift
 done
 [ $linux = 1 ] || [ $windows = 1 ] || { linux=1; windows=1; }
 
@@ -104,7 +107,7 @@ if [ $linux = 1 ]; then
   # relative folder stays relative to the prefix).
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVANE_BUILD_TESTS=OFF -DMORVANE_BUILD_TOOLS=OFF \
     -DMORVANE_BUILD_BENCHMARKS=OFF -DMORVANE_USE_SYSTEM_SDK=OFF -DMORVANE_INSTALL_BUILD=full \
-    -DMORVANE_PLUGIN_INSTALL_DIR:STRING=lib -DCMAKE_SHARED_LINKER_FLAGS=-static-libstdc++
+    -DMORVANE_PLUGIN_INSTALL_DIR:STRING=lib -DCMAKE_SHARED_LINKER_FLAGS=-static-libstdc++ "${cmake_args[@]}"
   cmake --build "$build" -j"$jobs" --target morvane_full
   rm -rf "$build/stripped"
   cmake --install "$build" --prefix "$build/stripped" --strip
@@ -115,7 +118,7 @@ if [ $linux = 1 ]; then
 fi
 
 if [ $windows = 1 ]; then
-  BUILD_DIR=$windows_build JOBS=$jobs "$root/scripts/build-windows.sh"
+  BUILD_DIR=$windows_build JOBS=$jobs "$root/scripts/build-windows.sh" -- "${cmake_args[@]}"
   mkdir -p "$windows_build/stripped/bin"
   x86_64-w64-mingw32-strip --strip-unneeded -o "$windows_build/stripped/bin/morvane.dll" \
     "$windows_build/plugins/full/morvane.dll"

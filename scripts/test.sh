@@ -11,8 +11,10 @@
 #   tsan       the every-filter suites (every format, random configurations) under ThreadSanitizer
 #   kernels    the vector kernels' tests, the model tests of every filter
 #              drawn with them and every filter, with the kernels capped at
-#              plain (and at SSSE3 where the processor has AVX2)
-#   plugins    the plug-ins alone, as a packager builds them (no host, no tests)
+#              plain (and at SSSE3 where the processor has AVX2), in the debug
+#              stage's build folder
+#   plugins    the plug-ins alone, as a packager builds them (no host, no
+#              tests), in the release stage's build folder
 #   windows    the plug-ins cross-compiled for Windows, their exports and
 #              imports checked, and the suite run under Wine
 #   realhost   the plug-ins, and API-3-only builds of them, in the real hosts
@@ -40,10 +42,18 @@ logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 failed=0
 
-# configure BUILD_DIR ARGS...: a Debug build unless the arguments say otherwise.
+# Every build here fails on a compiler warning.
+werror=-DMORVANE_WARNINGS_AS_ERRORS=ON
+
+# configure BUILD_DIR ARGS...: a Debug build with the tests, the tools and the
+# benchmarks, unless the arguments say otherwise; a missing dependency of any
+# of them is an error, not a part left out. Debug information is stored
+# compressed (-gz): the sanitizer build's test programs take a third less
+# room, and debuggers and sanitizer reports read it as before.
 configure() {
   local build=$1; shift
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug "$@"
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DMORVANE_BUILD_TESTS=ON -DMORVANE_BUILD_TOOLS=ON \
+    -DMORVANE_BUILD_BENCHMARKS=ON "$werror" -DCMAKE_C_FLAGS=-gz -DCMAKE_CXX_FLAGS=-gz "$@"
 }
 
 # run_ctest BUILD_DIR [ctest args...]
@@ -72,11 +82,16 @@ Cflags: -I\${includedir}
 EOF
 }
 
+# The debug build, whose folder the kernels stage shares: the kernels' cap
+# changes one source file, so each level costs its compile and the relinking.
+debug_build=${BUILD_DIR:-$root/build-test}
+debug_options=(-DMORVANE_USE_SYSTEM_SDK=OFF)
+
 stage_debug() {
-  local build=${BUILD_DIR:-$root/build-test}
-  configure "$build" -DMORVANE_BUILD_BENCHMARKS=ON -DMORVANE_USE_SYSTEM_SDK=OFF
-  cmake --build "$build" -j"$jobs"
-  run_ctest "$build"
+  # The processor's best kernels, whatever cap a failed kernels stage left.
+  configure "$debug_build" "${debug_options[@]}" -DMORVANE_CPU_CAP=
+  cmake --build "$debug_build" -j"$jobs"
+  run_ctest "$debug_build"
 }
 
 stage_asan() {
@@ -86,22 +101,31 @@ stage_asan() {
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest "$build"
 }
 
-stage_release() {
-  local build=$root/build-release
-  make_sdk "$build-sdk"
+# The release build, whose folder the plugins stage shares: the plug-ins are
+# compiled alike in both, on the stand-in SDK.
+release_build=$root/build-release
+
+# configure_release ARGS...: configures the release build's folder on the
+# stand-in SDK, and checks that it took the SDK.
+configure_release() {
+  make_sdk "$release_build-sdk"
   local configured
+  configured=$(PKG_CONFIG_PATH="$release_build-sdk/lib/pkgconfig" configure "$release_build" \
+    -DCMAKE_BUILD_TYPE=Release -DMORVANE_USE_SYSTEM_SDK=ON "$@")
+  echo "$configured"
+  grep -qF "VapourSynth SDK: $release_build-sdk/include/vapoursynth" <<<"$configured" ||
+    { echo "the release build did not pick up the SDK at $release_build-sdk" >&2; return 1; }
+}
+
+stage_release() {
   # The project's declarations are held against real SDK headers where they
   # are given (MORVANE_CHECK_SDK4_INCLUDE, MORVANE_CHECK_SDK3_INCLUDE).
   local layout=()
   [ -z "${MORVANE_CHECK_SDK4_INCLUDE:-}" ] || layout+=(-DMORVANE_CHECK_SDK4_INCLUDE="$MORVANE_CHECK_SDK4_INCLUDE")
   [ -z "${MORVANE_CHECK_SDK3_INCLUDE:-}" ] || layout+=(-DMORVANE_CHECK_SDK3_INCLUDE="$MORVANE_CHECK_SDK3_INCLUDE")
-  configured=$(PKG_CONFIG_PATH="$build-sdk/lib/pkgconfig" configure "$build" -DCMAKE_BUILD_TYPE=Release \
-    -DMORVANE_USE_SYSTEM_SDK=ON -DMORVANE_BUILD_BENCHMARKS=OFF "${layout[@]}")
-  echo "$configured"
-  grep -qF "VapourSynth SDK: $build-sdk/include/vapoursynth" <<<"$configured" ||
-    { echo "the release build did not pick up the SDK at $build-sdk" >&2; return 1; }
-  cmake --build "$build" -j"$jobs"
-  MORVANE_TEST_API=3 run_ctest "$build"
+  configure_release -DMORVANE_BUILD_BENCHMARKS=OFF "${layout[@]}"
+  cmake --build "$release_build" -j"$jobs"
+  MORVANE_TEST_API=3 run_ctest "$release_build"
 }
 
 stage_tsan() {
@@ -113,30 +137,41 @@ stage_tsan() {
 }
 
 stage_kernels() {
+  # The kernels' own tests, and the model tests of every filter drawn with
+  # them.
+  local targets=(line_primitives_test line_kernels_test rotate_scale_test accord_test central_test crumple_test
+    funnel_test flip_page_test sprite_test roll_test paint_test weave_test venitian_blinds_test scratch_test
+    every_filter_test)
+  # Their suites: a word in the suite's name, not in a test's or a
+  # parameter's, as the folder holds every other test program as well (those
+  # of them whose suites match load the capped plug-ins too).
+  local suites tests
+  suites=$(printf '%s|' LinePrimitives LineKernel Shading Creases RotateScale Accord Central Crumple Funnel FlipPage \
+    Sprite MirrorRun Roll PaintTest WeaveTest Blinds ScratchTest)EveryFilter
+  tests="(^|/)[A-Za-z0-9_]*($suites)[A-Za-z0-9_]*\."
   local level
   for level in plain $(grep -qw avx2 /proc/cpuinfo && echo ssse3); do
-    local build=$root/build-cpu-$level
-    configure "$build" -DMORVANE_CPU_CAP="$level" -DMORVANE_BUILD_BENCHMARKS=OFF -DMORVANE_BUILD_TOOLS=OFF \
-      -DMORVANE_USE_SYSTEM_SDK=OFF
-    # The kernels' own tests, and the model tests of every filter drawn
-    # with them.
-    cmake --build "$build" -j"$jobs" --target line_primitives_test line_kernels_test rotate_scale_test accord_test \
-      central_test crumple_test funnel_test flip_page_test sprite_test roll_test paint_test weave_test \
-      venitian_blinds_test scratch_test every_filter_test
-    run_ctest "$build" -R "$(printf '%s|' LinePrimitives LineKernel Shading Creases RotateScale Accord Central Crumple \
-      Funnel FlipPage Sprite MirrorRun Roll PaintTest WeaveTest Blinds ScratchTest)EveryFilter"
+    configure "$debug_build" "${debug_options[@]}" -DMORVANE_CPU_CAP="$level"
+    cmake --build "$debug_build" -j"$jobs" --target "${targets[@]}"
+    run_ctest "$debug_build" -R "$tests"
   done
+  # The folder is the debug build's again.
+  configure "$debug_build" "${debug_options[@]}" -DMORVANE_CPU_CAP=
+  cmake --build "$debug_build" -j"$jobs" --target "${targets[@]}"
 }
 
+# In the release build's folder, turned to the plug-ins alone (the release
+# stage turns the rest on again, which then only relinks at most): what a
+# packager builds, on the distribution's SDK. A fresh folder with nothing but
+# a compiler and CMake is the test optional_parts' to build.
 stage_plugins() {
-  local build=$root/build-plugins
-  configure "$build" -DCMAKE_BUILD_TYPE=Release -DMORVANE_BUILD_TESTS=OFF -DMORVANE_BUILD_TOOLS=OFF \
-    -DMORVANE_BUILD_BENCHMARKS=OFF
-  cmake --build "$build" -j"$jobs"
+  configure_release -DMORVANE_BUILD_TESTS=OFF -DMORVANE_BUILD_TOOLS=OFF -DMORVANE_BUILD_BENCHMARKS=OFF
+  cmake --build "$release_build" -j"$jobs"
   for profile in full 13 2; do
-    [ -f "$build/plugins/$profile/libmorvane.so" ] || { echo "plugins/$profile/libmorvane.so was not built" >&2; return 1; }
+    [ -f "$release_build/plugins/$profile/libmorvane.so" ] ||
+      { echo "plugins/$profile/libmorvane.so was not built" >&2; return 1; }
   done
-  if grep -q "standin" "$build/Makefile" "$build/CMakeCache.txt"; then
+  if grep -q "standin" "$release_build/Makefile" "$release_build/CMakeCache.txt"; then
     echo "the plug-in-only build configured the stand-in host" >&2
     return 1
   fi
@@ -146,7 +181,8 @@ stage_plugins() {
 # only) and the suite under Wine, in a Wine prefix of the build tree. A
 # machine where Wine cannot run programs fails the stage.
 stage_windows() {
-  BUILD_DIR=${WINDOWS_BUILD_DIR:-$root/build-windows-test} JOBS=$jobs "$root/scripts/build-windows.sh" --tests
+  BUILD_DIR=${WINDOWS_BUILD_DIR:-$root/build-windows-test} JOBS=$jobs "$root/scripts/build-windows.sh" --tests -- \
+    "$werror"
 }
 
 # The real hosts: their entry points, registrations and frames, for the
@@ -188,7 +224,7 @@ stage_realhost() {
 stage_wheel() {
   local build=${WHEEL_BUILD_DIR:-$root/build-wheel-test}
   BUILD_DIR=$build/linux WINDOWS_BUILD_DIR=$build/windows DIST_DIR=$build/dist JOBS=$jobs \
-    "$root/scripts/build-wheel.sh"
+    "$root/scripts/build-wheel.sh" -- "$werror"
   configure "$build/tests" -DMORVANE_BUILD_TOOLS=OFF -DMORVANE_BUILD_BENCHMARKS=OFF -DMORVANE_USE_SYSTEM_SDK=OFF \
     -DMORVANE_WHEEL_DIR="$build/dist" -DMORVANE_VS_HOSTS="${MORVANE_VS_HOSTS:-}"
   [ -n "${MORVANE_VS_HOSTS:-}" ] ||
