@@ -389,12 +389,15 @@ void squeezeOnPlane(T *dst, ptrdiff_t dstStep, const T *src, ptrdiff_t srcStep, 
 // source. So every sample lies within about one plane sample of the
 // source of its top-left plane-0 sample. Samples whose source lies outside
 // the row are left out.
+// The piece covers plane-0 samples lo .. hi (centre - (half - 1) ..
+// centre + half - 1 unless its ends are carried on).
 template <typename T>
-void squeezeRowOnPlane(T *dst, const T *src, int length0, int centre, int source, int half, double factor, int shift) {
+void squeezeRowOnPlane(T *dst, const T *src, int length0, int centre, int source, int lo, int hi, double factor,
+                       int shift) {
     const ChromaRule rule{shift, 0};
     const int length = length0 >> shift;
-    const int first = rule.ownXFrom(std::max(centre - (half - 1), 0));
-    const int end = rule.ownXFrom(std::min(centre + (half - 1), length0 - 1) + 1);
+    const int first = rule.ownXFrom(std::max(lo, 0));
+    const int end = rule.ownXFrom(std::min(hi, length0 - 1) + 1);
     if (end <= first)
         return;
     const int middle = std::clamp(rule.ownXFrom(centre), first, end - 1);
@@ -489,8 +492,10 @@ void drawFlaps(const PlaneView<T> &out, const PlaneView<const T> &drawn, const I
             w0 - d - reach >= 0 && w0 - d + reach < w0 && w0 - sc - sourceReach >= 0 && w0 - sc + sourceReach < w0;
         for (const int r : {rule.ownY(y), rule.ownY(h0 - y)}) {
             if (rule.shiftW > 0) {
-                squeezeRowOnPlane(out.row(r), drawn.row(r), w0, d, sc, n / 2, hf, rule.shiftW);
-                squeezeRowOnPlane(out.row(r), drawn.row(r), w0, w0 - d, w0 - sc, n / 2, hf, rule.shiftW);
+                const int reach = n / 2 - 1;
+                squeezeRowOnPlane(out.row(r), drawn.row(r), w0, d, sc, d - reach, d + reach, hf, rule.shiftW);
+                squeezeRowOnPlane(out.row(r), drawn.row(r), w0, w0 - d, w0 - sc, w0 - d - reach, w0 - d + reach, hf,
+                                  rule.shiftW);
                 continue;
             }
             if (leftInside)
@@ -501,6 +506,180 @@ void drawFlaps(const PlaneView<T> &out, const PlaneView<const T> &drawn, const I
                 resampleSingleRow(n, drawn.row(r) + (w0 - sc), out.row(r) + (w0 - d), hf);
             else
                 resampleRowWithin(n, drawn.row(r), w0 - sc, w0, out.row(r), w0 - d, w0, hf);
+        }
+    }
+}
+
+// ---- the star on colour planes ---------------------------------------------
+
+// How far a piece's end reaches once carried on as extendLine carries it:
+// offset `reach` at most, while the source offset stays within srcLast.
+int carriedEnd(int half, int reach, int srcLast, double factor) {
+    int last = half - 1;
+    for (int i = std::max(half, 0); i <= reach && static_cast<int>(factor * i) <= srcLast; i++)
+        last = i;
+    return last;
+}
+
+// A colour plane's star follows plane 0's: the colour lines whose top-left
+// plane-0 line holds a piece hold it, over the colour samples whose top-left
+// plane-0 samples it covers, squeezed as squeezeRowOnPlane squeezes, from a
+// scaled colour picture whose sample (x, y) shows the drawn picture's colour
+// where plane 0's scaled picture at (x << shiftW, y << shiftH) shows the
+// drawn picture (scaleIntoScratch's scaling, last row and column repeated).
+struct PlaneZeroScaling {
+    bool scaled;
+    double columnRatio, rowRatio;
+    int ws, hs, columns, rows, ih;
+
+    // The drawn picture's plane-0 column and row at scaled-picture position
+    // sx and sy, inside the star's rectangle or clamped to it.
+    int column(int sx) const { return scaled ? int(columnRatio * std::clamp(sx - ws, 0, columns - 1)) : sx; }
+    int row(int sy) const { return scaled ? int(rowRatio * std::clamp(std::min(sy - hs, ih - 1), 0, rows - 1)) : sy; }
+};
+
+PlaneZeroScaling planeZeroScaling(int w0, int h0, const Inset &in) {
+    const int iw = w0 - 2 * in.ws, ih = h0 - 2 * in.hs;
+    const int srcRows = h0 & ~1, dstRows = ih & ~1, srcColumns = w0 & ~1, dstColumns = iw & ~1;
+    PlaneZeroScaling s{srcRows >= 2 && dstRows >= 2 && srcColumns >= 2 && dstColumns >= 2,
+                       0,
+                       0,
+                       in.ws,
+                       in.hs,
+                       dstColumns,
+                       dstRows,
+                       ih};
+    if (s.scaled) {
+        s.columnRatio = double(srcColumns) / dstColumns;
+        s.rowRatio = double(srcRows) / dstRows;
+    }
+    return s;
+}
+
+// The scaled colour picture, row by row through one table of columns.
+template <typename T>
+void scaleColourPicture(const PlaneView<const T> &drawn, const PlaneView<T> &scaled, const PlaneZeroScaling &s,
+                        const ChromaRule &rule) {
+    const int w = scaled.width;
+    std::vector<uint16_t> column(size_t(std::min(w, kColumnsPerTable)));
+    for (int first = 0; first < w; first += kColumnsPerTable) {
+        const int n = std::min(kColumnsPerTable, w - first);
+        for (int i = 0; i < n; i++)
+            column[size_t(i)] = uint16_t(rule.ownX(s.column(rule.lumaX(first + i))));
+        if (drawn.width > 65536) {
+            for (int y = 0; y < scaled.height; y++)
+                for (int i = 0; i < n; i++)
+                    scaled.row(y)[first + i] = drawn.row(rule.ownY(s.row(rule.lumaY(y))))[column[size_t(i)]];
+            continue;
+        }
+        const RowGather<T> gather(column.data(), n, drawn.width);
+        for (int y = 0; y < scaled.height; y++)
+            gather.draw(drawn.row(rule.ownY(s.row(rule.lumaY(y)))), drawn.stride, scaled.row(y) + first, scaled.stride,
+                        1);
+    }
+}
+
+// Rows of the star, as drawStarRows draws them on plane 0.
+template <typename T>
+void drawColourStarRows(const PlaneView<T> &out, const PlaneView<const T> &scaled, const Inset &in, int w0, int h0,
+                        const ChromaRule &rule) {
+    if (in.hs >= h0 / 2)
+        return;
+    const int D = h0 / 2 - in.hs;
+    const int A = w0 / 2 - 2 * in.ws;
+    const int G = w0 / 2 - in.ws;
+    for (int y = 0; y < out.height; y++) {
+        const int r = rule.lumaY(y);
+        const int i = r < h0 / 2 ? r - in.hs : h0 - 1 - in.hs - r;
+        if (i < 0 || i >= D)
+            continue;
+        const double X = double(A) * i / D;
+        if (X < 2)
+            continue;
+        const double q = double(i) * G / D;
+        const int c1 = int(in.ws + q / 2) & ~1;
+        const int c2 = int(in.ws + double(i) * in.ws / D + X / 2) & ~1;
+        const int half = int(X) / 2;
+        const double f = q / X;
+        const int reach = std::min(int(in.ws + double(i) * in.ws / D + X) - c2, w0 / 2 - 1 - c2);
+        const int last = carriedEnd(half, reach, w0 - 1 - in.ws - c1, f);
+        squeezeRowOnPlane(out.row(y), scaled.row(y), w0, c2, c1, c2 - (half - 1), c2 + last, f, rule.shiftW);
+        squeezeRowOnPlane(out.row(y), scaled.row(y), w0, w0 - 1 - c2, w0 - 1 - c1, w0 - 1 - c2 - last,
+                          w0 - 1 - c2 + (half - 1), f, rule.shiftW);
+    }
+}
+
+// Columns of the star, over its rows where they meet, as drawStarColumns
+// draws them on plane 0: the colour columns whose top-left plane-0 column
+// holds a piece at the top and one at the bottom. Each piece is squeezed
+// along its column as squeezeRowOnPlane squeezes a row; they are drawn row
+// by row, each row over the pieces that cover it.
+template <typename T>
+void drawColourStarColumns(const PlaneView<T> &out, const PlaneView<const T> &scaled, const Inset &in, int w0, int h0,
+                           const ChromaRule &rule) {
+    if (in.ws >= w0 / 2)
+        return;
+    const int E = w0 / 2 - in.ws;
+    const int R = h0 / 2 - in.hs;
+    const int B = h0 / 2 - 2 * in.hs;
+    const int h = out.height;
+    struct Piece {
+        int column;
+        int first, end;  // the plane's rows
+        int middle;
+        int from;  // the scaled picture's row at the middle
+        double factor;
+    };
+    std::vector<Piece> pieces;
+    // A piece about plane-0 row centre from source row `source` covering
+    // plane-0 rows lo .. hi, on plane column c.
+    auto add = [&](int c, int centre, int source, int lo, int hi, double f) {
+        const int first = rule.ownYFrom(std::max(lo, 0));
+        const int end = rule.ownYFrom(std::min(hi, h0 - 1) + 1);
+        if (end <= first)
+            return;
+        const int middle = std::clamp(rule.ownYFrom(centre), first, end - 1);
+        const int from = int(std::floor((source + f * (rule.lumaY(middle) - centre)) / (1 << rule.shiftH) + 0.5));
+        pieces.push_back({c, first, end, middle, from, f});
+    };
+    for (int c = 0; c < out.width; c++) {
+        const int x0 = rule.lumaX(c);
+        const int x = x0 < w0 / 2 ? x0 : w0 - 1 - x0;
+        if (x < in.ws || x >= w0 / 2)
+            continue;
+        const int j = x - in.ws;
+        const double Y = double(B) * j / E;
+        if (Y < 2)
+            continue;
+        const double q = double(R) * j / E;
+        const int r1 = int(in.hs + q / 2);
+        const int r2 = int(in.hs + double(j) * in.hs / E + Y / 2);
+        const int half = int(Y) / 2;
+        const double f = q / Y;
+        const int reach = std::min(int(in.hs + double(j) * in.hs / E + Y) - r2, h0 / 2 - 1 - r2);
+        const int last = carriedEnd(half, reach, h0 - 1 - in.hs - r1, f);
+        add(c, r2, r1, r2 - (half - 1), r2 + last, f);
+        add(c, h0 - 1 - r2, h0 - 1 - r1, h0 - 1 - r2 - last, h0 - 1 - r2 + (half - 1), f);
+    }
+    std::sort(pieces.begin(), pieces.end(), [](const Piece &a, const Piece &b) { return a.first < b.first; });
+    std::vector<Piece> active;
+    size_t next = 0;
+    for (int y = 0; y < h && (next < pieces.size() || !active.empty()); y++) {
+        while (next < pieces.size() && pieces[next].first == y)
+            active.push_back(pieces[next++]);
+        T *row = out.row(y);
+        for (size_t k = 0; k < active.size();) {
+            const Piece &p = active[k];
+            if (p.end <= y) {
+                active[k] = active.back();
+                active.pop_back();
+                continue;
+            }
+            const int t = y - p.middle;
+            const int step = static_cast<int>(p.factor * (t < 0 ? -t : t));
+            const int from = std::clamp(t < 0 ? p.from - step : p.from + step, 0, h - 1);
+            row[p.column] = scaled.row(from)[p.column];
+            k++;
         }
     }
 }
@@ -565,6 +744,15 @@ struct Crumple {
                     continue;
                 }
                 const PlaneView<T> s2 = writePlane<T>(&*scratch2, p);
+                if (rule.shiftW > 0 || rule.shiftH > 0) {
+                    // Colour planes follow plane 0's star.
+                    const Inset in0{insetW, insetH};
+                    scaleColourPicture(picture, s2, planeZeroScaling(w0, h0, in0), rule);
+                    const PlaneView<const T> scaled{s2.data, s2.stride, s2.width, s2.height};
+                    drawColourStarRows(target, scaled, in0, w0, h0, rule);
+                    drawColourStarColumns(target, scaled, in0, w0, h0, rule);
+                    continue;
+                }
                 scaleIntoScratch(picture, writePlane<T>(&*scratch1, p), s2, in, (w0 - 2 * insetW) >> rule.shiftW,
                                  (h0 - 2 * insetH) >> rule.shiftH);
                 const PlaneView<const T> scaled{s2.data, s2.stride, s2.width, s2.height};

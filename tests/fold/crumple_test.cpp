@@ -221,6 +221,32 @@ void drawFlaps(Plane &out, const Plane &drawn, int ws, int hs, Faults &faults) {
     }
 }
 
+// A piece of plane-0 samples lo .. hi of a line, squeezed by f about
+// plane-0 sample `centre` from plane-0 source `source`, as a colour line
+// (shift, `length` samples) draws it: the colour samples whose top-left
+// plane-0 sample lies in the piece, squeezed by f about the first of them
+// at or after the centre, from the colour sample nearest to where that
+// one's top-left sample would take its source. Samples whose source lies
+// outside the line are left out, or (clamped) take its end.
+template <typename Get, typename Put>
+void colourPiece(int length0, int length, int centre, int source, int lo, int hi, double f, int shift, bool clamped,
+                 Get get, Put put) {
+    const int first = (std::max(lo, 0) + (1 << shift) - 1) >> shift;
+    const int end = (std::min(hi, length0 - 1) + (1 << shift)) >> shift;
+    if (end <= first)
+        return;
+    const int middle = std::clamp((centre + (1 << shift) - 1) >> shift, first, end - 1);
+    const int from = int(std::floor((source + f * ((middle << shift) - centre)) / (1 << shift) + 0.5));
+    for (int x = first; x < end; x++) {
+        const int p = int(f * std::abs(x - middle));
+        int at = x < middle ? from - p : from + p;
+        if (clamped)
+            at = std::clamp(at, 0, length - 1);
+        if (at >= 0 && at < length)
+            put(x, get(at));
+    }
+}
+
 // The flaps of a colour plane follow plane 0's (inset ws, hs of plane 0,
 // which is w0 x h0): the plane's columns and rows whose top-left plane-0
 // column or row holds a piece hold it, over the samples whose top-left
@@ -254,18 +280,9 @@ void drawColourFlaps(Plane &out, const Plane &drawn, int ws, int hs, int w0, int
         }
     }
     auto rowPiece = [&](int y, int centre, int source, int half) {
-        const int first = (std::max(centre - (half - 1), 0) + (1 << sw) - 1) >> sw;
-        const int end = (std::min(centre + (half - 1), w0 - 1) + (1 << sw)) >> sw;
-        if (end <= first)
-            return;
-        const int middle = std::clamp((centre + (1 << sw) - 1) >> sw, first, end - 1);
-        const int from = int(std::floor((source + hf * ((middle << sw) - centre)) / (1 << sw) + 0.5));
-        for (int x = first; x < end; x++) {
-            const int p = int(hf * std::abs(x - middle));
-            const int at = x < middle ? from - p : from + p;
-            if (at >= 0 && at < out.width)
-                out.at(x, y) = drawn.at(at, y);
-        }
+        colourPiece(
+            w0, out.width, centre, source, centre - (half - 1), centre + (half - 1), hf, sw, false,
+            [&](int at) { return drawn.at(at, y); }, [&](int x, double v) { out.at(x, y) = v; });
     };
     for (int y = 0; y <= h0 / 2; y++) {
         const int a = y * (w0 / 2 - 2 * ws), n = a / (h0 / 2), d = a / h0, sc = (y * w0 / h0) / 2;
@@ -274,6 +291,73 @@ void drawColourFlaps(Plane &out, const Plane &drawn, int ws, int hs, int w0, int
         for (int row : {y, h0 - y}) {
             rowPiece(row >> sh, d, sc, n / 2);
             rowPiece(row >> sh, w0 - d, w0 - sc, n / 2);
+        }
+    }
+}
+
+// The star of a colour plane follows plane 0's (inset ws, hs of plane 0,
+// which is w0 x h0): the colour lines whose top-left plane-0 line holds a
+// piece hold it, as colourPiece draws it, from the scaled colour picture,
+// whose sample (x, y) shows the drawn picture's colour where plane 0's
+// scaled picture at (x << sw, y << sh) shows the drawn picture; the column
+// pieces over the row pieces, their sources clamped to the plane.
+void drawColourStar(Plane &out, const Plane &drawn, int ws, int hs, int w0, int h0, int sw, int sh) {
+    const int iw = w0 - 2 * ws, ih = h0 - 2 * hs;
+    const int srcRows = h0 & ~1, dstRows = ih & ~1, srcCols = w0 & ~1, dstCols = iw & ~1;
+    const bool scaled = srcRows >= 2 && dstRows >= 2 && srcCols >= 2 && dstCols >= 2;
+    auto drawnColumn = [&](int sx) {
+        return scaled ? int(double(srcCols) / dstCols * std::clamp(sx - ws, 0, dstCols - 1)) : sx;
+    };
+    auto drawnRow = [&](int sy) {
+        return scaled ? int(double(srcRows) / dstRows * std::clamp(std::min(sy - hs, ih - 1), 0, dstRows - 1)) : sy;
+    };
+    Plane picture(out.width, out.height, 0);
+    for (int y = 0; y < out.height; y++)
+        for (int x = 0; x < out.width; x++)
+            picture.at(x, y) = drawn.at(drawnColumn(x << sw) >> sw, drawnRow(y << sh) >> sh);
+    auto carried = [](int half, int reach, int srcLast, double f) {
+        int last = half - 1;
+        for (int e = std::max(half, 0); e <= reach && int(f * e) <= srcLast; e++)
+            last = e;
+        return last;
+    };
+    if (hs < h0 / 2) {
+        const int D = h0 / 2 - hs, A = w0 / 2 - 2 * ws, G = w0 / 2 - ws;
+        for (int y = 0; y < out.height; y++) {
+            const int r = y << sh, i = r < h0 / 2 ? r - hs : h0 - 1 - hs - r;
+            if (i < 0 || i >= D)
+                continue;
+            const double X = double(A) * i / D, q = double(i * G) / D;
+            if (X < 2)
+                continue;
+            const int c1 = int(ws + q / 2) & ~1, c2 = int(ws + double(i) * ws / D + X / 2) & ~1, half = int(X) / 2;
+            const int reach = std::min(int(ws + double(i) * ws / D + X) - c2, w0 / 2 - 1 - c2);
+            const int last = carried(half, reach, w0 - 1 - ws - c1, q / X);
+            auto get = [&](int at) { return picture.at(at, y); };
+            auto put = [&](int x, double v) { out.at(x, y) = v; };
+            colourPiece(w0, out.width, c2, c1, c2 - (half - 1), c2 + last, q / X, sw, false, get, put);
+            colourPiece(w0, out.width, w0 - 1 - c2, w0 - 1 - c1, w0 - 1 - c2 - last, w0 - 1 - c2 + (half - 1),
+                        q / X, sw, false, get, put);
+        }
+    }
+    if (ws < w0 / 2) {
+        const int E = w0 / 2 - ws, R = h0 / 2 - hs, B = h0 / 2 - 2 * hs;
+        for (int c = 0; c < out.width; c++) {
+            const int x = (c << sw) < w0 / 2 ? c << sw : w0 - 1 - (c << sw);
+            if (x < ws || x >= w0 / 2)
+                continue;
+            const int j = x - ws;
+            const double Y = double(B) * j / E, q = double(R) * j / E;
+            if (Y < 2)
+                continue;
+            const int r1 = int(hs + q / 2), r2 = int(hs + double(j) * hs / E + Y / 2), half = int(Y) / 2;
+            const int reach = std::min(int(hs + double(j) * hs / E + Y) - r2, h0 / 2 - 1 - r2);
+            const int last = carried(half, reach, h0 - 1 - hs - r1, q / Y);
+            auto get = [&](int at) { return picture.at(c, at); };
+            auto put = [&](int y, double v) { out.at(c, y) = v; };
+            colourPiece(h0, out.height, r2, r1, r2 - (half - 1), r2 + last, q / Y, sh, true, get, put);
+            colourPiece(h0, out.height, h0 - 1 - r2, h0 - 1 - r1, h0 - 1 - r2 - last, h0 - 1 - r2 + (half - 1), q / Y,
+                        sh, true, get, put);
         }
     }
 }
@@ -292,9 +376,10 @@ std::vector<Plane> expectedFrame(const VSAPI *api, const VSFrameRef *a, const VS
     std::vector<Plane> out = planesOf(api, o.emerge ? b : a);
     const std::vector<Plane> drawn = planesOf(api, o.emerge ? a : b);
     auto draw = [&](Plane &to, const Plane &from, int sw, int sh) {
-        if (o.crumple)
-            drawStar(to, from, in.insetW >> sw, in.insetH >> sh, (width - 2 * in.insetW) >> sw,
-                     (height - 2 * in.insetH) >> sh, faults);
+        if (o.crumple && (sw > 0 || sh > 0))
+            drawColourStar(to, from, in.insetW, in.insetH, width, height, sw, sh);
+        else if (o.crumple)
+            drawStar(to, from, in.insetW, in.insetH, width - 2 * in.insetW, height - 2 * in.insetH, faults);
         else if (sw > 0 || sh > 0)
             drawColourFlaps(to, from, in.insetW, in.insetH, width, height, sw, sh);
         else
