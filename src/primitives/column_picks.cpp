@@ -85,9 +85,9 @@ const PickKernels &kernelsOfLevel(CpuLevel level) {
 const PickKernels &kChosenKernels = kernelsOfLevel(availableCpuLevel());
 
 // Plans the block of destination samples first .. first + count - 1,
-// count samples making 16 or 8 bytes: the bytes loaded start at the block's
-// first source byte, or end at the last byte the row reads, so they stay
-// within the row.
+// count samples making 16 or 8 bytes: the pieces loaded start at the
+// block's first source byte, or end at the last byte the row reads, so
+// they stay within the row.
 template <typename T>
 bool planBlock(const std::vector<ptrdiff_t> &column, int first, int count, PickBlock &block) {
     constexpr ptrdiff_t S = sizeof(T);
@@ -95,12 +95,14 @@ bool planBlock(const std::vector<ptrdiff_t> &column, int first, int count, PickB
     const ptrdiff_t rowEnd = (column.back() + 1) * S;
     const ptrdiff_t begin = column[size_t(first)] * S;
     const ptrdiff_t end = (column[size_t(first + count - 1)] + 1) * S;
-    if (rowEnd - lowest < 64 || end - begin > 64)
+    // As few pieces as the block's sources span.
+    const int pieces = int((end - begin + 15) / 16);
+    if (pieces > 4 || rowEnd - lowest < 16 * pieces)
         return false;
     block.dstByte = first * S;
     block.bytes = int(count * S);
-    block.srcByte = std::clamp(begin, lowest, rowEnd - 64);
-    block.pieces = int((end - block.srcByte + 15) / 16);
+    block.srcByte = std::min(begin, rowEnd - 16 * pieces);
+    block.pieces = pieces;
     for (int p = 0; p < 4; p++)
         for (int j = 0; j < 16; j++)
             block.select[p][j] = 0x80;

@@ -38,8 +38,9 @@ const PickKernels &pickKernels();
 // nondecreasing, so that every row reads only between column[0] and
 // column[n - 1]. Blocks of 16 destination bytes, or of 8, whose sources
 // lie within 64 bytes go through byte shuffles where the processor has
-// them, loading only bytes between those two columns; the others, and rows
-// of fewer than 64 source bytes, go sample by sample.
+// them, one 16-byte piece per 16 bytes their sources span, loading only
+// bytes between those two columns; the others, and rows shorter than the
+// pieces a block needs, go sample by sample.
 template <typename T>
 class ColumnPicking {
 public:
