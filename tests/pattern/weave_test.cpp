@@ -200,7 +200,7 @@ TEST_F(WeaveTest, JigsawCornersFillEachOthersGapsWhereTheyMeet) {
             const int X = (k + 1) * width / 26, Y = (k + 1) * height / 26;
             Frame out = getFrame(r.clip, k);
             int missed = 0;
-            std::string first;
+            int firstX = -1, firstY = -1;
             for (int ty = 0; ty < height; ty += 16)
                 for (int tx = 0; tx < width; tx += 16) {
                     if (ty < height - Y || ty >= Y - 16 || tx < width - X || tx >= X - 16)
@@ -208,10 +208,13 @@ TEST_F(WeaveTest, JigsawCornersFillEachOthersGapsWhereTheyMeet) {
                     cellsMet++;
                     for (int y = ty; y < ty + 15; y++)
                         for (int x = tx; x < tx + 15; x++)
-                            if (sampleAt(out, 0, x, y) != 200 && missed++ == 0)
-                                first = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+                            if (sampleAt(out, 0, x, y) != 200 && missed++ == 0) {
+                                firstX = x;
+                                firstY = y;
+                            }
                 }
-            EXPECT_EQ(missed, 0) << "k = " << k << ": clip A at " << missed << " samples, the first " << first;
+            EXPECT_EQ(missed, 0) << "k = " << k << ": clip A at " << missed << " samples, the first at (" << firstX
+                                 << ", " << firstY << ")";
         }
         EXPECT_GT(cellsMet, 0);
     }
