@@ -112,13 +112,20 @@ void addUnmirrored(LineRuns &line, int first, int end, int inPlaceFirst, int inP
     addRun(line, Source::Base, to, end);
 }
 
-LineRuns lineRuns(int extent, int inPlaceFirst, int inPlaceEnd, RunCover mirrored) {
-    LineRuns line;
+// Made where the caller keeps them: a copy of the runs just written, read
+// back a vector at a time, would wait on every row for the stores to land.
+void makeLineRuns(LineRuns &line, int extent, int inPlaceFirst, int inPlaceEnd, RunCover mirrored) {
+    line.count = 0;
     const int first = std::clamp(mirrored.first, 0, extent);
     const int end = std::clamp(mirrored.end, first, extent);
     addUnmirrored(line, 0, first, inPlaceFirst, inPlaceEnd);
     addRun(line, Source::Mirrored, first, end);
     addUnmirrored(line, end, extent, inPlaceFirst, inPlaceEnd);
+}
+
+LineRuns lineRuns(int extent, int inPlaceFirst, int inPlaceEnd, RunCover mirrored) {
+    LineRuns line;
+    makeLineRuns(line, extent, inPlaceFirst, inPlaceEnd, mirrored);
     return line;
 }
 
@@ -234,10 +241,22 @@ void drawOwnRow(T *dst, const T *base, const T *moving, const OwnLine &line) {
     for (int i = 0; i < line.count; i++) {
         const OwnRun &run = line.runs[i];
         if (run.source == Source::Mirrored)
-            for (int x = run.first; x < run.end; x++)
-                dst[x] = moving[line.turn - x];
+            std::reverse_copy(moving + (line.turn - run.end + 1), moving + (line.turn - run.first + 1),
+                              dst + run.first);
         else
             std::copy_n((run.source == Source::Base ? base : moving) + run.first, run.end - run.first, dst + run.first);
+    }
+}
+
+// Asks for the flat runs of a colour row a few rows down, as prefetchRuns
+// does for plane 0's.
+template <typename T>
+void prefetchOwnRuns(const T *base, const T *moving, const OwnLine &line) {
+    for (int i = 0; i < line.count; i++) {
+        const OwnRun &run = line.runs[i];
+        if (run.source != Source::Mirrored)
+            prefetchPiece(reinterpret_cast<const uint8_t *>((run.source == Source::Base ? base : moving) + run.first),
+                          size_t(run.end - run.first) * sizeof(T));
     }
 }
 
@@ -323,7 +342,7 @@ bool cornerRowRuns(Corner shape, int y, int b, int w, int h, int rollSize, LineR
     const int z = row.q < rollSize ? row.q : row.q > w - rollSize ? w - row.q : rollSize;
     *curl = MirrorRunSpan{row.centre, row.centre, z / 2, w};
     const RunCover cover = z > 8 ? mirrorRunCover(*curl) : RunCover{0, 0};
-    *line = lineRuns(w, row.first, row.first + row.q, cover);
+    makeLineRuns(*line, w, row.first, row.first + row.q, cover);
     return true;
 }
 
@@ -365,7 +384,10 @@ void rollCornerColourPlane(const PlaneView<T> &dst, const PlaneView<const T> &ba
             std::copy_n(base.row(y), dst.width, dst.row(y));
             continue;
         }
-        drawOwnRow(dst.row(y), base.row(y), src.row(y), ownLineOf(lumaLine, curl, rule.shiftW, dst.width));
+        const OwnLine line = ownLineOf(lumaLine, curl, rule.shiftW, dst.width);
+        if (y + kPieceRowsAhead < dst.height)
+            prefetchOwnRuns(base.row(y + kPieceRowsAhead), src.row(y + kPieceRowsAhead), line);
+        drawOwnRow(dst.row(y), base.row(y), src.row(y), line);
     }
 }
 
