@@ -531,24 +531,32 @@ struct PlaneZeroScaling {
     bool scaled;
     double columnRatio, rowRatio;
     int ws, hs, columns, rows, ih;
+    int w0, h0;
 
     // The drawn picture's plane-0 column and row at scaled-picture position
-    // sx and sy, inside the star's rectangle or clamped to it.
-    int column(int sx) const { return scaled ? int(columnRatio * std::clamp(sx - ws, 0, columns - 1)) : sx; }
-    int row(int sy) const { return scaled ? int(rowRatio * std::clamp(std::min(sy - hs, ih - 1), 0, rows - 1)) : sy; }
+    // sx and sy, inside the star's rectangle or clamped to it (a picture too
+    // small to scale stands as it is).
+    int column(int sx) const {
+        return scaled ? int(columnRatio * std::clamp(sx - ws, 0, columns - 1)) : std::clamp(sx, ws, w0 - 1 - ws);
+    }
+    int row(int sy) const {
+        return scaled ? int(rowRatio * std::clamp(std::min(sy - hs, ih - 1), 0, rows - 1))
+                      : std::clamp(sy, hs, h0 - 1 - hs);
+    }
 };
 
 PlaneZeroScaling planeZeroScaling(int w0, int h0, const Inset &in) {
     const int iw = w0 - 2 * in.ws, ih = h0 - 2 * in.hs;
     const int srcRows = h0 & ~1, dstRows = ih & ~1, srcColumns = w0 & ~1, dstColumns = iw & ~1;
-    PlaneZeroScaling s{srcRows >= 2 && dstRows >= 2 && srcColumns >= 2 && dstColumns >= 2,
-                       0,
-                       0,
-                       in.ws,
-                       in.hs,
-                       dstColumns,
-                       dstRows,
-                       ih};
+    PlaneZeroScaling s{};
+    s.scaled = srcRows >= 2 && dstRows >= 2 && srcColumns >= 2 && dstColumns >= 2;
+    s.ws = in.ws;
+    s.hs = in.hs;
+    s.columns = dstColumns;
+    s.rows = dstRows;
+    s.ih = ih;
+    s.w0 = w0;
+    s.h0 = h0;
     if (s.scaled) {
         s.columnRatio = double(srcColumns) / dstColumns;
         s.rowRatio = double(srcRows) / dstRows;
@@ -556,26 +564,64 @@ PlaneZeroScaling planeZeroScaling(int w0, int h0, const Inset &in) {
     return s;
 }
 
-// The scaled colour picture, row by row through one table of columns.
+// The scaled colour picture, row by row through one table of columns: the
+// colour samples whose top-left plane-0 sample lies in the star's
+// rectangle are gathered; outside it the scaling's clamped edge column and
+// row are repeated, by filling and copying.
 template <typename T>
 void scaleColourPicture(const PlaneView<const T> &drawn, const PlaneView<T> &scaled, const PlaneZeroScaling &s,
-                        const ChromaRule &rule) {
+                        const Inset &in, int w0, int h0, const ChromaRule &rule) {
     const int w = scaled.width;
-    std::vector<uint16_t> column(size_t(std::min(w, kColumnsPerTable)));
-    for (int first = 0; first < w; first += kColumnsPerTable) {
-        const int n = std::min(kColumnsPerTable, w - first);
-        for (int i = 0; i < n; i++)
-            column[size_t(i)] = uint16_t(rule.ownX(s.column(rule.lumaX(first + i))));
-        if (drawn.width > 65536) {
-            for (int y = 0; y < scaled.height; y++)
+    const int h = scaled.height;
+    const int left = std::min(rule.ownXFrom(in.ws), w), right = std::max(rule.ownXFrom(w0 - in.ws), left);
+    const int top = std::min(rule.ownYFrom(in.hs), h), bottom = std::max(rule.ownYFrom(h0 - in.hs), top);
+    const int leftColumn = rule.ownX(s.column(rule.lumaX(0)));
+    const int rightColumn = rule.ownX(s.column(rule.lumaX(w - 1)));
+    // Row y of the scaled colour picture, from drawn row `from`.
+    std::vector<uint16_t> column(size_t(std::min(std::max(right - left, 1), kColumnsPerTable)));
+    auto drawRow = [&](int y) {
+        const T *from = drawn.row(rule.ownY(s.row(rule.lumaY(y))));
+        T *to = scaled.row(y);
+        std::fill(to, to + left, from[leftColumn]);
+        std::fill(to + right, to + w, from[rightColumn]);
+        for (int first = left; first < right; first += kColumnsPerTable) {
+            const int n = std::min(kColumnsPerTable, right - first);
+            for (int i = 0; i < n; i++)
+                column[size_t(i)] = uint16_t(rule.ownX(s.column(rule.lumaX(first + i))));
+            if (drawn.width > 65536) {
                 for (int i = 0; i < n; i++)
-                    scaled.row(y)[first + i] = drawn.row(rule.ownY(s.row(rule.lumaY(y))))[column[size_t(i)]];
-            continue;
+                    to[first + i] = from[column[size_t(i)]];
+                continue;
+            }
+            RowGather<T>(column.data(), n, drawn.width).draw(from, drawn.stride, to + first, scaled.stride, 1);
         }
-        const RowGather<T> gather(column.data(), n, drawn.width);
-        for (int y = 0; y < scaled.height; y++)
-            gather.draw(drawn.row(rule.ownY(s.row(rule.lumaY(y)))), drawn.stride, scaled.row(y) + first, scaled.stride,
-                        1);
+    };
+    if (right - left <= kColumnsPerTable && drawn.width <= 65536) {
+        // One table and one plan for every row.
+        for (int i = 0; i < right - left; i++)
+            column[size_t(i)] = uint16_t(rule.ownX(s.column(rule.lumaX(left + i))));
+        const RowGather<T> gather(column.data(), right - left, drawn.width);
+        for (int y = top; y < bottom; y++) {
+            const T *from = drawn.row(rule.ownY(s.row(rule.lumaY(y))));
+            T *to = scaled.row(y);
+            std::fill(to, to + left, from[leftColumn]);
+            std::fill(to + right, to + w, from[rightColumn]);
+            gather.draw(from, drawn.stride, to + left, scaled.stride, 1);
+        }
+    } else {
+        for (int y = top; y < bottom; y++)
+            drawRow(y);
+    }
+    // The rows above and below the rectangle repeat its clamped edge rows.
+    if (top > 0) {
+        drawRow(0);
+        for (int y = 1; y < top; y++)
+            std::memcpy(scaled.row(y), scaled.row(0), size_t(w) * sizeof(T));
+    }
+    if (bottom < h) {
+        drawRow(bottom);
+        for (int y = bottom + 1; y < h; y++)
+            std::memcpy(scaled.row(y), scaled.row(bottom), size_t(w) * sizeof(T));
     }
 }
 
@@ -612,8 +658,7 @@ void drawColourStarRows(const PlaneView<T> &out, const PlaneView<const T> &scale
 // Columns of the star, over its rows where they meet, as drawStarColumns
 // draws them on plane 0: the colour columns whose top-left plane-0 column
 // holds a piece at the top and one at the bottom. Each piece is squeezed
-// along its column as squeezeRowOnPlane squeezes a row; they are drawn row
-// by row, each row over the pieces that cover it.
+// along its column as squeezeRowOnPlane squeezes a row.
 template <typename T>
 void drawColourStarColumns(const PlaneView<T> &out, const PlaneView<const T> &scaled, const Inset &in, int w0, int h0,
                            const ChromaRule &rule) {
@@ -661,26 +706,27 @@ void drawColourStarColumns(const PlaneView<T> &out, const PlaneView<const T> &sc
         add(c, r2, r1, r2 - (half - 1), r2 + last, f);
         add(c, h0 - 1 - r2, h0 - 1 - r1, h0 - 1 - r2 - last, h0 - 1 - r2 + (half - 1), f);
     }
-    std::sort(pieces.begin(), pieces.end(), [](const Piece &a, const Piece &b) { return a.first < b.first; });
-    std::vector<Piece> active;
-    size_t next = 0;
-    for (int y = 0; y < h && (next < pieces.size() || !active.empty()); y++) {
-        while (next < pieces.size() && pieces[next].first == y)
-            active.push_back(pieces[next++]);
-        T *row = out.row(y);
-        for (size_t k = 0; k < active.size();) {
-            const Piece &p = active[k];
-            if (p.end <= y) {
-                active[k] = active.back();
-                active.pop_back();
-                continue;
+    // Column by column, from the edges inward: neighbouring columns' pieces
+    // cover nearly the same rows, so each sample's row is still at hand
+    // from the column before.
+    for (const Piece &p : pieces) {
+        T *const to = out.data + p.column;
+        const T *const from = scaled.data + p.column;
+        const bool inside = p.from - static_cast<int>(p.factor * (p.middle - p.first)) >= 0 &&
+                            p.from + static_cast<int>(p.factor * (p.end - 1 - p.middle)) < h;
+        if (!inside) {
+            for (int y = p.first; y < p.end; y++) {
+                const int t = y - p.middle;
+                const int step = static_cast<int>(p.factor * (t < 0 ? -t : t));
+                const int row = std::clamp(t < 0 ? p.from - step : p.from + step, 0, h - 1);
+                to[y * out.stride] = from[row * scaled.stride];
             }
-            const int t = y - p.middle;
-            const int step = static_cast<int>(p.factor * (t < 0 ? -t : t));
-            const int from = std::clamp(t < 0 ? p.from - step : p.from + step, 0, h - 1);
-            row[p.column] = scaled.row(from)[p.column];
-            k++;
+            continue;
         }
+        for (int y = p.first; y < p.middle; y++)
+            to[y * out.stride] = from[(p.from - static_cast<int>(p.factor * (p.middle - y))) * scaled.stride];
+        for (int y = p.middle; y < p.end; y++)
+            to[y * out.stride] = from[(p.from + static_cast<int>(p.factor * (y - p.middle))) * scaled.stride];
     }
 }
 
@@ -745,9 +791,12 @@ struct Crumple {
                 }
                 const PlaneView<T> s2 = writePlane<T>(&*scratch2, p);
                 if (rule.shiftW > 0 || rule.shiftH > 0) {
-                    // Colour planes follow plane 0's star.
+                    // Colour planes follow plane 0's star, which draws no
+                    // piece where its rectangle is empty.
                     const Inset in0{insetW, insetH};
-                    scaleColourPicture(picture, s2, planeZeroScaling(w0, h0, in0), rule);
+                    if (w0 - 2 * insetW <= 0 || h0 - 2 * insetH <= 0)
+                        continue;
+                    scaleColourPicture(picture, s2, planeZeroScaling(w0, h0, in0), in0, w0, h0, rule);
                     const PlaneView<const T> scaled{s2.data, s2.stride, s2.width, s2.height};
                     drawColourStarRows(target, scaled, in0, w0, h0, rule);
                     drawColourStarColumns(target, scaled, in0, w0, h0, rule);

@@ -303,13 +303,18 @@ void drawColourFlaps(Plane &out, const Plane &drawn, int ws, int hs, int w0, int
 // pieces over the row pieces, their sources clamped to the plane.
 void drawColourStar(Plane &out, const Plane &drawn, int ws, int hs, int w0, int h0, int sw, int sh) {
     const int iw = w0 - 2 * ws, ih = h0 - 2 * hs;
+    if (iw <= 0 || ih <= 0)
+        return;  // no piece
     const int srcRows = h0 & ~1, dstRows = ih & ~1, srcCols = w0 & ~1, dstCols = iw & ~1;
     const bool scaled = srcRows >= 2 && dstRows >= 2 && srcCols >= 2 && dstCols >= 2;
+    // Outside the star's rectangle, its edge (clamped).
     auto drawnColumn = [&](int sx) {
-        return scaled ? int(double(srcCols) / dstCols * std::clamp(sx - ws, 0, dstCols - 1)) : sx;
+        return scaled ? int(double(srcCols) / dstCols * std::clamp(sx - ws, 0, dstCols - 1))
+                      : std::clamp(sx, ws, w0 - 1 - ws);
     };
     auto drawnRow = [&](int sy) {
-        return scaled ? int(double(srcRows) / dstRows * std::clamp(std::min(sy - hs, ih - 1), 0, dstRows - 1)) : sy;
+        return scaled ? int(double(srcRows) / dstRows * std::clamp(std::min(sy - hs, ih - 1), 0, dstRows - 1))
+                      : std::clamp(sy, hs, h0 - 1 - hs);
     };
     Plane picture(out.width, out.height, 0);
     for (int y = 0; y < out.height; y++)
