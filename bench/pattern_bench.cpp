@@ -43,6 +43,7 @@ void timeScratchCreation(benchmark::State &state, int style) {
 const bool registered = [] {
     bench::registerAgainstCopy("Bubbles/420P8", {"Bubbles", {}, pfYUV420P8});
     bench::registerAgainstCopy("Bubbles/420P8/static", {"Bubbles", {{"static", 1}}, pfYUV420P8});
+    bench::registerAgainstCopy("Bubbles/420P16", {"Bubbles", {}, pfYUV420P16});
     bench::registerAgainstCopy("Bubbles/420PS", {"Bubbles", {}, bench::kYUV420PS});
     bench::registerAgainstCopy("Bubbles/444PS", {"Bubbles", {}, pfYUV444PS});
     for (int style = 1; style <= 4; style++) {

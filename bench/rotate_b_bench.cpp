@@ -16,6 +16,9 @@ const bool registered = [] {
     bench::registerAgainstCopy("Door/420P8/open", {"Door", {{"open", 1}}, pfYUV420P8});
     bench::registerAgainstCopy("Door/420P8/horizontal", {"Door", {{"vert", 0}}, pfYUV420P8});
     bench::registerAgainstCopy("Door/420PS", {"Door", {}, bench::kYUV420PS});
+    bench::registerAgainstCopy("Door/420P16", {"Door", {}, pfYUV420P16});
+    bench::registerAgainstCopy("Door/420P16/open", {"Door", {{"open", 1}}, pfYUV420P16});
+    bench::registerAgainstCopy("Door/420P16/horizontal", {"Door", {{"vert", 0}}, pfYUV420P16});
     bench::registerAgainstCopy("Ripple/420P8", {"Ripple", {}, pfYUV420P8});
     bench::registerAgainstCopy("Ripple/420P8/merge", {"Ripple", {{"merge", 1}}, pfYUV420P8});
     bench::registerAgainstCopy("Ripple/420P8/corner", {"Ripple", {{"origin", 4}}, pfYUV420P8});

@@ -215,25 +215,25 @@ struct Bubbles {
 
     // The pieces of the rows of one grid row: the first `revealed` cells of
     // the order come from clip B, neighbours that meet as one piece, and the
-    // rest of the row from clip A. Returns the number of pieces, at most
-    // 2 * cols + 1.
-    static int piecesOfGridRow(const Options &o, const CellGrid &grid, int row, int revealed, int width, int shiftW,
-                               Piece *pieces) {
+    // rest of the row from clip A. A colour sample belongs to the cell that
+    // holds the plane-0 sample at the top-left of its block. Returns the
+    // number of pieces, at most 2 * cols + 1.
+    static int piecesOfGridRow(const Options &o, const CellGrid &grid, int row, int revealed, int width,
+                               const ChromaRule &rule, Piece *pieces) {
         const int side = 2 * o.cellSize;
-        const int cellW = side >> shiftW;
         int count = 0;
         int from = 0;  // first sample not yet in a piece
         for (int col = 0; col < grid.cols; col++) {
             if (o.cellPosition[row * grid.cols + col] >= revealed)
                 continue;
-            const int left = (col * side) >> shiftW;
+            const int left = rule.ownXFrom(col * side), right = rule.ownXFrom((col + 1) * side);
             if (left > from)
                 pieces[count++] = {from, left, false};
             if (count > 0 && pieces[count - 1].fromB && pieces[count - 1].end == left)
-                pieces[count - 1].end = left + cellW;
+                pieces[count - 1].end = right;
             else
-                pieces[count++] = {left, left + cellW, true};
-            from = left + cellW;
+                pieces[count++] = {left, right, true};
+            from = right;
         }
         if (from < width)
             pieces[count++] = {from, width, false};
@@ -256,7 +256,8 @@ struct Bubbles {
         const ptrdiff_t strideOut = plane.stride;
         const int side = 2 * o.cellSize;
         const int gridRows = grid.cols > 0 ? o.cellCount / grid.cols : 0;
-        const int top = row < gridRows ? (row * side) >> plane.shiftH : plane.height;
+        const ChromaRule rule = chromaRuleOf(&call.d.viA.format, p);
+        const int top = row < gridRows ? rule.ownYFrom(row * side) : plane.height;
         if (top > y)
             copyRows(dst + y * strideOut, strideOut, a + y * strideA, strideA, size_t(plane.width) * bps,
                      size_t(top - y));
@@ -264,8 +265,8 @@ struct Bubbles {
             return std::max(y, top);
         Piece pieces[2 * 32 + 1];
         static_assert(2 * mostGridColumns() + 1 <= int(std::size(pieces)), "a grid row has more pieces than fit");
-        const int count = piecesOfGridRow(o, grid, row, revealed, plane.width, plane.shiftW, pieces);
-        const int end = top + (side >> plane.shiftH);
+        const int count = piecesOfGridRow(o, grid, row, revealed, plane.width, rule, pieces);
+        const int end = rule.ownYFrom((row + 1) * side);
         // Each row asks for the same pieces a few rows further down: the
         // two clips alternate cell by cell, which the processor does not
         // foresee as it does one stream.

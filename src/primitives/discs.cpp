@@ -92,13 +92,6 @@ struct ChromaRows {
         dst1[(x + offX) >> sW] = src1[x >> sW];
         dst2[(x + offX) >> sW] = src2[x >> sW];
     }
-    // Carries the n columns first, first + 2^sW, ... over, first a multiple
-    // of 2^sW: their chroma samples lie side by side on both sides, since
-    // (x + offX) >> sW is x >> sW plus offX >> sW for such x.
-    void copyMultiples(int first, int n) const {
-        std::copy_n(src1 + (first >> sW), n, dst1 + ((first + offX) >> sW));
-        std::copy_n(src2 + (first >> sW), n, dst2 + ((first + offX) >> sW));
-    }
     // Carries columns x0 .. x1 over when there is no horizontal subsampling.
     void copy(int x0, int x1) const {
         std::copy_n(src1 + x0, x1 - x0 + 1, dst1 + x0 + offX);
@@ -270,55 +263,132 @@ void lensFirstPlane(const DiscTarget<T, Chroma> &t, const DiscLayout &l, const D
     });
 }
 
-// The second and third planes of a lens over the run x0 .. x1 of row y, in
-// the order of the first-plane positions: where two of them lead to one
-// chroma sample, the later one wins. Positions on a multiple of the
-// subsampling carry over their unmagnified chroma; the centre and the rim
-// samples always do.
-template <typename T>
-void lensChromaRun(const DiscTarget<T, true> &t, const DiscLayout &l, const Disc &disc, int y, int x0, int x1) {
-    const ChromaRows<T> c(t, l, y);
-    const int64_t i = y - disc.srcY;
-    const int64_t half = floorSqrt(l.outer - i * i);
-    const bool rimRow = half * half + i * i == l.outer;
-    // The centre and the rim samples of this row, left to right.
-    int specials[3];
-    int count = 0;
-    auto special = [&](int64_t x) {
-        if (x >= x0 && x <= x1)
-            specials[count++] = int(x);
+// The second and third planes of a lens on a subsampled frame: each chroma
+// sample whose top-left first-plane sample the lens draws shows what that
+// sample shows, the chroma sample whose block holds the magnified position
+// it reads, so that the colour lies where the picture does. Drawn like the
+// first plane, rows +-i together and each written outward from the centre
+// on both sides, a position read once for all four quadrants where they
+// all start blocks; readsOfRow as for drawLensRows. SW and SH are the
+// shifts, or -1 for the ones of the target.
+template <typename T, int SW, int SH, typename RowReads>
+void drawLensChroma(const DiscTarget<T, true> &t, const DiscLayout &l, const Disc &disc, RowReads &&readsOfRow) {
+    const int sW = SW >= 0 ? SW : t.sW, sH = SH >= 0 ? SH : t.sH;
+    const int64_t step = int64_t(1) << sW, maskW = step - 1, maskH = (int64_t(1) << sH) - 1;
+    const T *const from1 = t.src[1].data;
+    const T *const from2 = t.src[2].data;
+    const ptrdiff_t srcStride1 = t.src[1].stride, srcStride2 = t.src[2].stride;
+    T *const to1 = t.dst[1].data;
+    T *const to2 = t.dst[2].data;
+    const ptrdiff_t dstStride1 = t.dst[1].stride, dstStride2 = t.dst[2].stride;
+    const int64_t srcX = disc.srcX, srcY = disc.srcY, dstX = disc.dstX, dstY = disc.dstY;
+    const int64_t outer = l.outer, inner = l.inner;
+    const int64_t jFirst = l.xFirst - srcX, jEnd = l.xEnd - srcX;
+    const int64_t iFirst = l.yFirst - srcY, iEnd = l.yEnd - srcY;
+    // Offsets a >= 0 whose column dstX + a (right of the centre) or dstX - a
+    // (left of it) starts a block: those of these residues modulo the step.
+    const int64_t rightResidue = (-dstX) & maskW, leftResidue = dstX & maskW;
+    auto firstFrom = [&](int64_t a, int64_t residue) { return a + ((residue - a) & maskW); };
+    // The chroma sample drawn to the block at offset (sj * a, si * i) from
+    // the centre, which reads offset (sj * r.j, si * r.i) from the source
+    // centre.
+    auto put = [&](T *out1, T *out2, int64_t a, int64_t sj, int64_t si, const ReadOffset &r) {
+        const int64_t column = (srcX + sj * r.j) >> sW;
+        const int64_t row = (srcY + si * r.i) >> sH;
+        const int64_t to = (dstX + sj * a) >> sW;
+        out1[to] = from1[row * srcStride1 + column];
+        out2[to] = from2[row * srcStride2 + column];
     };
-    if (rimRow)
-        special(disc.srcX - half);
-    if (i == 0 && l.inner == 0)
-        special(disc.srcX);
-    if (rimRow && half > 0)
-        special(disc.srcX + half);
-
-    if (!isChromaRow(y, t.sH)) {
-        for (int k = 0; k < count; k++)
-            c.write(specials[k]);
-        return;
-    }
-    if (t.sW == 0) {
-        c.copy(x0, x1);  // every position carries over, the centre and the rim among them
-        return;
-    }
-    // The multiples of the step at once; then each special sample off the
-    // step, unless the multiple that writes the same chroma sample comes
-    // after it in the row and so wins.
-    const int step = 1 << t.sW;
-    const int first = (x0 + step - 1) & ~(step - 1);
-    if (first <= x1)
-        c.copyMultiples(first, (x1 - first) / step + 1);
-    for (int k = 0; k < count; k++) {
-        const int x = specials[k];
-        if ((x & (step - 1)) == 0)
+    for (int64_t i = 0; i * i <= outer; i++) {
+        const int64_t half = floorSqrt(outer - i * i);
+        const auto read = readsOfRow(i, half);
+        const int64_t hole = i * i < inner ? floorSqrt(inner - i * i - 1) + 1 : 0;
+        // The rows +i and -i, where drawn and starting a block; held in
+        // locals, not an array a byte store could alias.
+        auto rowDrawn = [&](int64_t di) { return di >= iFirst && di < iEnd && ((dstY + di) & maskH) == 0; };
+        const bool below = rowDrawn(i), above = i > 0 && rowDrawn(-i);
+        if (!below && !above)
             continue;
-        const int64_t rival = int64_t(((x + l.offX) >> t.sW) - (l.offX >> t.sW)) << t.sW;
-        if (!(rival > x && rival >= first && rival <= x1))
-            c.write(x);
+        T *const below1 = to1 + ((dstY + i) >> sH) * dstStride1;
+        T *const below2 = to2 + ((dstY + i) >> sH) * dstStride2;
+        T *const above1 = to1 + ((dstY - i) >> sH) * dstStride1;
+        T *const above2 = to2 + ((dstY - i) >> sH) * dstStride2;
+        // Offsets drawn on each side: 0 .. lastRight to the right, 1 ..
+        // lastLeft to the left, as far as the row and the layout reach.
+        const int64_t firstRight = std::max({hole, jFirst, int64_t(0)});
+        const int64_t lastRight = std::min(half, jEnd - 1);
+        const int64_t firstLeft = std::max({hole, int64_t(1), 1 - jEnd});
+        const int64_t lastLeft = std::min(half, -jFirst);
+        int64_t a = firstFrom(firstRight, rightResidue);
+        if (below && above && rightResidue == leftResidue) {
+            // Both sides of both rows from one read, as far as both sides reach.
+            const int64_t both = std::min(lastRight, lastLeft);
+            for (; a <= both && a < firstLeft; a += step) {  // the centre column
+                const ReadOffset r = read(a);
+                put(below1, below2, a, 1, 1, r);
+                put(above1, above2, a, 1, -1, r);
+            }
+            for (; a <= both; a += step) {
+                const ReadOffset r = read(a);
+                put(below1, below2, a, 1, 1, r);
+                put(below1, below2, a, -1, 1, r);
+                put(above1, above2, a, 1, -1, r);
+                put(above1, above2, a, -1, -1, r);
+            }
+            for (int64_t b = a; b <= lastRight; b += step) {
+                const ReadOffset r = read(b);
+                put(below1, below2, b, 1, 1, r);
+                put(above1, above2, b, 1, -1, r);
+            }
+            for (int64_t b = std::max(a, firstFrom(firstLeft, leftResidue)); b <= lastLeft; b += step) {
+                const ReadOffset r = read(b);
+                put(below1, below2, b, -1, 1, r);
+                put(above1, above2, b, -1, -1, r);
+            }
+            continue;
+        }
+        for (int side = 0; side < 2; side++) {
+            if (!(side == 0 ? below : above))
+                continue;
+            T *const out1 = side == 0 ? below1 : above1;
+            T *const out2 = side == 0 ? below2 : above2;
+            const int64_t si = side == 0 ? 1 : -1;
+            for (int64_t b = firstFrom(firstRight, rightResidue); b <= lastRight; b += step)
+                put(out1, out2, b, 1, si, read(b));
+            for (int64_t b = firstFrom(firstLeft, leftResidue); b <= lastLeft; b += step)
+                put(out1, out2, b, -1, si, read(b));
+        }
     }
+}
+
+template <typename T, int SW, int SH>
+void lensChromaWithShifts(const DiscTarget<T, true> &t, const DiscLayout &l, const Disc &disc) {
+    if (const LensOffset *next = disc.lensTable) {
+        drawLensChroma<T, SW, SH>(t, l, disc, [&next](int64_t, int64_t half) {
+            const LensOffset *row = next;
+            next += half + 1;
+            return [row](int64_t j) { return ReadOffset{row[j].readJ, row[j].readI}; };
+        });
+        return;
+    }
+    const int64_t outer = l.outer;
+    const double m = disc.magnification;
+    const double radius = disc.radius;
+    const bool graded = disc.graded;
+    drawLensChroma<T, SW, SH>(t, l, disc, [=](int64_t i, int64_t) {
+        return [=](int64_t j) { return lensOffset(j, i, i * i + j * j, outer, m, graded, radius); };
+    });
+}
+
+// 4:2:0 and 4:2:2 with their shifts fixed; any other subsampling as given.
+template <typename T>
+void lensChromaFollowingFirstPlane(const DiscTarget<T, true> &t, const DiscLayout &l, const Disc &disc) {
+    if (t.sW == 1 && t.sH == 1)
+        lensChromaWithShifts<T, 1, 1>(t, l, disc);
+    else if (t.sW == 1 && t.sH == 0)
+        lensChromaWithShifts<T, 1, 0>(t, l, disc);
+    else
+        lensChromaWithShifts<T, -1, -1>(t, l, disc);
 }
 
 // Both operations.
@@ -332,8 +402,14 @@ void drawDisc(const DiscTarget<T, Chroma> &t, const Disc &disc, int srcW, int sr
         return;
     }
     lensFirstPlane(t, l, disc);
-    if constexpr (Chroma)
-        forEachRun(l, disc, [&](int y, int x0, int x1) { lensChromaRun(t, l, disc, y, x0, x1); });
+    if constexpr (Chroma) {
+        // Colour planes at full size show the lens unmagnified, as they
+        // always have: each sample copied from its own place.
+        if (t.sW == 0 && t.sH == 0)
+            forEachRun(l, disc, [&](int y, int x0, int x1) { ChromaRows<T>(t, l, y).copy(x0, x1); });
+        else
+            lensChromaFollowingFirstPlane(t, l, disc);
+    }
 }
 
 int shiftedLimit(int extent, int shift) {

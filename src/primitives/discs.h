@@ -88,17 +88,17 @@ void copyDisc(const PlaneView<const T> &src, const PlaneView<T> &dst, const Disc
 template <typename T>
 using DiscPlanes = std::array<PlaneView<T>, 3>;
 
-// copyDisc on the first plane, carrying every sample it writes over to the
-// second and third planes: the destination sample at first-plane position
-// (dx, dy) >> (shiftW, shiftH) takes the source sample at (x, y) >> (shiftW,
-// shiftH), second plane first. Only source positions whose column is a
-// multiple of 2^shiftW and whose row is a multiple of 2^shiftH carry over,
-// except a lens's unchanged centre and rim samples, which always do. A lens
-// magnifies the first plane only: its chroma comes from the unmagnified
-// position. Where two first-plane positions lead to one chroma sample, the
-// later one in row-by-row, left-to-right order wins. With both shifts 0 the
-// three planes are drawn alike. The second and third planes of each side
-// share the subsampled geometry; a disc is also kept inside them.
+// copyDisc on the first plane, and the second and third planes with it. In
+// a plain copy the destination sample at first-plane position (dx, dy) >>
+// (shiftW, shiftH) takes the source sample at (x, y) >> (shiftW, shiftH),
+// second plane first, for the source positions (x, y) whose column is a
+// multiple of 2^shiftW and whose row a multiple of 2^shiftH. A lens on
+// subsampled planes gives each chroma sample whose top-left first-plane
+// sample it draws the chroma sample whose block holds the (magnified)
+// position that sample reads, so the colour stays with the picture; with
+// both shifts 0 the lens magnifies the first plane only and the other two
+// are copied one to one. The second and third planes of each side share the
+// subsampled geometry; a disc is also kept inside them.
 template <typename T>
 void copyDiscPlanes(const DiscPlanes<const T> &src, const DiscPlanes<T> &dst, int shiftW, int shiftH, const Disc &disc);
 

@@ -168,41 +168,71 @@ int chromaHeightOf(const TurnPlanes<T> &p) {
     return std::min(p[1].height, p[2].height);
 }
 
-// The second and third planes: each first-plane position on a multiple of
-// the subsampling that the mapping draws carries its chroma sample over;
-// samples outside either side's planes are left out. The centre comes last,
-// as it is the last position to reach its chroma sample.
-template <typename T>
-void turnChroma(const TurnPlanes<const T> &src, const TurnPlanes<T> &dst, int shiftW, int shiftH, const TurnWindow &w,
+// Where the blocks of the subsampling lie in a turn's area: the area's
+// first sample is `phase` samples into its block of the frame (the area's
+// origin modulo the block size), and its chroma views start at that block.
+struct ChromaGrid {
+    int shiftW, shiftH;
+    int64_t phaseX, phaseY;
+
+    // The chroma sample, in the views, whose block holds area position x (y).
+    int64_t column(int64_t x) const { return (phaseX + x) >> shiftW; }
+    int64_t row(int64_t y) const { return (phaseY + y) >> shiftH; }
+    // Whether area position x (y) is the first of its block.
+    bool startsColumn(int64_t x) const { return ((phaseX + x) & ((int64_t(1) << shiftW) - 1)) == 0; }
+    bool startsRow(int64_t y) const { return ((phaseY + y) & ((int64_t(1) << shiftH) - 1)) == 0; }
+    // The first position at or after x (y) that starts a block.
+    int64_t nextColumnStart(int64_t x) const { return x + ((-(phaseX + x)) & ((int64_t(1) << shiftW) - 1)); }
+    int64_t nextRowStart(int64_t y) const { return y + ((-(phaseY + y)) & ((int64_t(1) << shiftH) - 1)); }
+    // The area positions whose chroma samples lie inside views of `columns`
+    // (`rows`) samples: those below these limits.
+    int64_t columnLimit(int64_t columns) const { return (columns << shiftW) - phaseX; }
+    int64_t rowLimit(int64_t rows) const { return (rows << shiftH) - phaseY; }
+};
+
+ChromaGrid chromaGridOf(int shiftW, int shiftH, const DiscTurn &turn) {
+    return {shiftW, shiftH, turn.originX & ((int64_t(1) << shiftW) - 1), turn.originY & ((int64_t(1) << shiftH) - 1)};
+}
+
+// The second and third planes: each position the mapping draws that starts
+// a block carries over the chroma sample whose block holds its source;
+// samples outside either side's planes are left out. The centre comes last:
+// it carries its own sample over even where its mapped source fails the
+// window test, as it does in the first plane. Phased: the area starts
+// inside a block (else the phases are 0, and left out of the sums).
+template <typename T, bool Phased>
+void turnChroma(const TurnPlanes<const T> &src, const TurnPlanes<T> &dst, const ChromaGrid &g, const TurnWindow &w,
                 const TurnAngle &a, const RowRange &rows) {
-    const int stepW = 1 << shiftW, stepH = 1 << shiftH;
-    const int64_t srcW = chromaWidthOf(src), srcH = chromaHeightOf(src);
-    const int dstW = chromaWidthOf(dst), dstH = chromaHeightOf(dst);
+    const int stepW = 1 << g.shiftW;
+    const int64_t sxLimit = g.columnLimit(chromaWidthOf(src)), syLimit = g.rowLimit(chromaHeightOf(src));
+    const int64_t xLimit = g.columnLimit(chromaWidthOf(dst)), yLimit = g.rowLimit(chromaHeightOf(dst));
     const T *from1 = src[1].data;
     const T *from2 = src[2].data;
     const ptrdiff_t stride1 = src[1].stride, stride2 = src[2].stride;
-    const int yFirst = (rows.begin + stepH - 1) & ~(stepH - 1);
-    for (int y = yFirst; y < rows.end && (y >> shiftH) < dstH; y += stepH) {
+    const int shiftW = g.shiftW, shiftH = g.shiftH;
+    const int64_t phaseX = Phased ? g.phaseX : 0, phaseY = Phased ? g.phaseY : 0;
+    for (int64_t y = g.nextRowStart(rows.begin); y < rows.end && y < yLimit; y += int64_t(1) << g.shiftH) {
         int first, last;
-        if (!rowSpan(w, y, first, last))
+        if (!rowSpan(w, int(y), first, last))
             continue;
-        first = (first + stepW - 1) & ~(stepW - 1);
-        last = std::min(last, (dstW << shiftW) - 1);
+        first = int(g.nextColumnStart(first));
+        last = int(std::min<int64_t>(last, xLimit - 1));
         if (first > last)
             continue;
-        T *out1 = dst[1].row(y >> shiftH);
-        T *out2 = dst[2].row(y >> shiftH);
+        T *out1 = dst[1].row(int(g.row(y)));
+        T *out2 = dst[2].row(int(g.row(y)));
         // Sources whose chroma sample would lie past the source planes are left out.
-        mapRow(w, a, y, first, last, stepW, srcW << shiftW, srcH << shiftH, [=](int x, int64_t sx, int64_t sy) {
-            const int64_t cx = sx >> shiftW, cy = sy >> shiftH;
-            out1[x >> shiftW] = from1[cy * stride1 + cx];
-            out2[x >> shiftW] = from2[cy * stride2 + cx];
+        mapRow(w, a, int(y), first, last, stepW, sxLimit, syLimit, [=](int x, int64_t sx, int64_t sy) {
+            const int64_t cx = (phaseX + sx) >> shiftW, cy = (phaseY + sy) >> shiftH;
+            const int64_t to = (phaseX + x) >> shiftW;
+            out1[to] = from1[cy * stride1 + cx];
+            out2[to] = from2[cy * stride2 + cx];
         });
     }
-    if (!centreVisited(w, rows))
+    if (!centreVisited(w, rows) || !g.startsColumn(w.centreX) || !g.startsRow(w.centreY))
         return;
-    const int cx = w.centreX >> shiftW, cy = w.centreY >> shiftH;
-    if (cx < srcW && cy < srcH && cx < dstW && cy < dstH) {
+    if (w.centreX < std::min(sxLimit, xLimit) && w.centreY < std::min(syLimit, yLimit)) {
+        const int cx = int(g.column(w.centreX)), cy = int(g.row(w.centreY));
         dst[1].row(cy)[cx] = src[1].row(cy)[cx];
         dst[2].row(cy)[cx] = src[2].row(cy)[cx];
     }
@@ -278,7 +308,11 @@ void rotateDiscThreePlanes(const TurnPlanes<const T> &src, const TurnPlanes<T> &
     if (!drawnTurnOf(turn, t))
         return;
     turnPlaneByMapping(src[0], dst[0], t.w, t.a, t.rows);
-    turnChroma(src, dst, shiftW, shiftH, t.w, t.a, t.rows);
+    const ChromaGrid grid = chromaGridOf(shiftW, shiftH, turn);
+    if (grid.phaseX != 0 || grid.phaseY != 0)
+        turnChroma<T, true>(src, dst, grid, t.w, t.a, t.rows);
+    else
+        turnChroma<T, false>(src, dst, grid, t.w, t.a, t.rows);
 }
 
 template void rotateDiscOnePlane<uint8_t>(const PlaneView<const uint8_t> &, const PlaneView<uint8_t> &,

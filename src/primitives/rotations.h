@@ -35,6 +35,16 @@ struct DiscTurn {
     // row draw what one call draws.
     int firstRow = INT_MIN;
     int endRow = INT_MAX;
+    // Optional: the first-plane position in the frame of the area's first
+    // sample, for an area inside a frame (Swing's doors). The second and
+    // third planes then follow the frame's blocks of the subsampling, not
+    // the area's: only a position at the top-left of a block of the frame
+    // carries its chroma sample over, and it reads the chroma sample whose
+    // block holds its source in the frame. Their views start at the chroma
+    // sample holding the area's first sample, (originX >> shiftW, originY >>
+    // shiftH). Only the origin modulo the block size matters.
+    int originX = 0;
+    int originY = 0;
 };
 
 // The positions a turn visits, worked out once per call.
@@ -97,10 +107,12 @@ using TurnPlanes = std::array<PlaneView<T>, 3>;
 
 // Turns one disc of the first plane by the floating-point mapping at every
 // angle, 0 and the right angles included, and carries the second and third
-// planes along: where a first-plane position (x, y) whose row is a multiple of
-// 2^shiftH and whose column is a multiple of 2^shiftW is drawn from (sx, sy),
-// the chroma sample (x >> shiftW, y >> shiftH) is drawn from (sx >> shiftW,
-// sy >> shiftH); the centre always carries its own chroma sample over. At 0
+// planes along, each colour sample following the first-plane sample at the
+// top-left of its block: where a first-plane position (x, y) whose row is a
+// multiple of 2^shiftH and whose column is a multiple of 2^shiftW is drawn
+// from (sx, sy), the chroma sample (x >> shiftW, y >> shiftH) is drawn from
+// (sx >> shiftW, sy >> shiftH), the centre's from itself (all in frame
+// positions when the turn gives an origin). At 0
 // degrees this is not an exact copy: pairs of columns repeat. A chroma sample
 // that would lie outside its plane (in either view) is left out, so that
 // planes whose first-plane size is not a multiple of the subsampling are

@@ -109,7 +109,10 @@ void copyBackgroundRow(const DoorPlanes<T> &p, int plane, int y) {
 
 // Maps every visited output position back through the leaf onto the door
 // picture's half and copies the sample there, and the mirrored sample to
-// the mirrored position; chroma at the chroma grid points only. The first
+// the mirrored position. A chroma sample follows the plane-0 sample at the
+// top-left of its block: the leaf's own chroma is drawn at positions on the
+// chroma grid, the mirrored leaf's where the mirrored position is on it, so
+// that the two leaves' colour ends where their picture does. The first
 // plane is written once, sample by sample, from the door picture or the
 // background; a chroma row takes the background's just before its leaf
 // samples are drawn (or, with hinges at the top and bottom, whose leaf rows
@@ -140,6 +143,9 @@ void drawLeaves(const DoorPlanes<T> &p, const Leaf &leaf, const ProjectiveMatrix
         const float rowY = fy * m[1][1] + m[2][1];
         const float rowZ = fy * m[1][2] + m[2][2];
         const bool chromaRow = chroma && (y & maskH) == 0;
+        // With hinges at the top and bottom the mirrored row has chroma of
+        // its own when it starts a block.
+        const bool mirrorChromaRow = Vert ? chromaRow : chroma && ((h - 1 - y) & maskH) == 0;
         if (Vert && chromaRow)
             for (int c = 1; c <= 2; c++)
                 copyBackgroundRow(p, c, y >> p.shiftH);
@@ -171,14 +177,13 @@ void drawLeaves(const DoorPlanes<T> &p, const Leaf &leaf, const ProjectiveMatrix
                 mirrorDst[mx] = door.row(sy)[w - 1 - sx];
             else
                 mirrorDst[mx] = door.row(h - 1 - sy)[sx];
-            if (chromaRow && (x & maskW) == 0) {
-                const int cx = x >> p.shiftW, cy = y >> p.shiftH;
-                const int scx = sx >> p.shiftW, scy = sy >> p.shiftH;
-                copyChroma(p, cx, cy, scx, scy);
+            if (chromaRow && (x & maskW) == 0)
+                copyChroma(p, x >> p.shiftW, y >> p.shiftH, sx >> p.shiftW, sy >> p.shiftH);
+            if (mirrorChromaRow && (mx & maskW) == 0) {
                 if (Vert)
-                    copyChroma(p, (w - 1 - x) >> p.shiftW, cy, (w - 1 - sx) >> p.shiftW, scy);
+                    copyChroma(p, mx >> p.shiftW, y >> p.shiftH, (w - 1 - sx) >> p.shiftW, sy >> p.shiftH);
                 else
-                    copyChroma(p, cx, (h - 1 - y) >> p.shiftH, scx, (h - 1 - sy) >> p.shiftH);
+                    copyChroma(p, x >> p.shiftW, (h - 1 - y) >> p.shiftH, sx >> p.shiftW, (h - 1 - sy) >> p.shiftH);
             }
         }
         // Between the leaves, and with hinges at the top and bottom the last

@@ -161,8 +161,9 @@ struct Swing {
                     const int x = o.doorX[i], y = o.doorY[i];
                     if (y >= end || y + o.doorHeight <= first)
                         continue;
-                    const DiscTurn turn{o.doorWidth, o.doorHeight,          o.hingeX[i], o.hingeY[i],
-                                        radius,      o.turnSign[i] * angle, first - y,   end - y};
+                    // The door's colour follows the frame's blocks, wherever the door starts.
+                    const DiscTurn turn{o.doorWidth, o.doorHeight, o.hingeX[i], o.hingeY[i], radius,
+                                        o.turnSign[i] * angle, first - y, end - y, x, y};
                     if (planes == 1) {
                         rotateDiscOnePlane<T>(doorView(src[0], x, y, o.doorWidth, o.doorHeight),
                                               doorView(dst[0], x, y, o.doorWidth, o.doorHeight), turn);

@@ -79,8 +79,9 @@ const FrameCase kFrames[] = {
      {{95, 95, 8, true, 0, 9}, {96, 96, 7, true, 1, 9}, {97, 97, 6, true, 2, 9}, {98, 98, 5, true, 3, 9},
       {99, 99, 4, true, 4, 9}, {100, 100, 3, true, 5, 9}}},
     // 288 x 64: cells of side 18, 16 x 3 of them, a strip of 10 rows; with
-    // 4:1:1 chroma a cell is 4 samples wide, so every ninth chroma column
-    // lies between two cells and keeps clip A.
+    // 4:1:1 chroma the cells' colour columns alternate between 4 and 5
+    // samples wide, each column going with the cell of its block's first
+    // first-plane sample.
     {"odd cell size",
      288, 64, 8, 9, 0, 7, 41,
      {{41, 42, 9, true, 0, 6}, {42, 43, 7, true, 1, 6}, {43, 44, 6, true, 2, 6}, {44, 45, 4, true, 3, 6},
@@ -120,13 +121,11 @@ protected:
             position[order[i]] = i;
         auto centreX = [&](int cell) { return (cell % cols) * side + c.cellSize; };
         auto centreY = [&](int cell) { return (cell / cols) * side + c.cellSize; };
-        // The grid column (or row) whose piece of the plane, side >> shift
-        // samples from (index * side) >> shift, holds pos; -1 for none.
+        // The grid column (or row) of a sample: that of the first-plane
+        // sample at the top-left of its block; -1 for none.
         auto pieceOf = [&](int pos, int shift, int count) {
-            for (int i = (pos << shift) / side; i <= (pos << shift) / side + 1 && i < count; i++)
-                if (pos >= (i * side) >> shift && pos < ((i * side) >> shift) + (side >> shift))
-                    return i;
-            return -1;
+            const int i = (pos << shift) / side;
+            return i < count ? i : -1;
         };
         const VSFormat *f = out.format();
         for (int p = 0; p < f->numPlanes; p++) {
@@ -158,14 +157,13 @@ protected:
                 const int dx = centreX(a) - bx, dy = centreY(a) - by;
                 const int sx = l.fromA ? centreX(a) - dx * l.num / l.den : bx + dx * l.num / l.den;
                 const int sy = l.fromA ? centreY(a) - dy * l.num / l.den : by + dy * l.num / l.den;
-                // Where the centre lies on a multiple of the subsampling and the
-                // lens holds the whole block of first-plane samples behind its
-                // chroma sample, the last one written there comes from the first
-                // source position on a multiple at or after (sx, sy).
+                // Where the centre starts a block of the subsampling, its
+                // chroma sample shows what the centre shows: clip B's colour
+                // of the block that holds (sx, sy).
                 const int mw = (1 << sW) - 1, mh = (1 << sH) - 1;
-                if ((bx & mw) != 0 || (by & mh) != 0 || mw * mw + mh * mh >= l.radius * l.radius)
+                if ((bx & mw) != 0 || (by & mh) != 0 || l.radius < 1)
                     continue;
-                const int cx = (sx + mw) >> sW, cy = (sy + mh) >> sH;
+                const int cx = sx >> sW, cy = sy >> sH;
                 if (sampleAt(out, p, bx >> sW, by >> sH) != sampleAt(fromB, p, cx, cy))
                     return ::testing::AssertionFailure() << "plane " << p << ": the lens over order position " << l.bPos
                                                          << " does not show clip B at (" << sx << ", " << sy << ")";

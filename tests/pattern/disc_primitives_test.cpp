@@ -399,73 +399,85 @@ TYPED_TEST(DiscPrimitives, PlainCopyCarriesEvenPositionsToChroma) {
     }
 }
 
-TYPED_TEST(DiscPrimitives, LensChromaIsUnmagnifiedAndAlwaysCopiedAtCentreAndRim) {
+TYPED_TEST(DiscPrimitives, LensChromaShowsWhatItsBlocksTopLeftSampleShows) {
     using T = TypeParam;
     // Centre (7, 5), odd on both axes, radius 5, drawn in place.
     const Disc d{5, 7, 5, 7, 5, 0, 4.0, true};
     Frame420<T> src, dst;
     src.number();
     copyDiscPlanes<T>(src.cviews(), dst.views(), 1, 1, d);
+    EXPECT_EQ(dst.plane[0].at(10, 4), src.plane[0].at(8, 5));  // v = 2.103: 1.43, -0.48
     for (int p = 1; p < 3; p++) {
         SCOPED_TRACE("plane " + std::to_string(p));
-        // Only the rim sample (2, 5), on an odd row, leads to (1, 2).
-        EXPECT_EQ(dst.plane[p].at(1, 2), src.plane[p].at(1, 2));
-        // Only the rim sample (3, 2), on an odd column, leads to (1, 1).
-        EXPECT_EQ(dst.plane[p].at(1, 1), src.plane[p].at(1, 1));
-        // (10, 4) is magnified in the first plane; its chroma is its own.
-        EXPECT_EQ(dst.plane[p].at(5, 2), src.plane[p].at(5, 2));
-        // Only (3, 6) and (3, 7), inside but on an odd column, lead to (1, 3).
-        EXPECT_EQ(dst.plane[p].at(1, 3), 0);
+        // (10, 4) reads (8, 5): its block's colour is that of (8, 5)'s block.
+        EXPECT_EQ(dst.plane[p].at(5, 2), src.plane[p].at(4, 2));
+        // The rim samples (2, 5) and (3, 2) lie in blocks whose top-left
+        // samples (2, 4) and (2, 2) are outside the lens: no colour of it.
+        EXPECT_EQ(dst.plane[p].at(1, 2), 0);
+        EXPECT_EQ(dst.plane[p].at(1, 1), 0);
         EXPECT_TRUE(dst.plane[p].guardsIntact());
     }
-    EXPECT_EQ(dst.plane[0].at(10, 4), src.plane[0].at(8, 5));  // v = 2.103: 1.43, -0.48
 
     // A lens of radius 1 is its centre (7, 5) and the rim samples (6, 5) and
-    // (7, 4), all on odd rows or columns. Moved by (1, 1), each lands on a
-    // chroma sample of its own, and each carries over chroma (3, 2).
+    // (7, 4). Moved by (1, 1), only the centre lands at the top-left of a
+    // block, (8, 6), and carries over its chroma (3, 2).
     Frame420<T> small;
     copyDiscPlanes<T>(src.cviews(), small.views(), 1, 1, {1, 7, 5, 8, 6, 0, 4.0, true});
     EXPECT_EQ(countWritten(small.plane[0]), 3);
     for (int p = 1; p < 3; p++) {
-        EXPECT_EQ(small.plane[p].at(4, 3), src.plane[p].at(3, 2));  // the centre, at (8, 6)
-        EXPECT_EQ(small.plane[p].at(3, 3), src.plane[p].at(3, 2));  // (6, 5) at (7, 6)
-        EXPECT_EQ(small.plane[p].at(4, 2), src.plane[p].at(3, 2));  // (7, 4) at (8, 5)
+        EXPECT_EQ(small.plane[p].at(4, 3), src.plane[p].at(3, 2));
+        EXPECT_EQ(countWritten(small.plane[p]), 1);
     }
 }
 
-// The chroma of lenses written out one first-plane position at a time, in
-// row-by-row, left-to-right order, the later of two positions that lead to
-// one chroma sample winning: lenses moved by even and odd offsets, so that
-// the centre and rim samples off the even columns meet the even ones.
-TYPED_TEST(DiscPrimitives, LensChromaFollowsThePositionsInOrder) {
+// The chroma of lenses written out one chroma sample at a time: the sample
+// whose top-left first-plane sample the lens draws takes the chroma of the
+// block holding the position that sample reads. Lenses moved by even and odd
+// offsets and cut by the edges, as rings and plain lenses, drawn from their
+// tables and worked out as they are drawn.
+TYPED_TEST(DiscPrimitives, LensChromaFollowsTheFirstPlane) {
     using T = TypeParam;
+    auto near = [](double q) { return int(q < 0 ? q - 0.5 : q + 0.5); };
     const Disc lenses[] = {
         {5, 7, 5, 7, 5, 0, 4.0, true}, {5, 7, 5, 8, 6, 0, 4.0, true}, {5, 8, 6, 7, 7, 0, 4.0, true},
         {4, 8, 6, 11, 9, 0, 4.0, true}, {6, 8, 7, 8, 7, 0, 2.0, false}, {3, 3, 3, 12, 4, 0, 4.0, true},
-        {6, 7, 6, 1, 12, 0, 4.0, true}, {2, 9, 9, 4, 2, 0, 4.0, true},
+        {6, 7, 6, 1, 12, 0, 4.0, true}, {2, 9, 9, 4, 2, 0, 4.0, true},  {6, 8, 7, 9, 6, 2, 4.0, true},
+        {7, 8, 7, 8, 7, 0, 4.0, true},
     };
-    for (const Disc &d : lenses) {
-        SCOPED_TRACE(describe(d));
-        Frame420<T> src, dst;
-        src.number();
-        copyDiscPlanes<T>(src.cviews(), dst.views(), 1, 1, d);
-        std::vector<T> chroma[2] = {std::vector<T>(56, T(0)), std::vector<T>(56, T(0))};
-        for (int y = 0; y < 14; y++)
-            for (int x = 0; x < 16; x++) {
-                if (!drawnBySource(d, x, y, 16, 14, 16, 14))
-                    continue;
-                const int j = x - d.srcX, i = y - d.srcY;
-                const bool unchanged = (i == 0 && j == 0) || i * i + j * j == d.radius * d.radius;
-                if (!unchanged && (x % 2 != 0 || y % 2 != 0))
-                    continue;
-                const int cx = (d.dstX + j) >> 1, cy = (d.dstY + i) >> 1;
-                if (cx >= 8 || cy >= 7)
-                    continue;
-                for (int p = 0; p < 2; p++)
-                    chroma[p][size_t(cy) * 8 + cx] = src.plane[p + 1].at(x >> 1, y >> 1);
-            }
-        EXPECT_TRUE(planeEquals(dst.plane[1], chroma[0]));
-        EXPECT_TRUE(planeEquals(dst.plane[2], chroma[1]));
+    for (const Disc &lens : lenses) {
+        std::vector<LensOffset> table(lensTableSize(lens.radius));
+        fillLensTable(lens.radius, lens.magnification, lens.graded, table.data());
+        Disc tabled = lens;
+        tabled.lensTable = table.data();
+        for (const Disc &d : {lens, tabled}) {
+            SCOPED_TRACE(describe(d) + (d.lensTable ? " tabled" : ""));
+            Frame420<T> src, dst;
+            src.number();
+            copyDiscPlanes<T>(src.cviews(), dst.views(), 1, 1, d);
+            EXPECT_TRUE(planeEquals(dst.plane[0], expectedLens(src.plane[0], 16, 14, d)));
+            std::vector<T> chroma[2] = {std::vector<T>(56, T(0)), std::vector<T>(56, T(0))};
+            for (int cy = 0; cy < 7; cy++)
+                for (int cx = 0; cx < 8; cx++) {
+                    // The source position drawn to the block's top-left sample.
+                    const int x = 2 * cx - d.dstX + d.srcX, y = 2 * cy - d.dstY + d.srcY;
+                    if (!drawnBySource(d, x, y, 16, 14, 16, 14))
+                        continue;
+                    const int j = x - d.srcX, i = y - d.srcY;
+                    const int d2 = i * i + j * j;
+                    int rx = x, ry = y;
+                    if (d2 != 0 && d2 != d.radius * d.radius) {
+                        const double v = d.graded ? d.magnification +
+                                                        std::sqrt(double(d2)) * (1.0 - d.magnification) / d.radius
+                                                  : d.magnification;
+                        rx = d.srcX + near(j / v);
+                        ry = d.srcY + near(i / v);
+                    }
+                    for (int p = 0; p < 2; p++)
+                        chroma[p][size_t(cy) * 8 + cx] = src.plane[p + 1].at(rx >> 1, ry >> 1);
+                }
+            EXPECT_TRUE(planeEquals(dst.plane[1], chroma[0]));
+            EXPECT_TRUE(planeEquals(dst.plane[2], chroma[1]));
+        }
     }
 }
 

@@ -152,26 +152,17 @@ class Door : public PluginTest {
             const int sW = p ? f->subSamplingW : 0, sH = p ? f->subSamplingH : 0;
             for (int y = 0; y < out.height(p); y++)
                 for (int x = 0; x < out.width(p); x++) {
-                    // The plane-0 position this sample is drawn from, mirrored
-                    // back onto the leaf at the left or top.
+                    // The plane-0 sample at the top-left of this sample's
+                    // block, mirrored back onto the leaf at the left or top:
+                    // the position the sample is drawn from.
                     int px = x << sW, py = y << sH;
                     bool mirrored = false;
                     if (vert && px >= m.cols) {
-                        // A chroma sample right of the left leaf is drawn
-                        // from the position whose mirror falls in it, if any:
-                        // with a shift of 2 the right leaf's chroma reaches
-                        // into the gap.
                         mirrored = true;
-                        px = -1;
-                        for (int lx = 0; lx < m.cols; lx += 1 << sW)
-                            if (((w - 1 - lx) >> sW) == x)
-                                px = lx;
+                        px = w - 1 - px;
                     } else if (!vert && py >= m.rows) {
                         mirrored = true;
-                        py = -1;
-                        for (int ly = 0; ly < m.rows; ly += 1 << sH)
-                            if (((h - 1 - ly) >> sH) == y)
-                                py = ly;
+                        py = h - 1 - py;
                     }
                     const bool visited = px >= 0 && py >= 0 && px < m.cols && py < m.rows;
                     const double got = sampleAt(out, p, x, y);

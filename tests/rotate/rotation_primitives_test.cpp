@@ -484,6 +484,59 @@ TYPED_TEST(RotationPrimitives, ChromaStaysInsidePlanesNotAMultipleOfTheSubsampli
         }
 }
 
+// An area inside a frame, at an origin off the subsampling (Swing's doors):
+// the chroma planes follow the frame's blocks. A chroma sample is drawn when
+// the first-plane sample at the top-left of its block in the frame is, from
+// the frame's chroma sample whose block holds that sample's source.
+TYPED_TEST(RotationPrimitives, ChromaFollowsTheFrameAroundAnAreaWithAnOrigin) {
+    using T = TypeParam;
+    const int shifts[][2] = {{1, 1}, {2, 0}, {0, 2}, {2, 2}, {1, 0}};
+    const int origins[][2] = {{5, 3}, {6, 1}, {3, 2}, {0, 0}};
+    for (const auto &shift : shifts)
+        for (const auto &origin : origins)
+            for (int angle : {0, 33, 90, -140}) {
+                const int sW = shift[0], sH = shift[1], ox = origin[0], oy = origin[1];
+                DiscTurn turn{30, 20, 17, 2, 40, angle};
+                turn.originX = ox;
+                turn.originY = oy;
+                SCOPED_TRACE(describe(turn) + " origin " + std::to_string(ox) + ", " + std::to_string(oy) +
+                             " shifts " + std::to_string(sW) + ", " + std::to_string(sH));
+                PlaneSet<T> src(40, 24, sW, sH, 3), dst(40, 24, sW, sH, 6);
+                src.number();
+                auto offset = [](auto v, int x, int y, int w, int h) {
+                    return decltype(v){v.data + ptrdiff_t(y) * v.stride + x, v.stride, w, h};
+                };
+                // The area's views: the first plane from its origin, the
+                // chroma planes from the sample that holds it to their end.
+                const int cx = ox >> sW, cy = oy >> sH;
+                const TurnPlanes<const T> from{offset(src.planes[0].cview(), ox, oy, 30, 20),
+                                               offset(src.planes[1].cview(), cx, cy, (40 >> sW) - cx, (24 >> sH) - cy),
+                                               offset(src.planes[2].cview(), cx, cy, (40 >> sW) - cx, (24 >> sH) - cy)};
+                const TurnPlanes<T> to{offset(dst.planes[0].view(), ox, oy, 30, 20),
+                                       offset(dst.planes[1].view(), cx, cy, (40 >> sW) - cx, (24 >> sH) - cy),
+                                       offset(dst.planes[2].view(), cx, cy, (40 >> sW) - cx, (24 >> sH) - cy)};
+                std::vector<std::vector<T>> expected(3);
+                for (int p = 0; p < 3; p++)
+                    expected[p].assign(size_t(dst.planes[p].width()) * dst.planes[p].height(), T(0));
+                for (int y = 0; y < 20; y++)
+                    for (int x = 0; x < 30; x++) {
+                        const Source s = referenceSource(turn, x, y, false);
+                        if (s.x == kKeep)
+                            continue;
+                        expected[0][size_t(oy + y) * 40 + ox + x] = src.planes[0].at(ox + s.x, oy + s.y);
+                        const int fx = ox + x, fy = oy + y;
+                        if ((fx & ((1 << sW) - 1)) != 0 || (fy & ((1 << sH) - 1)) != 0)
+                            continue;
+                        for (int p = 1; p < 3; p++)
+                            expected[p][size_t(fy >> sH) * (40 >> sW) + (fx >> sW)] =
+                                src.planes[p].at((ox + s.x) >> sW, (oy + s.y) >> sH);
+                    }
+                rotateDiscThreePlanes<T>(from, to, sW, sH, turn);
+                for (int p = 0; p < 3; p++)
+                    ASSERT_TRUE(planeEquals(dst.planes[p], expected[p])) << "plane " << p;
+            }
+}
+
 TYPED_TEST(RotationPrimitives, BandsOfRowsTogetherDrawTheWholeTurn) {
     using T = TypeParam;
     // Bands of 3 rows, whatever the subsampling; and a band of its own that

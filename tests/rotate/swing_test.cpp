@@ -77,7 +77,8 @@ const DoorCase kDoors[] = {
      {{0, 0, 0, 0, 1}, {21, 0, 20, 0, -1}, {21, 13, 20, 12, 1}, {0, 13, 0, 12, -1}}},
     {"odd size, two doors", GrayOnly, 43, 27, 2, 2, 1, 21, 27, 34, {{0, 0, 20, 0, 1}, {21, 0, 0, 0, -1}}},
     // 76 x 40: doors of 38 x 40, sqrt(1444 + 1600) = 55.2; with 4:1:1 the
-    // second door's chroma starts at column 9, which covers columns 36 .. 39.
+    // chroma column 9 covers columns 36 .. 39 and goes with the first door,
+    // which holds column 36; the second door's colour starts at column 10.
     {"door origin off the subsampling", NotRgb, 76, 40, 2, 1, 1, 38, 40, 55, {{0, 0, 0, 0, 1}, {38, 0, 37, 0, -1}}},
 };
 
@@ -136,7 +137,9 @@ std::vector<PlaneCopy<T>> expectedFrame(const VSAPI *api, const VSFrameRef *base
     const VSFormat *f = api->getFrameFormat(base);
     const int sW = f->subSamplingW, sH = f->subSamplingH;
     for (const Door &d : c.doors) {
-        const DiscTurn turn{c.doorWidth, c.doorHeight, d.hingeX, d.hingeY, c.radius, d.sign * angle};
+        DiscTurn turn{c.doorWidth, c.doorHeight, d.hingeX, d.hingeY, c.radius, d.sign * angle};
+        turn.originX = d.x;
+        turn.originY = d.y;
         auto door0 = [&](auto view) { return offsetView(view, d.x, d.y, c.doorWidth, c.doorHeight); };
         if (f->numPlanes == 1) {
             morvane::rotateDiscOnePlane<T>(door0(src[0].cview()), door0(out[0].view()), turn);
