@@ -125,7 +125,11 @@ stage_release() {
   [ -z "${MORVANE_CHECK_SDK3_INCLUDE:-}" ] || layout+=(-DMORVANE_CHECK_SDK3_INCLUDE="$MORVANE_CHECK_SDK3_INCLUDE")
   configure_release -DMORVANE_BUILD_BENCHMARKS=OFF "${layout[@]}"
   cmake --build "$release_build" -j"$jobs"
-  MORVANE_TEST_API=3 run_ctest "$release_build"
+  # The tests that build the project afresh, alike in every build, ran in
+  # the debug stage.
+  local fresh=()
+  [[ " $stages " != *" debug "* ]] || fresh=(-LE fresh_build)
+  MORVANE_TEST_API=3 run_ctest "$release_build" "${fresh[@]}"
 }
 
 stage_tsan() {
