@@ -42,5 +42,6 @@ if [ $# -gt 0 ]; then
 fi
 "$render" Wipe dir=3 overlap=1.0 -o "$root/out.y4m"
 "$render" --gallery "$root/gallery"
-echo "wrote $root/out.y4m (play it with mpv, or: ffmpeg -i out.y4m out.mp4)"
-echo "wrote $root/gallery/index.html (one contact sheet per transition)"
+# The tool has said what it wrote; say what to do with it.
+echo "demo: play the Wipe with mpv $root/out.y4m (or convert it: ffmpeg -i out.y4m out.mp4)"
+echo "demo: open $root/gallery/index.html to watch every transition beside its contact sheet"
