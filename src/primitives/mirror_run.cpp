@@ -191,6 +191,23 @@ void mirrorRunAlongRow(const T *src, T *dst, const MirrorRunSpan &span, BelowZer
     reverseInto<false>(to, from, count);
 }
 
+template <typename T>
+void reverseAlongRow(const T *src, T *dst, int first, int end, int turn, BelowZero belowZero) {
+    if (end <= first)
+        return;
+    if constexpr (std::is_floating_point_v<T>) {
+        if (belowZero == BelowZero::Clamp) {
+            reverseInto<true>(dst + first, src + (turn - first), end - first);
+            return;
+        }
+    }
+    reverseInto<false>(dst + first, src + (turn - first), end - first);
+}
+
+template void reverseAlongRow<uint8_t>(const uint8_t *, uint8_t *, int, int, int, BelowZero);
+template void reverseAlongRow<uint16_t>(const uint16_t *, uint16_t *, int, int, int, BelowZero);
+template void reverseAlongRow<float>(const float *, float *, int, int, int, BelowZero);
+
 template void mirrorRun<uint8_t>(const uint8_t *, ptrdiff_t, uint8_t *, ptrdiff_t, const MirrorRunSpan &, int,
                                  BelowZero);
 template void mirrorRun<uint16_t>(const uint16_t *, ptrdiff_t, uint16_t *, ptrdiff_t, const MirrorRunSpan &, int,

@@ -68,6 +68,18 @@ inline RunCover mirrorRunCover(const MirrorRunSpan &span) {
 template <typename T>
 void mirrorRunAlongRow(const T *src, T *dst, const MirrorRunSpan &span, BelowZero belowZero);
 
+// Positions [first, end) of a row of dst take the samples turn - first,
+// turn - first - 1, ... of src's row: a run turned back to front, drawn as
+// mirrorRunAlongRow draws its cover, for runs that are no span's cover (the
+// colour rows that follow another plane's run). The caller keeps every
+// position and its source on the row; an empty run draws nothing.
+template <typename T>
+void reverseAlongRow(const T *src, T *dst, int first, int end, int turn, BelowZero belowZero);
+
+extern template void reverseAlongRow<uint8_t>(const uint8_t *, uint8_t *, int, int, int, BelowZero);
+extern template void reverseAlongRow<uint16_t>(const uint16_t *, uint16_t *, int, int, int, BelowZero);
+extern template void reverseAlongRow<float>(const float *, float *, int, int, int, BelowZero);
+
 extern template void mirrorRunAlongRow<uint8_t>(const uint8_t *, uint8_t *, const MirrorRunSpan &, BelowZero);
 extern template void mirrorRunAlongRow<uint16_t>(const uint16_t *, uint16_t *, const MirrorRunSpan &, BelowZero);
 extern template void mirrorRunAlongRow<float>(const float *, float *, const MirrorRunSpan &, BelowZero);

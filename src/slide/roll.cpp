@@ -241,8 +241,7 @@ void drawOwnRow(T *dst, const T *base, const T *moving, const OwnLine &line) {
     for (int i = 0; i < line.count; i++) {
         const OwnRun &run = line.runs[i];
         if (run.source == Source::Mirrored)
-            std::reverse_copy(moving + (line.turn - run.end + 1), moving + (line.turn - run.first + 1),
-                              dst + run.first);
+            reverseAlongRow(moving, dst, run.first, run.end, line.turn, BelowZero::Keep);
         else
             std::copy_n((run.source == Source::Base ? base : moving) + run.first, run.end - run.first, dst + run.first);
     }
