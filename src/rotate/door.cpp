@@ -3,6 +3,7 @@
 // leaves of clip A swing open and uncover clip B, or the leaves of clip B
 // swing shut over clip A and end closed on the last transition frame.
 #include "primitives/square_to_quad.h"
+#include "rotate/leaf_kernels.h"
 #include "transition/filters.h"
 #include "transition/frame_counts.h"
 #include "transition/samples.h"
@@ -94,7 +95,7 @@ struct DoorPlanes {
 // One chroma sample of each of planes 1 and 2, when both positions lie in
 // their planes: at odd sizes a mirrored position can fall one past the edge.
 template <typename T>
-void copyChroma(const DoorPlanes<T> &p, int x, int y, int sx, int sy) {
+inline void copyChroma(const DoorPlanes<T> &p, int x, int y, int sx, int sy) {
     if (!inside(p.out[1], x, y) || !inside(p.door[1], sx, sy))
         return;
     for (int c = 1; c <= 2; c++)
@@ -107,12 +108,16 @@ void copyBackgroundRow(const DoorPlanes<T> &p, int plane, int y) {
         std::copy_n(p.back[plane].row(y), p.out[plane].width, p.out[plane].row(y));
 }
 
+// Positions of a leaf row mapped at a time.
+constexpr int kLeafChunk = 256;
+
 // Maps every visited output position back through the leaf onto the door
 // picture's half and copies the sample there, and the mirrored sample to
 // the mirrored position. A chroma sample follows the plane-0 sample at the
 // top-left of its block: the leaf's own chroma is drawn at positions on the
 // chroma grid, the mirrored leaf's where the mirrored position is on it, so
-// that the two leaves' colour ends where their picture does. The first
+// that the two leaves' colour ends where their picture does. The kernel of
+// the processor maps the positions, chunk by chunk. The first
 // plane is written once, sample by sample, from the door picture or the
 // background; a chroma row takes the background's just before its leaf
 // samples are drawn (or, with hinges at the top and bottom, whose leaf rows
@@ -133,6 +138,8 @@ void drawLeaves(const DoorPlanes<T> &p, const Leaf &leaf, const ProjectiveMatrix
     const PlaneView<const T> &door = p.door[0];
     const PlaneView<const T> &back = p.back[0];
     const bool chroma = p.count > 1;
+    const LeafKernels &kernels = leafKernels();
+    int32_t columns[kLeafChunk], rows[kLeafChunk];  // the source positions of a chunk of a row
     if (!Vert && chroma)
         for (int c = 1; c <= 2; c++)
             for (int y = 0; y < p.out[c].height; y++)
@@ -153,37 +160,51 @@ void drawLeaves(const DoorPlanes<T> &p, const Leaf &leaf, const ProjectiveMatrix
         const T *bg = back.row(y);
         T *mirrorDst = Vert ? dst : out.row(h - 1 - y);
         const T *mirrorBg = Vert ? bg : back.row(h - 1 - y);
-        for (int x = 0; x < leaf.cols; x++) {
-            const int mx = Vert ? w - 1 - x : x;
-            const float fx = float(x);
-            const float z = fx * m[0][2] + rowZ;
-            bool drawn = !(z > -1e-10f && z < 1e-10f);
-            float fu = 0, fv = 0;
-            if (drawn) {
-                fu = (fx * m[0][0] + rowX) / z * leaf.su;
-                fv = (fx * m[0][1] + rowY) / z * leaf.sv;
-                drawn = fu > -1.0f && fu < uEnd && fv > -1.0f && fv < vEnd;
-            }
-            if (!drawn) {
-                // Skipped: the background shows, here and at the mirror.
-                dst[x] = bg[x];
-                mirrorDst[mx] = mirrorBg[mx];
-                continue;
-            }
-            const int sx = int(fu);
-            const int sy = int(fv);
-            dst[x] = door.row(sy)[sx];
-            if (Vert)
-                mirrorDst[mx] = door.row(sy)[w - 1 - sx];
-            else
-                mirrorDst[mx] = door.row(h - 1 - sy)[sx];
-            if (chromaRow && (x & maskW) == 0)
-                copyChroma(p, x >> p.shiftW, y >> p.shiftH, sx >> p.shiftW, sy >> p.shiftH);
-            if (mirrorChromaRow && (mx & maskW) == 0) {
+        // A chunk of the row at a time: the positions mapped by the kernel,
+        // then the first plane drawn from them, then the chroma.
+        for (int x0 = 0; x0 < leaf.cols; x0 += kLeafChunk) {
+            const int n = std::min(kLeafChunk, leaf.cols - x0);
+            kernels.mapRow({m[0][0], m[0][1], m[0][2], rowX, rowY, rowZ, leaf.su, leaf.sv, uEnd, vEnd, x0, n,
+                            columns, rows});
+            // Read from locals: a store of a byte sample may alias any
+            // memory the compiler cannot see as local.
+            const T *const picture = door.data;
+            const ptrdiff_t stride = door.stride;
+            for (int i = 0; i < n; i++) {
+                const int x = x0 + i;
+                const int mx = Vert ? w - 1 - x : x;
+                const int sx = columns[i];
+                if (sx < 0) {
+                    // Skipped: the background shows, here and at the mirror.
+                    dst[x] = bg[x];
+                    mirrorDst[mx] = mirrorBg[mx];
+                    continue;
+                }
+                const int sy = rows[i];
+                const T *const from = picture + sy * stride;
+                dst[x] = from[sx];
                 if (Vert)
-                    copyChroma(p, mx >> p.shiftW, y >> p.shiftH, (w - 1 - sx) >> p.shiftW, sy >> p.shiftH);
+                    mirrorDst[mx] = from[w - 1 - sx];
                 else
-                    copyChroma(p, x >> p.shiftW, (h - 1 - y) >> p.shiftH, sx >> p.shiftW, (h - 1 - sy) >> p.shiftH);
+                    mirrorDst[mx] = picture[(h - 1 - sy) * stride + sx];
+            }
+            if (!chromaRow && !mirrorChromaRow)
+                continue;
+            for (int i = 0; i < n; i++) {
+                const int x = x0 + i;
+                const int mx = Vert ? w - 1 - x : x;
+                const int sx = columns[i], sy = rows[i];
+                if (sx < 0)
+                    continue;
+                if (chromaRow && (x & maskW) == 0)
+                    copyChroma(p, x >> p.shiftW, y >> p.shiftH, sx >> p.shiftW, sy >> p.shiftH);
+                if (mirrorChromaRow && (mx & maskW) == 0) {
+                    if (Vert)
+                        copyChroma(p, mx >> p.shiftW, y >> p.shiftH, (w - 1 - sx) >> p.shiftW, sy >> p.shiftH);
+                    else
+                        copyChroma(p, x >> p.shiftW, (h - 1 - y) >> p.shiftH, sx >> p.shiftW,
+                                   (h - 1 - sy) >> p.shiftH);
+                }
             }
         }
         // Between the leaves, and with hinges at the top and bottom the last

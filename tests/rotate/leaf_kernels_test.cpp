@@ -1,0 +1,128 @@
+// Door's leaf row kernel of each processor level held against the plain
+// loop, position for position: the rows of real leaves (both hinges, small,
+// odd and full-size frames, every frame of a transition), chunks that start
+// anywhere along a row and hold 1 to 300 positions, and random matrices
+// whose rows cross z = 0, where positions are skipped. Levels the processor
+// lacks, or the build caps away, are skipped.
+#include "primitives/square_to_quad.h"
+#include "rotate/leaf_kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace morvane {
+// Levels by name in gtest's messages.
+void PrintTo(CpuLevel level, std::ostream *os) {
+    *os << cpuLevelName(level);
+}
+}  // namespace morvane
+
+namespace {
+
+using morvane::CpuLevel;
+using morvane::LeafRow;
+
+class LeafKernelLevel : public ::testing::TestWithParam<CpuLevel> {
+protected:
+    void SetUp() override {
+        if (morvane::cappedCpuLevel(GetParam()) != GetParam())
+            GTEST_SKIP() << "this processor or build has no " << morvane::cpuLevelName(GetParam());
+    }
+};
+
+// The row of `inverse` at y, positions first .. first + count - 1, over a
+// source half of uEnd x vEnd samples scaled by (su, sv); the kernels' output
+// is set by samePositions.
+LeafRow rowOf(const morvane::ProjectiveMatrix &inverse, int y, float su, float sv, float uEnd, float vEnd, int first,
+              int count) {
+    const float(&m)[3][3] = inverse.m;
+    const float fy = float(y);
+    return {m[0][0], m[0][1], m[0][2], fy * m[1][0] + m[2][0], fy * m[1][1] + m[2][1], fy * m[1][2] + m[2][2],
+            su,      sv,      uEnd,    vEnd,                   first, count, nullptr, nullptr};
+}
+
+// The kernels map the row as the plain loop does; the message counts the
+// positions skipped.
+::testing::AssertionResult samePositions(const morvane::LeafKernels &kernels, const LeafRow &row) {
+    LeafRow mine = row, plain = row;
+    std::vector<int32_t> a(size_t(row.count), 7), b(size_t(row.count), 7), c(size_t(row.count), 7),
+        d(size_t(row.count), 7);
+    mine.sx = a.data(), mine.sy = b.data(), plain.sx = c.data(), plain.sy = d.data();
+    kernels.mapRow(mine);
+    morvane::leafKernelsAt(CpuLevel::Plain).mapRow(plain);
+    int skipped = 0;
+    for (int i = 0; i < row.count; i++) {
+        skipped += c[size_t(i)] < 0;
+        if (a[size_t(i)] != c[size_t(i)] || (c[size_t(i)] >= 0 && b[size_t(i)] != d[size_t(i)]))
+            return ::testing::AssertionFailure()
+                   << "position " << row.first + i << ": (" << a[size_t(i)] << ", " << b[size_t(i)] << "), plain ("
+                   << c[size_t(i)] << ", " << d[size_t(i)] << ")";
+    }
+    return ::testing::AssertionSuccess() << skipped << " skipped";
+}
+
+// Leaves as Door draws them: its corners, source scales and rows.
+TEST_P(LeafKernelLevel, RowsOfRealLeaves) {
+    const morvane::LeafKernels &kernels = morvane::leafKernelsAt(GetParam());
+    // No SSSE3 form: the plain loop maps the rows below AVX2.
+    EXPECT_EQ(kernels.level, GetParam() == CpuLevel::Avx2 ? CpuLevel::Avx2 : CpuLevel::Plain);
+    const int sizes[][2] = {{1920, 1080}, {173, 97}, {64, 48}};
+    for (const auto &size : sizes)
+        for (int vert = 0; vert <= 1; vert++)
+            for (int k = 0; k < 24; k += 3) {
+                const int w = size[0], h = size[1];
+                const int wd = ((k + 1) * w / 50) & ~1, hd = ((k + 1) * h / 50) & ~1;
+                const int wp = (w / 10) * (k + 1) / 50, hp = (h / 10) * (k + 1) / 50;
+                const float lw = float(w / 2 - wd), lh = float(h / 2 - hd);
+                const float vertical[8] = {0, 0, lw, float(hp), lw, float(h - hp - 1), 0, float(h - 1)};
+                const float horizontal[8] = {0, 0, float(w - 1), 0, float(w - wp - 1), lh, float(wp), lh};
+                morvane::ProjectiveMatrix forward, inverse;
+                ASSERT_EQ(morvane::squareToQuad(vert ? vertical : horizontal, forward, inverse), 0);
+                const float su = float(vert ? w / 2 - 1 : w - 1), sv = float(vert ? h - 1 : h / 2 - 1);
+                const float uEnd = float(vert ? w / 2 : w), vEnd = float(vert ? h : h / 2);
+                const int cols = vert ? w / 2 - wd : w - 1, rows = vert ? h : h / 2 - hd;
+                for (int y = 0; y < rows; y += 7)
+                    for (int first = 0; first < cols; first += 256) {
+                        const int count = std::min(256, cols - first);
+                        const LeafRow row = rowOf(inverse, y, su, sv, uEnd, vEnd, first, count);
+                        ASSERT_TRUE(samePositions(kernels, row))
+                            << w << "x" << h << " vert " << vert << " k " << k << " y " << y;
+                    }
+            }
+}
+
+// Random matrices, chunks of any start and length: z crosses 0 along some
+// rows, and u and v pass the source limits on both sides.
+TEST_P(LeafKernelLevel, RandomRowsAndChunks) {
+    const morvane::LeafKernels &kernels = morvane::leafKernelsAt(GetParam());
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<float> factor(-0.02f, 0.02f), offset(-1.5f, 1.5f);
+    int skipped = 0;
+    for (int n = 0; n < 2000; n++) {
+        morvane::ProjectiveMatrix m{};
+        for (auto &r : m.m)
+            for (float &v : r)
+                v = factor(rng);
+        m.m[2][0] = offset(rng), m.m[2][1] = offset(rng), m.m[2][2] = offset(rng);
+        const int count = 1 + int(rng() % 300), first = int(rng() % 2000);
+        const LeafRow row = rowOf(m, int(rng() % 500), 300.0f, 200.0f, 301.0f, 201.0f, first, count);
+        const ::testing::AssertionResult same = samePositions(kernels, row);
+        ASSERT_TRUE(same) << "matrix " << n;
+        skipped += std::stoi(same.message());
+    }
+    EXPECT_GT(skipped, 0);  // some positions fall outside, or on z = 0
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LeafKernelLevel,
+                         ::testing::Values(CpuLevel::Plain, CpuLevel::Ssse3, CpuLevel::Avx2),
+                         [](const ::testing::TestParamInfo<CpuLevel> &info) {
+                             return std::string(morvane::cpuLevelName(info.param));
+                         });
+
+}  // namespace
