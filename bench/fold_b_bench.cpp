@@ -5,8 +5,8 @@
 // reach of the centre. It also runs on eight threads against one.
 //
 // Crumple starts from a copy of the background: its flaps squeeze four
-// triangles of the picture against the edges, and its star scales the
-// picture through two scratch frames before drawing it.
+// triangles of the picture against the edges, and its star gathers the
+// picture scaled into one scratch frame before drawing it.
 #include "bench_support.h"
 
 namespace {

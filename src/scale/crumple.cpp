@@ -22,51 +22,9 @@ namespace morvane {
 
 namespace {
 
-// Nearest-row scaling: both row counts rounded down to even; destination
-// row i takes the first `length` samples of source row trunc(ratio * i).
-// False when either count is below 2, and nothing is drawn.
-template <typename T>
-bool resizeRows(const T *src, int srcRows, T *dst, int dstRows, int length, ptrdiff_t srcStride, ptrdiff_t dstStride) {
-    srcRows &= ~1;
-    dstRows &= ~1;
-    if (srcRows < 2 || dstRows < 2)
-        return false;
-    const double ratio = double(srcRows) / dstRows;
-    for (int i = 0; i < dstRows; i++)
-        std::memcpy(dst + i * dstStride, src + int(ratio * i) * srcStride, size_t(length) * sizeof(T));
-    return true;
-}
-
-// Nearest-column scaling of `rows` rows: both column counts rounded down to
-// even; destination column i takes source column trunc(ratio * i). Drawn row
-// by row through a table of source columns (16-bit, for planes up to 65536
-// samples wide), with the same result as column by column. False when either
-// count is below 2, and nothing is drawn.
+// The scaled pictures are gathered row by row through tables of source
+// columns (16-bit, for planes up to 65536 samples wide).
 constexpr int kColumnsPerTable = RowGather<uint8_t>::kMostColumns;
-
-template <typename T>
-bool resizeColumns(const T *src, T *dst, int rows, int srcColumns, int dstColumns, ptrdiff_t srcStride,
-                   ptrdiff_t dstStride) {
-    srcColumns &= ~1;
-    dstColumns &= ~1;
-    if (srcColumns < 2 || dstColumns < 2)
-        return false;
-    const double ratio = double(srcColumns) / dstColumns;
-    if (srcColumns > 65536) {
-        for (int j = 0; j < rows; j++)
-            for (int i = 0; i < dstColumns; i++)
-                dst[j * dstStride + i] = src[j * srcStride + int(ratio * i)];
-        return true;
-    }
-    for (int first = 0; first < dstColumns; first += kColumnsPerTable) {
-        const int n = std::min(kColumnsPerTable, dstColumns - first);
-        uint16_t column[kColumnsPerTable];
-        for (int i = 0; i < n; i++)
-            column[i] = uint16_t(ratio * (first + i));
-        RowGather<T>(column, n, srcColumns).draw(src, srcStride, dst + first, dstStride, rows);
-    }
-    return true;
-}
 
 // One plane's rectangle in its own samples: inset ws columns and hs rows
 // from each edge.
@@ -76,41 +34,6 @@ struct Inset {
 };
 
 // ---- star -------------------------------------------------------------------
-
-// The drawn picture scaled into scratch 2 at (ws, hs). The star reads only
-// inside the rectangle [ws, w - 1 - ws] x [hs, h - 1 - hs], which the scaled
-// picture, rounded down to even sizes and at odd colour-plane sizes a row or
-// column short of it, may not fill: its last row and column are repeated out
-// to the rectangle's far edges (and scratch 1's last scaled row down to the
-// rows that scratch 2 takes), so that every sample read is the picture's.
-// Planes too small to scale at all take the drawn picture itself there.
-template <typename T>
-void scaleIntoScratch(const PlaneView<const T> &drawn, const PlaneView<T> &scratch1, const PlaneView<T> &scratch2,
-                      const Inset &in, int iw, int ih) {
-    const int w = drawn.width;
-    const int h = drawn.height;
-    const int right = w - in.ws;  // the rectangle ends before column `right` and row `bottom`
-    const int bottom = h - in.hs;
-    if (right <= in.ws || bottom <= in.hs)
-        return;
-    const int scaledRows = ih & ~1;
-    bool scaled = resizeRows(drawn.data, h, scratch1.data, ih, w, drawn.stride, scratch1.stride);
-    if (scaled)
-        for (int j = scaledRows; j < ih; j++)
-            std::memcpy(scratch1.row(j), scratch1.row(scaledRows - 1), size_t(w) * sizeof(T));
-    scaled = scaled &&
-             resizeColumns(scratch1.data, scratch2.row(in.hs) + in.ws, ih, w, iw, scratch1.stride, scratch2.stride);
-    if (!scaled) {
-        for (int y = in.hs; y < bottom; y++)
-            std::memcpy(scratch2.row(y) + in.ws, drawn.row(y) + in.ws, size_t(right - in.ws) * sizeof(T));
-        return;
-    }
-    const int lastColumn = in.ws + (iw & ~1) - 1;
-    for (int y = in.hs; y < in.hs + ih; y++)
-        std::fill(scratch2.row(y) + lastColumn + 1, scratch2.row(y) + right, scratch2.row(y)[lastColumn]);
-    for (int y = in.hs + ih; y < bottom; y++)
-        std::memcpy(scratch2.row(y) + in.ws, scratch2.row(in.hs + ih - 1) + in.ws, size_t(right - in.ws) * sizeof(T));
-}
 
 // Column pieces in mirrored fours: column x and its mirror across - x each
 // hold a piece about row d, from the source rows about sr, and one about
@@ -526,7 +449,7 @@ int carriedEnd(int half, int reach, int srcLast, double factor) {
 // plane-0 samples it covers, squeezed as squeezeRowOnPlane squeezes, from a
 // scaled colour picture whose sample (x, y) shows the drawn picture's colour
 // where plane 0's scaled picture at (x << shiftW, y << shiftH) shows the
-// drawn picture (scaleIntoScratch's scaling, last row and column repeated).
+// drawn picture (scaleIntoRectangle's scaling, its clamped edges repeated).
 struct PlaneZeroScaling {
     bool scaled;
     double columnRatio, rowRatio;
@@ -562,6 +485,45 @@ PlaneZeroScaling planeZeroScaling(int w0, int h0, const Inset &in) {
         s.rowRatio = double(srcRows) / dstRows;
     }
     return s;
+}
+
+// The drawn picture scaled into `scaled` at (ws, hs), nearest sample: both
+// sizes rounded down to even, scaled sample (i, j) is drawn sample
+// (trunc(column ratio * i), trunc(row ratio * j)). The star reads only
+// inside the rectangle [ws, w - 1 - ws] x [hs, h - 1 - hs], which the scaled
+// picture, rounded down, may not fill: its last row and column stand for the
+// rest of the rectangle, so that every sample read is the picture's. A
+// picture too small to scale stands there as it is. Each row is gathered
+// once straight from the drawn picture.
+template <typename T>
+void scaleIntoRectangle(const PlaneView<const T> &drawn, const PlaneView<T> &scaled, const Inset &in) {
+    const int w = drawn.width;
+    const int h = drawn.height;
+    const int right = w - in.ws;  // the rectangle ends before column `right` and row `bottom`
+    const int bottom = h - in.hs;
+    if (right <= in.ws || bottom <= in.hs)
+        return;
+    const PlaneZeroScaling s = planeZeroScaling(w, h, in);
+    if (!s.scaled) {
+        for (int y = in.hs; y < bottom; y++)
+            std::memcpy(scaled.row(y) + in.ws, drawn.row(y) + in.ws, size_t(right - in.ws) * sizeof(T));
+        return;
+    }
+    std::vector<uint16_t> column(size_t(std::min(right - in.ws, kColumnsPerTable)));
+    for (int first = in.ws; first < right; first += kColumnsPerTable) {
+        const int n = std::min(kColumnsPerTable, right - first);
+        if (w > 65536) {
+            for (int y = in.hs; y < bottom; y++)
+                for (int i = 0; i < n; i++)
+                    scaled.row(y)[first + i] = drawn.row(s.row(y))[s.column(first + i)];
+            continue;
+        }
+        for (int i = 0; i < n; i++)
+            column[size_t(i)] = uint16_t(s.column(first + i));
+        const RowGather<T> gather(column.data(), n, w);
+        for (int y = in.hs; y < bottom; y++)
+            gather.draw(drawn.row(s.row(y)), drawn.stride, scaled.row(y) + first, scaled.stride, 1);
+    }
 }
 
 // The scaled colour picture, row by row through one table of columns: the
@@ -767,14 +729,11 @@ struct Crumple {
         }
 
         NewFrame out = newOutputFrame(call, background);
-        // Star mode scales the picture through two scratch frames of its own,
-        // freed when the frame is done.
-        std::optional<NewFrame> scratch1;
-        std::optional<NewFrame> scratch2;
-        if (o.crumple) {
-            scratch1.emplace(newOutputFrame(call, drawn));
-            scratch2.emplace(newOutputFrame(call, drawn));
-        }
+        // Star mode scales the picture into a scratch frame of its own, freed
+        // when the frame is done.
+        std::optional<NewFrame> scratch;
+        if (o.crumple)
+            scratch.emplace(newOutputFrame(call, drawn));
         // Samples are only moved, so half floats go as 16-bit words.
         withSampleWidth(format->bytesPerSample, [&]<typename T>() {
             for (int p = 0; p < format->numPlanes; p++) {
@@ -789,7 +748,7 @@ struct Crumple {
                     drawFlaps(target, picture, Inset{insetW, insetH}, w0, h0, rule);
                     continue;
                 }
-                const PlaneView<T> s2 = writePlane<T>(&*scratch2, p);
+                const PlaneView<T> s2 = writePlane<T>(&*scratch, p);
                 if (rule.shiftW > 0 || rule.shiftH > 0) {
                     // Colour planes follow plane 0's star, which draws no
                     // piece where its rectangle is empty.
@@ -802,8 +761,7 @@ struct Crumple {
                     drawColourStarColumns(target, scaled, in0, w0, h0, rule);
                     continue;
                 }
-                scaleIntoScratch(picture, writePlane<T>(&*scratch1, p), s2, in, (w0 - 2 * insetW) >> rule.shiftW,
-                                 (h0 - 2 * insetH) >> rule.shiftH);
+                scaleIntoRectangle(picture, s2, in);
                 const PlaneView<const T> scaled{s2.data, s2.stride, s2.width, s2.height};
                 drawStarRows(target, scaled, in);
                 drawStarColumns(target, scaled, in);
