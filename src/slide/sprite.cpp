@@ -153,20 +153,45 @@ LineSource shownLine(const Box &box, int line) {
     return {LineSource::None, 0};
 }
 
-// Plane 0's box carried to a plane subsampled by 2^shift along the motion:
-// each face squeezes the same picture by the same factor, about its own
-// centre, into its own lines, each taken to the plane as the ChromaRule
-// takes plane-0 positions.
-Box colourBoxOf(const Box &luma, int shift) {
-    const auto carried = [&](const Face &f) { return Face{f.count >> shift, f.centre >> shift, f.factor}; };
-    return {luma.lines >> shift, luma.seam >> shift, carried(luma.b), carried(luma.a)};
+// A face of plane 0's box carried to a plane subsampled by 2^shift along
+// the motion: the same picture squeezed by the same factor into the face's
+// lines taken to the plane (count and centre shifted down), about the
+// plane's line that holds the source plane 0's face squeezes to the carried
+// centre's top-left line. That line lies up to 2^shift - 1 lines before
+// plane 0's centre, its source that many steps of the factor before plane
+// 0's middle: so each carried line picks within one line of what plane 0
+// shows at its top-left line, on planes of any size. Where that would read
+// past the plane's ends, the face is squeezed about the plane's middle, as
+// plane 0's is.
+struct CarriedFace {
+    Face face;
+    int source;
+};
+
+CarriedFace carriedFace(const Face &luma, int lumaLines, int lines, int shift) {
+    const Face face{luma.count >> shift, luma.centre >> shift, luma.factor};
+    const int before = int(double(luma.factor) * (luma.centre - (face.centre << shift)));
+    const int source = (lumaLines / 2 - before) >> shift;
+    const int half = face.count / 2;
+    const int reach = half >= 1 ? int(double(face.factor) * (half - 1)) : 0;
+    if (source - reach < 0 || source + reach >= lines)
+        return {face, lines / 2};
+    return {face, source};
+}
+
+// The line a carried face's squeeze puts at `line`, if it writes it.
+LineSource carriedLine(const CarriedFace &f, LineSource::Clip clip, int line) {
+    if (!f.face.writes(line))
+        return {LineSource::None, 0};
+    const int step = int(double(f.face.factor) * std::abs(line - f.face.centre));
+    return {clip, f.source + (line < f.face.centre ? -step : step)};
 }
 
 // A colour plane subsampled along the motion. Each of its lines should show
 // what the plane-0 line at the top-left of its blocks shows (ChromaRule):
 // that line's clip, at the line of this plane whose blocks hold its source.
 // Up and down, each line is one row copy of just that. Right and left, the
-// carried box's squeezes draw the plane at the cost plane 0's draw; they
+// carried faces' squeezes draw the plane at the cost of plane 0's draw; they
 // pick their samples within one of those lines, except by the seam and the
 // plane's first and last lines, where a face's thinner lines end a line or
 // two apart from plane 0's: each column that shows another clip there, or
@@ -185,15 +210,18 @@ void drawColourFaces(const Planes<T> &p, const Box &luma, int shift, bool rows) 
         }
         return;
     }
-    const Box box = colourBoxOf(luma, shift);
+    const int lines = p.out.width;
     const int h = p.out.height;
-    const int middle = box.lines / 2;
-    resampleRows(box.b.count, p.b.data + middle, p.b.stride, p.out.data + box.b.centre, p.out.stride, h,
-                 double(box.b.factor));
-    resampleRows(box.a.count, p.a.data + middle, p.a.stride, p.out.data + box.a.centre, p.out.stride, h,
-                 double(box.a.factor));
-    for (int x = 0; x < box.lines; x++) {
-        const LineSource drawn = squeezedLine(box, x);
+    const CarriedFace b = carriedFace(luma.b, luma.lines, lines, shift);
+    const CarriedFace a = carriedFace(luma.a, luma.lines, lines, shift);
+    resampleRows(b.face.count, p.b.data + b.source, p.b.stride, p.out.data + b.face.centre, p.out.stride, h,
+                 double(b.face.factor));
+    resampleRows(a.face.count, p.a.data + a.source, p.a.stride, p.out.data + a.face.centre, p.out.stride, h,
+                 double(a.face.factor));
+    for (int x = 0; x < lines; x++) {
+        LineSource drawn = carriedLine(b, LineSource::B, x);
+        if (drawn.clip == LineSource::None)
+            drawn = carriedLine(a, LineSource::A, x);
         const LineSource shown = shownLine(luma, rule.lumaX(x));
         const int source = rule.ownX(shown.source);
         if (drawn.clip == shown.clip && std::abs(drawn.source - source) <= 1)

@@ -89,25 +89,42 @@ LineSamples expectedLine(const Box &g, bool wedges, int cross, int across, const
 // no wedges, and each line shows the clip that plane-0 line l << shift
 // shows, at the line of this plane that holds that line's source (shifted
 // down). Up and down that is every row exactly. Right and left the columns
-// are squeezed with plane 0's box carried to the plane (every count and
-// centre shifted down, the factors kept), which picks within one column of
-// that source; where it would show the other clip or stray further, by the
+// are squeezed with plane 0's faces carried to the plane: every count and
+// centre shifted down, the factor kept, about the line holding the source
+// plane 0's face squeezes to the carried centre's top-left line (the
+// plane's middle where that would read past the plane's ends). That picks within one column of
+// the source; where it would show the other clip or stray further, by the
 // seam and the ends, the column is plane 0's.
 LineSamples expectedColourLine(const Box &luma, int shift, int lines, bool rows, const LineSamples &a,
                                const LineSamples &b) {
-    const Box carried{lines,
-                      luma.seam >> shift,
-                      {luma.b.count >> shift, luma.b.centre >> shift, luma.b.factor},
-                      {luma.a.count >> shift, luma.a.centre >> shift, luma.a.factor},
-                      0,
-                      0};
+    struct Carried {
+        Face face;
+        int source;
+    };
+    const auto carried = [&](const Face &f) {
+        const Face c{f.count >> shift, f.centre >> shift, f.factor};
+        // The face's source for its line c.centre << shift, up to 2^shift - 1
+        // lines before its centre.
+        const int before = int(double(f.factor) * (f.centre - (c.centre << shift)));
+        const int reach = c.count / 2 >= 1 ? int(double(c.factor) * (c.count / 2 - 1)) : 0;
+        const int source = (luma.lines / 2 - before) >> shift;
+        return Carried{c, source - reach < 0 || source + reach >= lines ? lines / 2 : source};
+    };
+    const Carried faces[] = {carried(luma.b), carried(luma.a)};
     LineSamples out{std::vector<double>(size_t(lines), std::nan(""))};
     for (int l = 0; l < lines; l++) {
         Shown s = shown(luma, l << shift);
         s.source >>= shift;
-        const Shown drawn = squeezed(carried, l);
-        if (!rows && drawn.clip == s.clip && std::abs(drawn.source - s.source) <= 1)
-            s = drawn;
+        for (int i = 0; i < 2 && !rows; i++) {
+            const Face &f = faces[i].face;
+            if (!writes(f, l))
+                continue;
+            const int p = int(double(f.factor) * std::abs(l - f.centre));
+            const Shown drawn{i == 0 ? 'B' : 'A', l < f.centre ? faces[i].source - p : faces[i].source + p};
+            if (drawn.clip == s.clip && std::abs(drawn.source - s.source) <= 1)
+                s = drawn;
+            break;
+        }
         out[l] = s.clip == 'B' ? b[s.source] : a[s.source];
     }
     return out;
