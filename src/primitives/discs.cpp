@@ -380,10 +380,15 @@ void lensChromaWithShifts(const DiscTarget<T, true> &t, const DiscLayout &l, con
     });
 }
 
-// 4:2:0 and 4:2:2 with their shifts fixed; any other subsampling as given.
+// Full-size planes (4:4:4, RGB), 4:2:0 and 4:2:2 with their shifts fixed;
+// any other subsampling as given. Full-size colour planes are magnified as
+// the first plane is: an RGB lens whose green alone was magnified would show
+// its red and blue from elsewhere.
 template <typename T>
 void lensChromaFollowingFirstPlane(const DiscTarget<T, true> &t, const DiscLayout &l, const Disc &disc) {
-    if (t.sW == 1 && t.sH == 1)
+    if (t.sW == 0 && t.sH == 0)
+        lensChromaWithShifts<T, 0, 0>(t, l, disc);
+    else if (t.sW == 1 && t.sH == 1)
         lensChromaWithShifts<T, 1, 1>(t, l, disc);
     else if (t.sW == 1 && t.sH == 0)
         lensChromaWithShifts<T, 1, 0>(t, l, disc);
@@ -402,14 +407,8 @@ void drawDisc(const DiscTarget<T, Chroma> &t, const Disc &disc, int srcW, int sr
         return;
     }
     lensFirstPlane(t, l, disc);
-    if constexpr (Chroma) {
-        // Colour planes at full size show the lens unmagnified, as they
-        // always have: each sample copied from its own place.
-        if (t.sW == 0 && t.sH == 0)
-            forEachRun(l, disc, [&](int y, int x0, int x1) { ChromaRows<T>(t, l, y).copy(x0, x1); });
-        else
-            lensChromaFollowingFirstPlane(t, l, disc);
-    }
+    if constexpr (Chroma)
+        lensChromaFollowingFirstPlane(t, l, disc);
 }
 
 int shiftedLimit(int extent, int shift) {

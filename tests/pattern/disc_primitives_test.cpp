@@ -495,10 +495,11 @@ TYPED_TEST(DiscPrimitives, UnsubsampledPlanesAreDrawnAlike) {
     for (int y = 0; y < 15; y++)
         for (int x = 0; x < 16; x++) {
             ASSERT_EQ(dst[0].at(x, y), single.at(x, y)) << x << ", " << y;
-            // The other planes are numbered 2 and 4 higher: unmagnified where
-            // the first plane is magnified, so equal only on the shape.
-            ASSERT_EQ(dst[1].at(x, y) != 0, single.at(x, y) != 0) << x << ", " << y;
-            ASSERT_EQ(dst[2].at(x, y) != 0, single.at(x, y) != 0) << x << ", " << y;
+            // The other planes are numbered 2 and 4 higher and magnified
+            // alike (an RGB lens shows all three colours from one place).
+            for (int p = 1; p < 3; p++)
+                ASSERT_EQ(dst[p].at(x, y), single.at(x, y) == 0 ? T(0) : T(single.at(x, y) + 2 * p))
+                    << "plane " << p << " at " << x << ", " << y;
         }
     for (int p = 0; p < 3; p++)
         EXPECT_TRUE(dst[p].guardsIntact());
