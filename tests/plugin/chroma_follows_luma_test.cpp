@@ -65,16 +65,13 @@ struct FilterCase {
     const char *marker;
     Tier tier;
     std::vector<Option> options;
-    // Set while the filter's colour planes still follow their own geometry
-    // rather than plane 0's: the case is skipped, saying so.
-    bool colourNotYetFollowingPlaneZero = false;
 };
 
 const FilterCase kCases[] = {
     {"Wipe", "Wipe", nullptr, Tier::Copies, {{"dir", {1, 2, 3, 4, 5, 6, 7, 8}}}},
-    {"Shuffle", "Shuffle", nullptr, Tier::Copies, {{"dir", {1, 2, 3, 4}}}, true},
-    {"Push", "Push", nullptr, Tier::Copies, {{"dir", {1, 2, 3, 4}}}, true},
-    {"Slide", "Slide", nullptr, Tier::Copies, {{"dir", {0, 1, 2, 3, 4, 5, 6, 7, 8}}, {"slidein", {0, 1}}}, true},
+    {"Shuffle", "Shuffle", nullptr, Tier::Copies, {{"dir", {1, 2, 3, 4}}}},
+    {"Push", "Push", nullptr, Tier::Copies, {{"dir", {1, 2, 3, 4}}}},
+    {"Slide", "Slide", nullptr, Tier::Copies, {{"dir", {0, 1, 2, 3, 4, 5, 6, 7, 8}}, {"slidein", {0, 1}}}},
     {"VenitianBlinds",
      "VenitianBlinds",
      nullptr,
@@ -84,20 +81,19 @@ const FilterCase kCases[] = {
     {"FourWayRoll", "Roll", "over", Tier::Copies, {{"dir", {1, 2, 3, 4}}, {"over", {0, 1}}}},
     {"Scratch", "Scratch", nullptr, Tier::Copies, {{"style", {1, 2, 3, 4, 5, 6, 7}}}},
     {"Weave", "Weave", nullptr, Tier::Copies, {{"style", {1, 2, 3, 4}}, {"slatwidth", {kSlatWidth}}}},
-    {"FlipPage", "FlipPage", nullptr, Tier::Resamples, {{"left", {0, 1}}}, true},
-    {"Sprite", "Sprite", nullptr, Tier::Resamples, {{"dir", {1, 2, 3, 4}}}, true},
-    {"Crumple", "Crumple", nullptr, Tier::Resamples, {{"crumple", {0, 1}}, {"emerge", {0, 1}}}, true},
+    {"FlipPage", "FlipPage", nullptr, Tier::Resamples, {{"left", {0, 1}}}},
+    {"Sprite", "Sprite", nullptr, Tier::Resamples, {{"dir", {1, 2, 3, 4}}}},
+    {"Crumple", "Crumple", nullptr, Tier::Resamples, {{"crumple", {0, 1}}, {"emerge", {0, 1}}}},
     {"Central", "Central", nullptr, Tier::Resamples, {{"nturns", {0, 1}}, {"emerge", {0, 1}}, {"resize", {0, 1}}}},
-    {"Funnel", "Funnel", nullptr, Tier::Resamples, {{"dir", {1, 2, 3, 4}}}, true},
-    {"Door", "Door", nullptr, Tier::Resamples, {{"open", {0, 1}}, {"vert", {0, 1}}}, true},
+    {"Funnel", "Funnel", nullptr, Tier::Resamples, {{"dir", {1, 2, 3, 4}}}},
+    {"Door", "Door", nullptr, Tier::Resamples, {{"open", {0, 1}}, {"vert", {0, 1}}}},
     {"Disco", "Disco", nullptr, Tier::Resamples, {{"emerge", {0, 1}}, {"nturns", {0, 1}}}},
     {"Swing",
      "Swing",
      nullptr,
      Tier::Resamples,
-     {{"dir", {0, 1}}, {"open", {0, 1}}, {"ndoors", {1, 2, 4}}, {"corner", {1, 2, 3, 4}}},
-     true},
-    {"Bubbles", "Bubbles", nullptr, Tier::Resamples, {{"static", {0, 1}}}, true},
+     {{"dir", {0, 1}}, {"open", {0, 1}}, {"ndoors", {1, 2, 4}}, {"corner", {1, 2, 3, 4}}}},
+    {"Bubbles", "Bubbles", nullptr, Tier::Resamples, {{"static", {0, 1}}}},
 };
 
 // Every combination of the case's option values, as name=value lists.
@@ -269,8 +265,6 @@ TEST_P(ChromaFollowsLuma, InEverySubsampledFormatOnEveryTransitionFrame) {
     const standin::FunctionInfo *function = plugin().function(c.filter);
     if (!function || (c.marker && function->args.find(std::string(c.marker) + ":") == std::string::npos))
         GTEST_SKIP() << "this build has no " << c.label;
-    if (c.colourNotYetFollowingPlaneZero)
-        GTEST_SKIP() << c.label << ": its colour planes still follow their own geometry, not plane 0's";
 
     struct Case {
         const VSFormat *format;
