@@ -145,7 +145,7 @@ stage_kernels() {
   # them.
   local targets=(line_primitives_test line_kernels_test rotate_scale_test accord_test central_test crumple_test
     funnel_test flip_page_test sprite_test roll_test paint_test weave_test venitian_blinds_test scratch_test
-    ring_kernels_test swirl_test ripple_test leaf_kernels_test door_test every_filter_test)
+    swirl_test ripple_test leaf_kernels_test door_test every_filter_test)
   # Their suites: a word in the suite's name, not in a test's or a
   # parameter's, as the folder holds every other test program as well (those
   # of them whose suites match load the capped plug-ins too).

@@ -17,7 +17,35 @@ namespace morvane {
 
 namespace {
 
+// The rings of a sweep: radii ringWidth, 2 ringWidth, ... below `limit`,
+// about the centre of the frame, each turned by (r + 4k) * dir degrees.
+// The first has no hole left and draws nothing, so the central disc keeps
+// the output's base; where rings meet, the larger one is drawn last.
+template <typename Fn>
+void sweep(int w, int h, int ringWidth, int dir, int k, int64_t limit, Fn &&drawRing) {
+    for (int64_t r = ringWidth; r < limit; r += ringWidth) {
+        const int angle = int((r + 4 * wide(k)) % 360) * dir;
+        drawRing(DiscTurn{w, h, w / 2, h / 2, int(r), angle}, ringWidth);
+    }
+}
+
+// Planes 0 and 2 of the output blended toward plane 1, in place.
+template <typename T>
+void fadeRgbToGreen(const TurnPlanes<T> &out, int64_t wOwn, int64_t wGreen) {
+    const WeightedBlend<T> blend(wOwn, wGreen);
+    for (int y = 0; y < out[1].height; y++) {
+        const T *g = out[1].row(y);
+        T *red = out[0].row(y);
+        T *blue = out[2].row(y);
+        for (int x = 0; x < out[1].width; x++) {
+            red[x] = blend(red[x], g[x]);
+            blue[x] = blend(blue[x], g[x]);
+        }
+    }
+}
+
 // Output planes 1 and 2 from the same planes of src, blended toward grey.
+// src may be the output itself.
 template <typename T>
 void fadeChroma(const TurnPlanes<T> &out, const TurnPlanes<const T> &src, T neutral, int64_t wOwn, int64_t wNeutral) {
     const WeightedBlend<T> blend(wOwn, wNeutral);
@@ -35,6 +63,14 @@ void copyGreenToRedBlue(const TurnPlanes<T> &out) {
     for (int c = 0; c <= 2; c += 2)
         for (int y = 0; y < out[1].height; y++)
             std::copy_n(out[1].row(y), out[1].width, out[c].row(y));
+}
+
+template <typename T>
+TurnPlanes<const T> readOnly(const TurnPlanes<T> &p) {
+    TurnPlanes<const T> r;
+    for (int i = 0; i < 3; i++)
+        r[i] = {p[i].data, p[i].stride, p[i].width, p[i].height};
+    return r;
 }
 
 struct Swirl {
@@ -58,23 +94,26 @@ struct Swirl {
 
     static Rendered render(const RenderCall &call, const Options &o) {
         const int f = call.d.overlapFrames / 5;
-        // Every sample of the output is written once: where no ring draws,
-        // from this frame.
-        const SourceFrame *base = call.k < 2 * f ? call.frameA : call.frameB;
-        NewFrame out = newOutputFrame(call, base);
-        withSampleType(sampleKindOf(&call.d.viA.format), [&]<typename T>() { drawFrame<T>(call, o, base, out); });
+        const FadeFamily family = fadeFamilyOf(&call.d.viA.format);
+        // While the grey whirl cross-fades, the chroma of YUV is filled grey
+        // and red and blue of RGB become copies of green: those planes are
+        // written whole, not copied first.
+        unsigned planes = 7;
+        if (call.k > 2 * f && call.k <= 3 * f && family == FadeFamily::Yuv)
+            planes = 1;
+        else if (call.k > 2 * f && call.k <= 3 * f && family == FadeFamily::Rgb)
+            planes = 2;
+        NewFrame out = newCopyOf(call, call.k < 2 * f ? call.frameA : call.frameB, planes);
+        withSampleType(sampleKindOf(&call.d.viA.format), [&]<typename T>() { drawFrame<T>(call, o, out); });
         return out;
     }
 
     template <typename T>
-    static void drawFrame(const RenderCall &call, const Options &o, const SourceFrame *baseFrame, NewFrame &frame) {
+    static void drawFrame(const RenderCall &call, const Options &o, NewFrame &frame) {
         const Format *format = &call.d.viA.format;
         const FadeFamily family = fadeFamilyOf(format);
-        const int planes = family == FadeFamily::OnePlane ? 1 : 3;
-        const ClipPlanes<T> p = clipPlanesOf<T>(call.frameA, call.frameB, &frame, format, planes);
-        TurnPlanes<const T> base{};
-        for (int i = 0; i < planes; i++)
-            base[i] = readPlane<T>(baseFrame, i);
+        const ClipPlanes<T> p =
+            clipPlanesOf<T>(call.frameA, call.frameB, &frame, format, family == FadeFamily::OnePlane ? 1 : 3);
 
         const int n = call.d.overlapFrames;
         const int k = call.k;
@@ -85,18 +124,15 @@ struct Swirl {
         const int b1 = onePlane ? 2 * f : f;
         const int b3 = onePlane ? 4 * f : 3 * f;
         const T neutral = neutralSample<T>(format);
-        auto sweepBelow = [&](int64_t limit) { return RingSweep{w, h, o.ringWidth, o.dir, k, limit}; };
-        auto copyBase = [&](int plane) {
-            copyRows(frame.writePtr(plane), frame.stride(plane), baseFrame->readPtr(plane), baseFrame->stride(plane),
-                     size_t(baseFrame->width(plane)) * sizeof(T), size_t(baseFrame->height(plane)));
-        };
 
         // A sweep of one source over all planes, or over plane 0 only.
         auto turnFrom = [&](const TurnPlanes<const T> &src, int64_t limit) {
-            if (onePlane)
-                turnRingsOnePlane<T>(src[0], base[0], p.out[0], sweepBelow(limit));
-            else
-                turnRingsThreePlanes<T>(src, base, p.out, p.shiftW, p.shiftH, sweepBelow(limit));
+            sweep(w, h, o.ringWidth, o.dir, k, limit, [&](const DiscTurn &turn, int ringWidth) {
+                if (onePlane)
+                    rotateRingOnePlane<T>(src[0], p.out[0], turn, ringWidth);
+                else
+                    rotateRingThreePlanes<T>(src, p.out, p.shiftW, p.shiftH, turn, ringWidth);
+            });
         };
 
         if (k <= b1) {
@@ -106,45 +142,39 @@ struct Swirl {
             // Clip A's colour fades to grey.
             switch (family) {
             case FadeFamily::Rgb:
-                turnRingsFadingToGreen<T>(p.a, base, p.out, sweepBelow(diagonal), WeightedBlend<T>(2 * f - k, k - f));
+                turnFrom(p.a, diagonal);
+                fadeRgbToGreen(p.out, 2 * f - k, k - f);
                 break;
             case FadeFamily::Yuv:
-                turnRingsFadingChroma<T>(p.a, base, p.out, p.shiftW, p.shiftH, sweepBelow(diagonal),
-                                         WeightedBlend<T>(2 * f - k, k - f), neutral);
+                turnFrom(p.a, diagonal);
+                fadeChroma(p.out, readOnly(p.out), neutral, 2 * f - k, k - f);
                 break;
             default:
-                turnRingsOnePlane<T>(p.a[0], base[0], p.out[0], sweepBelow(diagonal));
-                for (int c = 1; c < planes; c++)
-                    copyBase(c);
+                sweep(w, h, o.ringWidth, o.dir, k, diagonal, [&](const DiscTurn &turn, int ringWidth) {
+                    rotateRingOnePlane<T>(p.a[0], p.out[0], turn, ringWidth);
+                });
                 break;
             }
         } else if (k <= b3) {
             // The grey whirl cross-fades from clip A to clip B.
-            const int plane = family == FadeFamily::Rgb ? 1 : 0;
-            turnRingsCrossFade<T>(p.a[plane], p.b[plane], base[plane], p.out[plane], sweepBelow(diagonal),
-                                  WeightedBlend<T>(b3 - k, k - 2 * f));
-            if (family == FadeFamily::Yuv) {
+            if (family == FadeFamily::Yuv)
                 for (int c = 1; c <= 2; c++)
                     fillPlane(p.out[c], p.out[c].height, p.out[c].width, neutral);
-            } else if (family == FadeFamily::Rgb) {
+            const int plane = family == FadeFamily::Rgb ? 1 : 0;
+            const WeightedBlend<T> blend(b3 - k, k - 2 * f);
+            sweep(w, h, o.ringWidth, o.dir, k, diagonal, [&](const DiscTurn &turn, int ringWidth) {
+                rotateRingCrossFade<T>(p.a[plane], p.b[plane], p.out[plane], blend, turn, ringWidth);
+            });
+            if (family == FadeFamily::Rgb)
                 copyGreenToRedBlue(p.out);
-            } else {
-                for (int c = 1; c < planes; c++)
-                    copyBase(c);
-            }
         } else if (k <= 4 * f) {
             // Clip B's colour returns. Other colour families keep whirling
             // clip B, whatever their sample kind.
-            if (family == FadeFamily::Rgb) {
-                turnRingsFadingToGreen<T>(p.b, base, p.out, sweepBelow(diagonal),
-                                          WeightedBlend<T>(k - 3 * f, 4 * f - k));
-            } else if (family == FadeFamily::Yuv) {
-                // The colour comes from clip B's frame unturned.
-                turnRingsOnePlane<T>(p.b[0], base[0], p.out[0], sweepBelow(diagonal));
+            turnFrom(p.b, diagonal);
+            if (family == FadeFamily::Rgb)
+                fadeRgbToGreen(p.out, k - 3 * f, 4 * f - k);
+            else if (family == FadeFamily::Yuv)
                 fadeChroma(p.out, p.b, neutral, k - 3 * f, 4 * f - k);
-            } else {
-                turnFrom(p.b, diagonal);
-            }
         } else {
             // The whirl shrinks back to the centre over clip B.
             turnFrom(p.b, mulDiv(n - k, diagonal, n - 4 * f));
