@@ -19,4 +19,17 @@ CpuLevel cappedCpuLevel(CpuLevel wanted);
 
 const char *cpuLevelName(CpuLevel level);
 
+// A family of kernel tables, one per level; a family with no form for a
+// level passes the table of the level below it there.
+template <typename Table>
+struct KernelLevels {
+    const Table &plain;
+    const Table &ssse3;
+    const Table &avx2;
+
+    constexpr const Table &at(CpuLevel level) const {
+        return level == CpuLevel::Avx2 ? avx2 : level == CpuLevel::Ssse3 ? ssse3 : plain;
+    }
+};
+
 }  // namespace morvane

@@ -70,19 +70,10 @@ constexpr PickKernels kSsse3Kernels = kPlainKernels;
 constexpr PickKernels kAvx2Kernels = kPlainKernels;
 #endif
 
-const PickKernels &kernelsOfLevel(CpuLevel level) {
-    switch (level) {
-    case CpuLevel::Avx2:
-        return kAvx2Kernels;
-    case CpuLevel::Ssse3:
-        return kSsse3Kernels;
-    default:
-        return kPlainKernels;
-    }
-}
+constexpr KernelLevels<PickKernels> kLevels{kPlainKernels, kSsse3Kernels, kAvx2Kernels};
 
 // Chosen once, when the library is loaded.
-const PickKernels &kChosenKernels = kernelsOfLevel(availableCpuLevel());
+const PickKernels &kChosenKernels = kLevels.at(availableCpuLevel());
 
 // Plans the block of destination samples first .. first + count - 1,
 // count samples making 16 or 8 bytes: the pieces loaded start at the
@@ -117,7 +108,7 @@ bool planBlock(const std::vector<ptrdiff_t> &column, int first, int count, PickB
 }  // namespace
 
 const PickKernels &pickKernelsAt(CpuLevel level) {
-    return kernelsOfLevel(cappedCpuLevel(level));
+    return kLevels.at(cappedCpuLevel(level));
 }
 
 const PickKernels &pickKernels() {

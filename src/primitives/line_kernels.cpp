@@ -23,24 +23,15 @@ constexpr LineKernels kSsse3Kernels = kPlainKernels;
 constexpr LineKernels kAvx2Kernels = kPlainKernels;
 #endif
 
-const LineKernels &kernelsOfLevel(CpuLevel level) {
-    switch (level) {
-    case CpuLevel::Avx2:
-        return kAvx2Kernels;
-    case CpuLevel::Ssse3:
-        return kSsse3Kernels;
-    default:
-        return kPlainKernels;
-    }
-}
+constexpr KernelLevels<LineKernels> kLevels{kPlainKernels, kSsse3Kernels, kAvx2Kernels};
 
 // Chosen once, when the library is loaded.
-const LineKernels &kChosenKernels = kernelsOfLevel(availableCpuLevel());
+const LineKernels &kChosenKernels = kLevels.at(availableCpuLevel());
 
 }  // namespace
 
 const LineKernels &lineKernelsAt(CpuLevel level) {
-    return kernelsOfLevel(cappedCpuLevel(level));
+    return kLevels.at(cappedCpuLevel(level));
 }
 
 const LineKernels &lineKernels() {

@@ -215,17 +215,15 @@ constexpr TurnKernels kAvx2Kernels = kPlainKernels;
 #endif
 
 // No SSSE3 form: below AVX2 the plain loop draws every row.
-const TurnKernels &kernelsOfLevel(CpuLevel level) {
-    return level == CpuLevel::Avx2 ? kAvx2Kernels : kPlainKernels;
-}
+constexpr KernelLevels<TurnKernels> kLevels{kPlainKernels, kPlainKernels, kAvx2Kernels};
 
 // Chosen once, when the library is loaded.
-const TurnKernels &kChosenKernels = kernelsOfLevel(availableCpuLevel());
+const TurnKernels &kChosenKernels = kLevels.at(availableCpuLevel());
 
 }  // namespace
 
 const TurnKernels &turnKernelsAt(CpuLevel level) {
-    return kernelsOfLevel(cappedCpuLevel(level));
+    return kLevels.at(cappedCpuLevel(level));
 }
 
 const TurnKernels &turnKernels() {

@@ -78,17 +78,15 @@ constexpr LeafKernels kAvx2Kernels{CpuLevel::Plain, mapRowPlain};
 constexpr LeafKernels kPlainKernels{CpuLevel::Plain, mapRowPlain};
 
 // No SSSE3 form: below AVX2 the plain loop maps every row.
-const LeafKernels &kernelsOfLevel(CpuLevel level) {
-    return level == CpuLevel::Avx2 ? kAvx2Kernels : kPlainKernels;
-}
+constexpr KernelLevels<LeafKernels> kLevels{kPlainKernels, kPlainKernels, kAvx2Kernels};
 
 // Chosen once, when the library is loaded.
-const LeafKernels &kChosenKernels = kernelsOfLevel(availableCpuLevel());
+const LeafKernels &kChosenKernels = kLevels.at(availableCpuLevel());
 
 }  // namespace
 
 const LeafKernels &leafKernelsAt(CpuLevel level) {
-    return kernelsOfLevel(cappedCpuLevel(level));
+    return kLevels.at(cappedCpuLevel(level));
 }
 
 const LeafKernels &leafKernels() {
