@@ -6,9 +6,26 @@
 #include <string>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace bench {
 
 namespace {
+
+#if defined(__GLIBC__)
+// The stand-in host allocates every frame afresh. glibc hands buffers of a
+// 1080p plane's size straight back to the system when they are freed, so
+// each new frame faulted its pages in again, and on many threads those
+// faults, not the filters, set the pace. A real host keeps a pool of
+// frames; keeping freed buffers in the heap does the same here.
+const bool kFreedFramesKept = [] {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    return true;
+}();
+#endif
 
 // The face the benchmarks load the plug-in through: MORVANE_BENCH_API=3 or
 // 4, or, unset, the one a host of today takes (API 4).
