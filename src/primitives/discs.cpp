@@ -241,13 +241,13 @@ void drawLensRows(const DiscTarget<T, Chroma> &t, const DiscLayout &l, const Dis
     }
 }
 
-// The first plane of a lens, reading its positions from the disc's table
-// when it has one, else working them out as they are drawn.
-template <typename T, bool Chroma>
-void lensFirstPlane(const DiscTarget<T, Chroma> &t, const DiscLayout &l, const Disc &disc) {
+// Calls draw(readsOfRow) with the lens's read positions, row by row: from
+// the disc's table when it has one, else worked out as they are drawn.
+template <typename Draw>
+void withLensReads(const DiscLayout &l, const Disc &disc, Draw &&draw) {
     if (const LensOffset *next = disc.lensTable) {
         // The table holds the rows whole, one after another.
-        drawLensRows(t, l, disc, [&next](int64_t, int64_t half) {
+        draw([&next](int64_t, int64_t half) {
             const LensOffset *row = next;
             next += half + 1;
             return [row](int64_t j) { return ReadOffset{row[j].readJ, row[j].readI}; };
@@ -258,9 +258,15 @@ void lensFirstPlane(const DiscTarget<T, Chroma> &t, const DiscLayout &l, const D
     const double m = disc.magnification;
     const double radius = disc.radius;
     const bool graded = disc.graded;
-    drawLensRows(t, l, disc, [=](int64_t i, int64_t) {
+    draw([=](int64_t i, int64_t) {
         return [=](int64_t j) { return lensOffset(j, i, i * i + j * j, outer, m, graded, radius); };
     });
+}
+
+// The first plane of a lens.
+template <typename T, bool Chroma>
+void lensFirstPlane(const DiscTarget<T, Chroma> &t, const DiscLayout &l, const Disc &disc) {
+    withLensReads(l, disc, [&](auto &&readsOfRow) { drawLensRows(t, l, disc, readsOfRow); });
 }
 
 // The second and third planes of a lens on a subsampled frame: each chroma
@@ -363,21 +369,7 @@ void drawLensChroma(const DiscTarget<T, true> &t, const DiscLayout &l, const Dis
 
 template <typename T, int SW, int SH>
 void lensChromaWithShifts(const DiscTarget<T, true> &t, const DiscLayout &l, const Disc &disc) {
-    if (const LensOffset *next = disc.lensTable) {
-        drawLensChroma<T, SW, SH>(t, l, disc, [&next](int64_t, int64_t half) {
-            const LensOffset *row = next;
-            next += half + 1;
-            return [row](int64_t j) { return ReadOffset{row[j].readJ, row[j].readI}; };
-        });
-        return;
-    }
-    const int64_t outer = l.outer;
-    const double m = disc.magnification;
-    const double radius = disc.radius;
-    const bool graded = disc.graded;
-    drawLensChroma<T, SW, SH>(t, l, disc, [=](int64_t i, int64_t) {
-        return [=](int64_t j) { return lensOffset(j, i, i * i + j * j, outer, m, graded, radius); };
-    });
+    withLensReads(l, disc, [&](auto &&readsOfRow) { drawLensChroma<T, SW, SH>(t, l, disc, readsOfRow); });
 }
 
 // Full-size planes (4:4:4, RGB), 4:2:0 and 4:2:2 with their shifts fixed;

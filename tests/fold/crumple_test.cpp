@@ -614,18 +614,7 @@ TEST_F(Crumple, SmallAndOddPlanesInEveryOption) {
 // (where the flaps of either half meet, at the middle column and row).
 TEST_F(Crumple, DrawnPiecesMeetWithoutAGap) {
     auto flat = [&](int width, int height, uint8_t value, const char *name) {
-        standin::ClipSpec clipSpec;
-        clipSpec.format = preset(pfGray8);
-        clipSpec.width = width;
-        clipSpec.height = height;
-        clipSpec.numFrames = 25;
-        clipSpec.name = name;
-        clipSpec.fill = [value](int, VSFrameRef *frame, const VSAPI *vs) {
-            for (int y = 0; y < vs->getFrameHeight(frame, 0); y++)
-                std::memset(vs->getWritePtr(frame, 0) + ptrdiff_t(y) * vs->getStride(frame, 0), value,
-                            size_t(vs->getFrameWidth(frame, 0)));
-        };
-        return makeClip(clipSpec);
+        return makeFlatClip(preset(pfGray8), width, height, 25, value, name);
     };
     for (const auto &[width, height] : {std::pair{1280, 720}, std::pair{173, 97}}) {
         for (bool star : {true, false}) {

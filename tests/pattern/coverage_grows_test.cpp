@@ -5,7 +5,6 @@
 // clip B's value, whatever place of clip B's picture it was taken from.
 #include <plugin_test.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -76,20 +75,7 @@ std::vector<Case> cases() {
 class CoverageGrows : public PluginTest, public ::testing::WithParamInterface<Case> {
 protected:
     Node flatClip(int width, int height, uint8_t value, const char *name) {
-        standin::ClipSpec clipSpec;
-        clipSpec.format = preset(pfYUV420P8);
-        clipSpec.width = width;
-        clipSpec.height = height;
-        clipSpec.numFrames = kOverlap;
-        clipSpec.fpsNum = kOverlap;
-        clipSpec.name = name;
-        clipSpec.fill = [value](int, VSFrameRef *frame, const VSAPI *vs) {
-            for (int p = 0; p < 3; p++)
-                for (int y = 0; y < vs->getFrameHeight(frame, p); y++)
-                    std::memset(vs->getWritePtr(frame, p) + ptrdiff_t(y) * vs->getStride(frame, p), value,
-                                size_t(vs->getFrameWidth(frame, p)));
-        };
-        return makeClip(clipSpec);
+        return makeFlatClip(preset(pfYUV420P8), width, height, kOverlap, value, name);
     }
 
     // Where each sample of each plane shows clip B, plane after plane.

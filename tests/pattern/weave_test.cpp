@@ -4,7 +4,6 @@
 #include "pattern_checks.h"
 
 #include <climits>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -175,19 +174,7 @@ TEST_F(WeaveTest, JigsawCornersFillEachOthersGapsWhereTheyMeet) {
     // transition frame at 1280 x 720 over 25 frames and at a size of odd
     // halves; clip A is all 40, clip B all 200.
     auto flat = [&](int width, int height, uint8_t value, const char *name) {
-        standin::ClipSpec clipSpec;
-        clipSpec.format = preset(pfGray8);
-        clipSpec.width = width;
-        clipSpec.height = height;
-        clipSpec.numFrames = 25;
-        clipSpec.fpsNum = 25;
-        clipSpec.name = name;
-        clipSpec.fill = [value](int, VSFrameRef *frame, const VSAPI *vs) {
-            for (int y = 0; y < vs->getFrameHeight(frame, 0); y++)
-                std::memset(vs->getWritePtr(frame, 0) + ptrdiff_t(y) * vs->getStride(frame, 0), value,
-                            size_t(vs->getFrameWidth(frame, 0)));
-        };
-        return makeClip(clipSpec);
+        return makeFlatClip(preset(pfGray8), width, height, 25, value, name);
     };
     for (const auto &[width, height] : {std::pair{1280, 720}, std::pair{342, 198}}) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));

@@ -470,6 +470,24 @@ FilterResult SecondHost::callFilter(const std::string &function, const std::vect
 
 Node PluginTest::makeClip(const ClipSpec &clipSpec) { return Node(host_->sourceClip(clipSpec)); }
 
+Node PluginTest::makeFlatClip(const VSFormat *format, int width, int height, int frames, uint8_t value,
+                              const std::string &name) {
+    ClipSpec clipSpec;
+    clipSpec.format = format;
+    clipSpec.width = width;
+    clipSpec.height = height;
+    clipSpec.numFrames = frames;
+    clipSpec.fpsNum = frames;
+    clipSpec.name = name;
+    clipSpec.fill = [value](int, VSFrameRef *frame, const VSAPI *vs) {
+        for (int p = 0; p < vs->getFrameFormat(frame)->numPlanes; p++)
+            for (int y = 0; y < vs->getFrameHeight(frame, p); y++)
+                std::memset(vs->getWritePtr(frame, p) + ptrdiff_t(y) * vs->getStride(frame, p), value,
+                            size_t(vs->getFrameWidth(frame, p)));
+    };
+    return makeClip(clipSpec);
+}
+
 FilterResult PluginTest::callFilter(const std::string &function, const std::vector<Arg> &args) {
     return invokeFilter(*host_, *plugin_, function, args);
 }

@@ -271,6 +271,11 @@ protected:
     Node makeClip(const VSFormat *format, int width = 64, int height = 48, int frames = 30, int64_t fpsNum = 25,
                   int64_t fpsDen = 1, const std::string &name = "A", uint32_t seed = 0);
     Node makeClip(const ClipSpec &clipSpec);
+    // An 8-bit clip of `frames` frames whose every sample, in every plane, is
+    // `value`; its rate is `frames` per second, so that the default overlap
+    // of one second spans the whole clip.
+    Node makeFlatClip(const VSFormat *format, int width, int height, int frames, uint8_t value,
+                      const std::string &name);
 
     // Calls a function of the loaded plug-in through the host's argument
     // checks, as a script would.
