@@ -413,6 +413,7 @@ VSCore *Host::core() const { return &impl_->core; }
 int Host::threads() const { return impl_->threads; }
 
 void Host::setJunkFill(bool fill) { impl_->junkFill = fill; }
+void Host::refuseNewFilters(bool refuse) { impl_->refusingFilters = refuse; }
 
 const PluginInfo &Host::loadPlugin(const std::string &path, PluginFace face) {
     return detail::loadPluginInto(impl_.get(), path, face);

@@ -177,6 +177,7 @@ struct HostState {
 
     int threads;
     std::atomic<bool> junkFill{true};  // fill new frames with junk samples
+    std::atomic<bool> refusingFilters{false};  // createVideoFilter2 gives null
     VSCore core;
     VSCoreInfo coreInfo{};
     uint64_t layoutSeed;

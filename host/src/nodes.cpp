@@ -532,7 +532,9 @@ NodeRef *createFilter(Core *core, const char *name, const VideoInfo &vi, FilterM
         v.width = vi.width;
         v.height = vi.height;
         v.numFrames = vi.numFrames;
-        std::string problem = vi.format.colorFamily != ColorFamily::Undefined && !v.format
+        const bool refused = host->refusingFilters;
+        std::string problem = refused ? "the host refuses new filters"
+                              : vi.format.colorFamily != ColorFamily::Undefined && !v.format
                                   ? "the format is not a valid video format"
                                   : detail::videoInfoProblem(host, v);
         VSNode *node = detail::newNode(host, name);
@@ -541,7 +543,8 @@ NodeRef *createFilter(Core *core, const char *name, const VideoInfo &vi, FilterM
         node->mode = modeCode(mode);
         if (!problem.empty()) {
             *error = std::string(caller) + " of " + name + ": " + problem;
-            host->fault(*error);
+            if (!refused)
+                host->fault(*error);
             return true;  // dropped without its free callback, like a filter whose init failed
         }
         node->vi = v;

@@ -2,7 +2,8 @@
 // init or renderer throws, the host gets a message (on the output map when
 // the filter is made, on the frame when a frame is made) and no exception,
 // and every node and frame taken is released (the fixture's ledger check;
-// the tables under the sanitizers' leak check).
+// the tables under the sanitizers' leak check), also when the host refuses
+// the filter.
 #include <plugin_test.h>
 
 #include <string>
@@ -59,6 +60,24 @@ TEST_F(Boundary, AFrameUnderConstructionIsReleasedWhenTheRendererThrows) {
     FilterResult r = faulty(7);
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(frameError(r.clip, 4), "Faulty: out of memory");
+}
+
+// A real host may refuse a filter it was handed (createVideoFilter2 gives
+// null) and then never calls its free function: the clips the filter took
+// must be released by the plug-in itself (the fixture's ledger check).
+class RefusedFilter : public PluginTest {
+protected:
+    RefusedFilter() : PluginTest(MORVANE_FAULTY_PLUGIN, 4, standin::PluginFace::Api4) {}
+};
+
+TEST_F(RefusedFilter, ReleasesBothClipsAndSaysSo) {
+    Node a = makeClip(preset(pfYUV420P8), 32, 24, 12, 25, 1, "A");
+    Node b = makeClip(preset(pfYUV420P8), 32, 24, 12, 25, 1, "B");
+    host().refuseNewFilters(true);
+    FilterResult r = callFilter("Faulty", {{"clip", a}, {"clipb", b}, {"overlap", 0.4}, {"fault", 0}});
+    host().refuseNewFilters(false);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.error, "Faulty: the host could not create the filter");
 }
 
 TEST_F(Boundary, AFilterThatWorksStillDoes) {

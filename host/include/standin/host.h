@@ -151,6 +151,13 @@ public:
     // come; benchmarks turn the fill off so that they time what a real host
     // would.
     void setJunkFill(bool fill);
+    // While set, the API 4 face refuses every new filter as a real host
+    // refuses one whose video info it finds invalid: createVideoFilter2 gives
+    // null (createVideoFilter an error) and drops the filter without calling
+    // its free function, so the instance and the nodes it holds stay the
+    // plug-in's to release. Not a fault of the plug-in, so the ledger keeps
+    // none.
+    void refuseNewFilters(bool refuse);
     ~Host();
     Host(const Host &) = delete;
     Host &operator=(const Host &) = delete;

@@ -115,6 +115,8 @@ void Api4::makeFilter(const VSMap *, VSMap *out, const char *name, void *instanc
     VSNode *node =
         vsapi->createVideoFilter2(name, &record->output, filterGetFrame, filterFree, fmParallel, deps, 2, record, core);
     if (!node) {
+        // A host that refuses a filter drops it without calling filterFree.
+        Adapter::destroy(record, vsapi);
         char message[256];
         std::snprintf(message, sizeof message, "%s: the host could not create the filter", name);
         vsapi->mapSetError(out, message);
