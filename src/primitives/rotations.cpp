@@ -45,6 +45,14 @@ bool centreVisited(const TurnWindow &w, const RowRange &rows) {
 // that those indices are one run, found by bisection.
 template <typename F>
 void narrowToRun(const F &f, bool rising, int64_t lo, int64_t hi, int64_t &begin, int64_t &end) {
+    // Most rows of a disc lie wholly inside: when both ends pass, everything
+    // between them does, and the bisection is not needed.
+    auto passes = [&](int64_t i) {
+        const int64_t v = f(i);
+        return v >= lo && v < hi;
+    };
+    if (begin >= end || (passes(begin) && passes(end - 1)))
+        return;
     auto firstWhere = [&](auto holds) {
         int64_t a = begin, b = end;  // holds() is false before some index and true from it on
         while (a < b) {
