@@ -47,7 +47,8 @@ bool ringOf(const DiscTurn &turn, int ringWidth, Ring &ring) {
 // Calls fn(x, y, sx, sy) for the ring's positions of the window whose rows
 // and columns are multiples of stepH and stepW, with their turned sources
 // where those pass the window test. A row of the ring is one stretch, or
-// two beside the hole.
+// two beside the hole; rows whose hole spans the window's width are not
+// looked at, so a tall frame's rings cost what their drawn positions cost.
 template <typename Fn>
 void forEachRingPosition(const Ring &ring, int stepW, int stepH, Fn &&fn) {
     const TurnWindow &w = ring.w;
@@ -57,9 +58,17 @@ void forEachRingPosition(const Ring &ring, int stepW, int stepH, Fn &&fn) {
     const int64_t farY = std::max<int64_t>(w.centreY - w.y0, int64_t(w.y1) - 1 - w.centreY);
     if (ring.inner > farX * farX + farY * farY)
         return;
+    // Rows nearer the centre than this have the hole beyond both sides of
+    // the window.
+    const int64_t nearest = ceilSqrt(ring.inner - farX * farX);
     const int yFirst = (w.y0 + stepH - 1) & ~(stepH - 1);
     for (int y = yFirst; y < w.y1; y += stepH) {
         const int64_t dy = int64_t(y) - w.centreY;
+        if (dy > -nearest && dy < nearest) {
+            // On to the first row below the centre that reaches the window.
+            y = int((w.centreY + nearest + stepH - 1) & ~int64_t(stepH - 1)) - stepH;
+            continue;
+        }
         const int64_t rest = ring.outer - dy * dy;
         if (rest < 0)
             continue;

@@ -340,6 +340,17 @@ TEST_F(Swirl, OptionErrors) {
     EXPECT_EQ(half.error.rfind("Swirl: ", 0), 0u) << half.error;
 }
 
+TEST_F(Swirl, FramesFarTallerThanWide) {
+    // Most rows of the outer rings have their hole across the whole width
+    // and draw nothing; the rows past them, above and below the centre,
+    // still draw, chroma rows on their multiples, whatever the centre's
+    // alignment.
+    expectFramesOfModel(preset(pfYUV420P8), 24, 170, 10, 1, kAbsent, allFrames(10));
+    expectFramesOfModel(preset(pfYUV411P8), 20, 131, 8, 1, -1, allFrames(8));
+    expectFramesOfModel(preset(pfGray16), 9, 203, 8, 2, kAbsent, allFrames(8));
+    expectFramesOfModel(preset(pfRGBS), 30, 122, 8, kAbsent, -1, {1, 3, 5, 7});
+}
+
 TEST_F(Swirl, SmallOddAndLongCases) {
     // Planes of a few samples, odd sizes and odd chroma planes, and a long
     // overlap; guard bytes and references are checked by the fixture.
