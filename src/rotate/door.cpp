@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace morvane {
 
@@ -79,11 +80,6 @@ Leaf leafOf(const DoorSteps &s, int w, int h, bool vert) {
 }
 
 template <typename T>
-bool inside(const PlaneView<T> &p, int x, int y) {
-    return x >= 0 && y >= 0 && x < p.width && y < p.height;
-}
-
-template <typename T>
 struct DoorPlanes {
     PlaneView<T> out[3];
     PlaneView<const T> door[3];
@@ -92,128 +88,176 @@ struct DoorPlanes {
     int shiftW, shiftH;  // of planes 1 and 2
 };
 
-// One chroma sample of each of planes 1 and 2, when both positions lie in
-// their planes: at odd sizes a mirrored position can fall one past the edge.
-template <typename T>
-inline void copyChroma(const DoorPlanes<T> &p, int x, int y, int sx, int sy) {
-    if (!inside(p.out[1], x, y) || !inside(p.door[1], sx, sy))
-        return;
-    for (int c = 1; c <= 2; c++)
-        p.out[c].row(y)[x] = p.door[c].row(sy)[sx];
-}
-
 template <typename T>
 void copyBackgroundRow(const DoorPlanes<T> &p, int plane, int y) {
     if (y < p.out[plane].height)
         std::copy_n(p.back[plane].row(y), p.out[plane].width, p.out[plane].row(y));
 }
 
-// Positions of a leaf row mapped at a time.
-constexpr int kLeafChunk = 256;
+// The source positions of one leaf row, as the kernel mapped them: sx < 0
+// where the background shows.
+struct MappedRow {
+    const int32_t *sx;
+    const int32_t *sy;
+};
+
+// One row of the first plane: the leaf's samples at 0 .. cols - 1 and the
+// mirrored leaf's, each written once from the door picture or the
+// background. With hinges at the left and right the mirror is the same row
+// read from the mirrored column; with hinges at the top and bottom it is the
+// mirrored row, read from the mirrored source row.
+template <typename T, bool Vert>
+void drawFirstPlaneRow(const PlaneView<T> &out, const PlaneView<const T> &door, const PlaneView<const T> &back,
+                       int y, int cols, const MappedRow &m) {
+    const int w = out.width;
+    const int h = out.height;
+    T *const dst = out.row(y);
+    const T *const bg = back.row(y);
+    T *const mirrorDst = Vert ? dst : out.row(h - 1 - y);
+    const T *const mirrorBg = Vert ? bg : back.row(h - 1 - y);
+    // Read from locals: a store of a byte sample may alias any memory the
+    // compiler cannot see as local.
+    const T *const picture = door.data;
+    const ptrdiff_t stride = door.stride;
+    const int32_t *const columns = m.sx;
+    const int32_t *const rows = m.sy;
+    for (int x = 0; x < cols; x++) {
+        const int mx = Vert ? w - 1 - x : x;
+        const int sx = columns[x];
+        if (sx < 0) {
+            dst[x] = bg[x];
+            mirrorDst[mx] = mirrorBg[mx];
+            continue;
+        }
+        const int sy = rows[x];
+        const T *const from = picture + sy * stride;
+        dst[x] = from[sx];
+        if (Vert)
+            mirrorDst[mx] = from[w - 1 - sx];
+        else
+            mirrorDst[mx] = picture[(h - 1 - sy) * stride + sx];
+    }
+}
+
+// The colour samples of planes 1 and 2 at columns [from, to) of output row
+// y: each takes the door picture's sample that the plane-0 sample at the
+// top-left of its block shows, where that sample is on the leaf (`at` gives
+// its leaf position, -1 off the leaf) and the source position lies in the
+// plane (at odd sizes a mirrored position can fall one past the edge); the
+// background's otherwise.
+template <typename T, typename At>
+void drawChromaRun(const DoorPlanes<T> &p, int y, int from, int to, const At &at) {
+    T *const out1 = p.out[1].row(y);
+    T *const out2 = p.out[2].row(y);
+    const T *const back1 = p.back[1].row(y);
+    const T *const back2 = p.back[2].row(y);
+    const int width = p.door[1].width, height = p.door[1].height;
+    for (int cx = from; cx < to; cx++) {
+        int sx, sy;
+        if (at(cx, sx, sy) && sx < width && sy < height) {
+            out1[cx] = p.door[1].row(sy)[sx];
+            out2[cx] = p.door[2].row(sy)[sx];
+        } else {
+            out1[cx] = back1[cx];
+            out2[cx] = back2[cx];
+        }
+    }
+}
 
 // Maps every visited output position back through the leaf onto the door
 // picture's half and copies the sample there, and the mirrored sample to
-// the mirrored position. A chroma sample follows the plane-0 sample at the
-// top-left of its block: the leaf's own chroma is drawn at positions on the
-// chroma grid, the mirrored leaf's where the mirrored position is on it, so
-// that the two leaves' colour ends where their picture does. The kernel of
-// the processor maps the positions, chunk by chunk. The first
-// plane is written once, sample by sample, from the door picture or the
-// background; a chroma row takes the background's just before its leaf
-// samples are drawn (or, with hinges at the top and bottom, whose leaf rows
-// draw into chroma rows all over the plane, before any is).
+// the mirrored position. The kernel of the processor maps a leaf row once,
+// for the first plane and the colour planes alike. A colour sample follows
+// the plane-0 sample at the top-left of its block (ChromaRule): the leaf's
+// own colour is drawn where that sample is a leaf position, the mirrored
+// leaf's where it is a mirrored one, so that the two leaves' colour ends
+// where their picture does. Every sample of every plane is written once.
 template <typename T, bool Vert>
 void drawLeaves(const DoorPlanes<T> &p, const Leaf &leaf, const ProjectiveMatrix &inverse) {
     const float(&m)[3][3] = inverse.m;
     const int w = p.out[0].width;
     const int h = p.out[0].height;
-    const int maskW = (1 << p.shiftW) - 1;
-    const int maskH = (1 << p.shiftH) - 1;
+    const int shiftW = p.shiftW, shiftH = p.shiftH;
+    const int maskH = (1 << shiftH) - 1;
     // trunc(u * su) lies in 0 .. sourceCols - 1 exactly when u * su lies
     // strictly between -1 and sourceCols; tested in float, before any
     // conversion.
     const float uEnd = float(leaf.sourceCols);
     const float vEnd = float(leaf.sourceRows);
-    const PlaneView<T> &out = p.out[0];
-    const PlaneView<const T> &door = p.door[0];
-    const PlaneView<const T> &back = p.back[0];
     const bool chroma = p.count > 1;
+    const int chromaW = chroma ? p.out[1].width : 0;
     const LeafKernels &kernels = leafKernels();
-    int32_t columns[kLeafChunk], rows[kLeafChunk];  // the source positions of a chunk of a row
+    std::vector<int32_t> columns(size_t(std::max(leaf.cols, 1))), rows(columns.size());
+    const MappedRow mapped{columns.data(), rows.data()};
+    // A colour column's leaf position on the leaf's own side, and on the
+    // mirrored side with hinges at the left and right.
+    const int leafChromaEnd = std::min(chromaW, (leaf.cols + (1 << shiftW) - 1) >> shiftW);
+    const int mirrorChromaFrom = std::max(leafChromaEnd, (w - leaf.cols + (1 << shiftW) - 1) >> shiftW);
+    auto ownSide = [&](int cx, int &sx, int &sy) {
+        const int x = cx << shiftW;
+        if (columns[size_t(x)] < 0)
+            return false;
+        sx = columns[size_t(x)] >> shiftW;
+        sy = rows[size_t(x)] >> shiftH;
+        return true;
+    };
+    auto mirroredColumn = [&](int cx, int &sx, int &sy) {
+        const int x = w - 1 - (cx << shiftW);
+        if (x < 0 || columns[size_t(x)] < 0)
+            return false;
+        sx = (w - 1 - columns[size_t(x)]) >> shiftW;
+        sy = rows[size_t(x)] >> shiftH;
+        return true;
+    };
+    auto mirroredRow = [&](int cx, int &sx, int &sy) {
+        const int x = cx << shiftW;
+        if (columns[size_t(x)] < 0)
+            return false;
+        sx = columns[size_t(x)] >> shiftW;
+        sy = (h - 1 - rows[size_t(x)]) >> shiftH;
+        return true;
+    };
+    // With hinges at the top and bottom, the colour rows no leaf row
+    // starts show the background.
     if (!Vert && chroma)
-        for (int c = 1; c <= 2; c++)
-            for (int y = 0; y < p.out[c].height; y++)
-                copyBackgroundRow(p, c, y);
+        for (int cy = 0; cy < p.out[1].height; cy++) {
+            const int y = cy << shiftH;
+            if (y >= leaf.rows && !(h - 1 - y >= 0 && h - 1 - y < leaf.rows))
+                for (int c = 1; c <= 2; c++)
+                    copyBackgroundRow(p, c, cy);
+        }
     for (int y = 0; y < leaf.rows; y++) {
         const float fy = float(y);
-        const float rowX = fy * m[1][0] + m[2][0];
-        const float rowY = fy * m[1][1] + m[2][1];
-        const float rowZ = fy * m[1][2] + m[2][2];
-        const bool chromaRow = chroma && (y & maskH) == 0;
-        // With hinges at the top and bottom the mirrored row has chroma of
-        // its own when it starts a block.
-        const bool mirrorChromaRow = Vert ? chromaRow : chroma && ((h - 1 - y) & maskH) == 0;
-        if (Vert && chromaRow)
-            for (int c = 1; c <= 2; c++)
-                copyBackgroundRow(p, c, y >> p.shiftH);
-        T *dst = out.row(y);
-        const T *bg = back.row(y);
-        T *mirrorDst = Vert ? dst : out.row(h - 1 - y);
-        const T *mirrorBg = Vert ? bg : back.row(h - 1 - y);
-        // A chunk of the row at a time: the positions mapped by the kernel,
-        // then the first plane drawn from them, then the chroma.
-        for (int x0 = 0; x0 < leaf.cols; x0 += kLeafChunk) {
-            const int n = std::min(kLeafChunk, leaf.cols - x0);
-            kernels.mapRow({m[0][0], m[0][1], m[0][2], rowX, rowY, rowZ, leaf.su, leaf.sv, uEnd, vEnd, x0, n,
-                            columns, rows});
-            // Read from locals: a store of a byte sample may alias any
-            // memory the compiler cannot see as local.
-            const T *const picture = door.data;
-            const ptrdiff_t stride = door.stride;
-            for (int i = 0; i < n; i++) {
-                const int x = x0 + i;
-                const int mx = Vert ? w - 1 - x : x;
-                const int sx = columns[i];
-                if (sx < 0) {
-                    // Skipped: the background shows, here and at the mirror.
-                    dst[x] = bg[x];
-                    mirrorDst[mx] = mirrorBg[mx];
-                    continue;
-                }
-                const int sy = rows[i];
-                const T *const from = picture + sy * stride;
-                dst[x] = from[sx];
-                if (Vert)
-                    mirrorDst[mx] = from[w - 1 - sx];
-                else
-                    mirrorDst[mx] = picture[(h - 1 - sy) * stride + sx];
-            }
-            if (!chromaRow && !mirrorChromaRow)
-                continue;
-            for (int i = 0; i < n; i++) {
-                const int x = x0 + i;
-                const int mx = Vert ? w - 1 - x : x;
-                const int sx = columns[i], sy = rows[i];
-                if (sx < 0)
-                    continue;
-                if (chromaRow && (x & maskW) == 0)
-                    copyChroma(p, x >> p.shiftW, y >> p.shiftH, sx >> p.shiftW, sy >> p.shiftH);
-                if (mirrorChromaRow && (mx & maskW) == 0) {
-                    if (Vert)
-                        copyChroma(p, mx >> p.shiftW, y >> p.shiftH, (w - 1 - sx) >> p.shiftW, sy >> p.shiftH);
-                    else
-                        copyChroma(p, x >> p.shiftW, (h - 1 - y) >> p.shiftH, sx >> p.shiftW,
-                                   (h - 1 - sy) >> p.shiftH);
-                }
-            }
-        }
+        kernels.mapRow({m[0][0], m[0][1], m[0][2], fy * m[1][0] + m[2][0], fy * m[1][1] + m[2][1],
+                        fy * m[1][2] + m[2][2], leaf.su, leaf.sv, uEnd, vEnd, 0, leaf.cols, columns.data(),
+                        rows.data()});
+        drawFirstPlaneRow<T, Vert>(p.out[0], p.door[0], p.back[0], y, leaf.cols, mapped);
         // Between the leaves, and with hinges at the top and bottom the last
         // column: the background.
+        const T *bg = p.back[0].row(y);
         if (Vert) {
-            std::copy(bg + leaf.cols, bg + w - leaf.cols, dst + leaf.cols);
+            std::copy(bg + leaf.cols, bg + w - leaf.cols, p.out[0].row(y) + leaf.cols);
         } else {
-            std::copy(bg + leaf.cols, bg + w, dst + leaf.cols);
-            std::copy(mirrorBg + leaf.cols, mirrorBg + w, mirrorDst + leaf.cols);
+            std::copy(bg + leaf.cols, bg + w, p.out[0].row(y) + leaf.cols);
+            const T *mirrorBg = p.back[0].row(h - 1 - y);
+            std::copy(mirrorBg + leaf.cols, mirrorBg + w, p.out[0].row(h - 1 - y) + leaf.cols);
+        }
+        if (!chroma)
+            continue;
+        if ((y & maskH) == 0 && (y >> shiftH) < p.out[1].height) {
+            const int cy = y >> shiftH;
+            drawChromaRun(p, cy, 0, leafChromaEnd, ownSide);
+            if (Vert) {
+                drawChromaRun(p, cy, leafChromaEnd, mirrorChromaFrom, [](int, int &, int &) { return false; });
+                drawChromaRun(p, cy, mirrorChromaFrom, chromaW, mirroredColumn);
+            } else {
+                drawChromaRun(p, cy, leafChromaEnd, chromaW, [](int, int &, int &) { return false; });
+            }
+        }
+        if (!Vert && ((h - 1 - y) & maskH) == 0 && ((h - 1 - y) >> shiftH) < p.out[1].height) {
+            const int cy = (h - 1 - y) >> shiftH;
+            drawChromaRun(p, cy, 0, leafChromaEnd, mirroredRow);
+            drawChromaRun(p, cy, leafChromaEnd, chromaW, [](int, int &, int &) { return false; });
         }
     }
     if (!Vert)
