@@ -59,12 +59,76 @@ __attribute__((target("ssse3"))) void pickRowsSsse3(const PickBlock *plan, int b
         }
     }
 }
+// Two neighbouring blocks of 16 bytes with as many pieces, side by side in
+// one 256-bit register: the first block's pieces in the low lanes, the
+// second's in the high, so that one shuffle, one or and one store do the work
+// of two.
+__attribute__((target("avx2"), always_inline)) inline __m256i pairPiece(const uint8_t *from, ptrdiff_t secondFrom,
+                                                                          __m256i select) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + secondFrom));
+    return _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1), select);
+}
+
+template <int Pieces>
+__attribute__((target("avx2"))) void pickPairRows(const PickBlock &first, const PickBlock &second,
+                                                  const uint8_t *from, ptrdiff_t srcStride, uint8_t *to,
+                                                  ptrdiff_t dstStride, int rows, int ahead) {
+    const ptrdiff_t secondFrom = second.srcByte - first.srcByte;
+    __m256i select[Pieces];
+    for (int p = 0; p < Pieces; p++)
+        select[p] = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(first.select[p]))),
+            _mm_load_si128(reinterpret_cast<const __m128i *>(second.select[p])), 1);
+    for (int y = 0; y < rows; y++, from += srcStride, to += dstStride) {
+        if (y < ahead) {
+            __builtin_prefetch(from + rows * srcStride);
+            __builtin_prefetch(from + secondFrom + rows * srcStride);
+        }
+        __m256i picked = pairPiece(from, secondFrom, select[0]);
+        for (int p = 1; p < Pieces; p++)
+            picked = _mm256_or_si256(picked, pairPiece(from + 16 * p, secondFrom, select[p]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(to), picked);
+    }
+}
+
+using PickPairRows = void (*)(const PickBlock &, const PickBlock &, const uint8_t *, ptrdiff_t, uint8_t *, ptrdiff_t,
+                              int, int);
+
+// Blocks pair up where both store 16 bytes, the second right after the
+// first, from as many pieces.
+bool pairable(const PickBlock &first, const PickBlock &second) {
+    return first.bytes == 16 && second.bytes == 16 && second.dstByte == first.dstByte + 16 &&
+           first.pieces == second.pieces;
+}
+
+__attribute__((target("avx2"))) void pickRowsAvx2(const PickBlock *plan, int blocks, const uint8_t *src,
+                                                  ptrdiff_t srcStride, uint8_t *dst, ptrdiff_t dstStride, int rows) {
+    static constexpr PickPairRows kPairForms[4] = {pickPairRows<1>, pickPairRows<2>, pickPairRows<3>,
+                                                   pickPairRows<4>};
+    for (int y0 = 0; y0 < rows; y0 += kPickedRowsTogether) {
+        const int chunk = std::min(kPickedRowsTogether, rows - y0);
+        const int ahead = std::min(chunk, rows - y0 - chunk);
+        for (int b = 0; b < blocks;) {
+            const PickBlock &block = plan[b];
+            const uint8_t *from = src + y0 * srcStride + block.srcByte;
+            uint8_t *to = dst + y0 * dstStride + block.dstByte;
+            if (b + 1 < blocks && pairable(block, plan[b + 1])) {
+                kPairForms[block.pieces - 1](block, plan[b + 1], from, srcStride, to, dstStride, chunk, ahead);
+                b += 2;
+            } else {
+                pickBlockRowsOf(block)(block, from, srcStride, to, dstStride, chunk, ahead);
+                b++;
+            }
+        }
+    }
+}
 #endif
 
 constexpr PickKernels kPlainKernels{CpuLevel::Plain, nullptr};
 #if MORVANE_X86_VECTORS
 constexpr PickKernels kSsse3Kernels{CpuLevel::Ssse3, pickRowsSsse3};
-constexpr PickKernels kAvx2Kernels{CpuLevel::Avx2, pickRowsSsse3};
+constexpr PickKernels kAvx2Kernels{CpuLevel::Avx2, pickRowsAvx2};
 #else
 constexpr PickKernels kSsse3Kernels = kPlainKernels;
 constexpr PickKernels kAvx2Kernels = kPlainKernels;
