@@ -6,8 +6,12 @@
 //
 // Crumple starts from a copy of the background: its flaps squeeze four
 // triangles of the picture against the edges, and its star gathers the
-// picture scaled into one scratch frame before drawing it.
+// picture scaled into one scratch frame before drawing it. Both modes are
+// timed over every frame in turn too, and on eight threads against one.
 #include "bench_support.h"
+
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -24,6 +28,14 @@ const bool registered = [] {
     bench::registerAgainstCopy("Crumple/420P16/star", {"Crumple", {}, pfYUV420P16});
     bench::registerAgainstCopy("Crumple/420P16/flaps", {"Crumple", {{"crumple", 0}}, pfYUV420P16});
     bench::registerParallel("Central/420P8/turning", {"Central", {{"nturns", 1}}, pfYUV420P8});
+    for (auto [format, formatName] : {std::pair{pfYUV420P8, "420P8"}, std::pair{pfYUV420P16, "420P16"}})
+        for (auto [crumple, mode] : {std::pair{1, "star"}, std::pair{0, "flaps"}}) {
+            bench::TransitionCase c{"Crumple", {{"crumple", crumple}}, format};
+            c.frame = bench::kEveryFrame;
+            bench::registerAgainstCopy("Crumple/" + std::string(formatName) + "/" + mode + "/every", c);
+        }
+    bench::registerParallel("Crumple/420P8/star", {"Crumple", {}, pfYUV420P8});
+    bench::registerParallel("Crumple/420P8/flaps", {"Crumple", {{"crumple", 0}}, pfYUV420P8});
     return true;
 }();
 

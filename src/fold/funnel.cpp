@@ -170,38 +170,13 @@ void drawRowFunnel(const Planes<T> &p, const PlaneFunnel &f, bool bottom, const 
 // that line's squeeze about the middle row, over the plane's rows whose
 // top-left plane-0 row it covers, each from the source row squeezedSource
 // gives. Walking a column touches a new cache line on every row, so the
-// columns are drawn a block at a time, row by row: each row of the block is
-// one short run, and the rows it reads lie close together.
+// columns are drawn a fan at a time, row by row (resampleColumnFan): each
+// row of the fan is one short run, and the rows it reads lie close
+// together. On planes whose middle row is the top of a block (plane 0 and
+// the colour planes of even halves) rows middle + d and middle - d lie
+// d << shift plane-0 rows from the plane-0 middle, which is the fan's
+// squeeze; the reaches grow from the edge inward, as a fan's must.
 constexpr int kColumnsTogether = 32;
-
-struct FunnelColumn {
-    int to;     // the plane's column
-    int from;   // clip A's column
-    int reach;  // rows middle - reach .. middle + reach
-    double factor;
-};
-
-// Planes whose middle row is the top of a block (plane 0 and the colour
-// planes of even halves): rows middle + d and middle - d lie d << shift
-// plane-0 rows from the plane-0 middle, so one source offset serves both,
-// rounded down to the plane on either side. The reaches grow along the
-// block, so the columns reaching a row are its last.
-template <typename T>
-void drawFunnelColumnBlock(const Planes<T> &p, const FunnelColumn *c, int n, int middle, int shift) {
-    int reaching = 0;
-    const T *source = p.a.row(middle);
-    for (int d = 0; d <= c[n - 1].reach; d++) {
-        while (c[reaching].reach < d)
-            reaching++;
-        T *below = p.out.row(middle + d);
-        T *above = p.out.row(middle - d);
-        for (int j = reaching; j < n; j++) {
-            const int offset = static_cast<int>(c[j].factor * (d << shift));
-            below[c[j].to] = source[c[j].from + (offset >> shift) * p.a.stride];
-            above[c[j].to] = source[c[j].from + (-offset >> shift) * p.a.stride];
-        }
-    }
-}
 
 // The funnel columns of plane-0 lines 1 .. last, in order from the edge.
 template <typename T>
@@ -211,8 +186,13 @@ void drawFunnelColumns(const Planes<T> &p, const PlaneFunnel &f, bool right, int
     const int middle0 = f.length / 2;
     const int middle = rule.ownY(middle0);
     const bool evenHalves = rule.lumaY(middle) == middle0;
-    FunnelColumn block[kColumnsTogether];
+    FanColumn block[kColumnsTogether];
     int n = 0;
+    auto drawBlock = [&] {
+        resampleColumnFan(block, n, rule.shiftH, p.a.row(middle), p.a.stride, p.a.width, p.out.row(middle),
+                          p.out.stride);
+        n = 0;
+    };
     // Columns of the plane from the edge inward, and the plane-0 line of each.
     for (int step = 0; step < w; step++) {
         const int x = right ? w - 1 - step : step;
@@ -233,13 +213,11 @@ void drawFunnelColumns(const Planes<T> &p, const PlaneFunnel &f, bool right, int
             continue;
         }
         block[n++] = {x, from, (half - 1) >> rule.shiftH, line.factor};
-        if (n == kColumnsTogether) {
-            drawFunnelColumnBlock(p, block, n, middle, rule.shiftH);
-            n = 0;
-        }
+        if (n == kColumnsTogether)
+            drawBlock();
     }
     if (n > 0)
-        drawFunnelColumnBlock(p, block, n, middle, rule.shiftH);
+        drawBlock();
 }
 
 // Funnels at the left and right edges: the lines are columns, each squeezed

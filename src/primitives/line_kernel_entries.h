@@ -1,7 +1,8 @@
 // The kernels the tables of line kernels (line_kernels.cpp) hold, each
 // defined beside the operation it draws: the byte-shuffle kernel with
 // RowResampling (row_resampling.cpp), the pleating kernels with fold shading
-// (folds.cpp). Only those files include this.
+// (folds.cpp), the fan kernels with resampleColumnFan (column_fans.cpp).
+// Only those files include this.
 #pragma once
 
 #include "primitives/line_kernels.h"
@@ -15,7 +16,15 @@ namespace morvane {
 // pleatFoldColumns in plain loops, and on AVX2 vectors.
 template <typename T>
 void pleatColumnsPlain(T *bandStart, int step, int folds, int extent, int length, float factor, T dark);
+// resampleColumnFan in plain loops, and with AVX2 gathers.
+template <typename T>
+void fanColumnsPlain(const FanColumn *columns, int n, int shift, const T *src, ptrdiff_t srcStride, int srcWidth,
+                     T *dst, ptrdiff_t dstStride);
 #if MORVANE_X86_VECTORS
+template <typename T>
+void fanColumnsAvx2(const FanColumn *columns, int n, int shift, const T *src, ptrdiff_t srcStride, int srcWidth, T *dst,
+                    ptrdiff_t dstStride);
+
 template <typename T>
 void pleatColumnsAvx2(T *bandStart, int step, int folds, int extent, int length, float factor, T dark);
 

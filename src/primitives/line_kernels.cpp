@@ -11,13 +11,21 @@ namespace {
 
 // The kernels of each level; a level this build has no vectors for draws
 // with the plain loops.
-constexpr LineKernels kPlainKernels{CpuLevel::Plain, nullptr, pleatColumnsPlain<uint8_t>, pleatColumnsPlain<uint16_t>,
-                                    pleatColumnsPlain<float>};
+constexpr LineKernels kPlainKernels{CpuLevel::Plain,
+                                    nullptr,
+                                    pleatColumnsPlain<uint8_t>,
+                                    pleatColumnsPlain<uint16_t>,
+                                    pleatColumnsPlain<float>,
+                                    fanColumnsPlain<uint8_t>,
+                                    fanColumnsPlain<uint16_t>,
+                                    fanColumnsPlain<float>};
 #if MORVANE_X86_VECTORS
-constexpr LineKernels kSsse3Kernels{CpuLevel::Ssse3, shuffleRowsSsse3, pleatColumnsPlain<uint8_t>,
-                                    pleatColumnsPlain<uint16_t>, pleatColumnsPlain<float>};
-constexpr LineKernels kAvx2Kernels{CpuLevel::Avx2, shuffleRowsSsse3, pleatColumnsAvx2<uint8_t>,
-                                   pleatColumnsAvx2<uint16_t>, pleatColumnsAvx2<float>};
+constexpr LineKernels kSsse3Kernels{
+    CpuLevel::Ssse3,          shuffleRowsSsse3,         pleatColumnsPlain<uint8_t>, pleatColumnsPlain<uint16_t>,
+    pleatColumnsPlain<float>, fanColumnsPlain<uint8_t>, fanColumnsPlain<uint16_t>,  fanColumnsPlain<float>};
+constexpr LineKernels kAvx2Kernels{
+    CpuLevel::Avx2,          shuffleRowsSsse3,        pleatColumnsAvx2<uint8_t>, pleatColumnsAvx2<uint16_t>,
+    pleatColumnsAvx2<float>, fanColumnsAvx2<uint8_t>, fanColumnsAvx2<uint16_t>,  fanColumnsAvx2<float>};
 #else
 constexpr LineKernels kSsse3Kernels = kPlainKernels;
 constexpr LineKernels kAvx2Kernels = kPlainKernels;

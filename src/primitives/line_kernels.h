@@ -1,6 +1,7 @@
 // The vector kernels of the line operations at each processor level: the
-// byte shuffles that draw a planned squeeze (SSSE3) and the pleating of a
-// band of columns (AVX2), chosen once when the library is loaded.
+// byte shuffles that draw a planned squeeze (SSSE3), the pleating of a
+// band of columns and the squeezing of a fan of columns (AVX2), chosen once
+// when the library is loaded.
 #pragma once
 
 #include "plugin/cpu_level.h"
@@ -19,6 +20,16 @@ struct ShuffleBlock {
     alignas(16) uint8_t high[16];  // the same among the next 16
 };
 
+// One column of a fan (resampleColumnFan): destination column `to` holds
+// source column `from` squeezed about the fan's middle row by `factor`,
+// over the rows middle - reach .. middle + reach.
+struct FanColumn {
+    int to;
+    int from;
+    int reach;
+    double factor;
+};
+
 // The vector kernels of one processor level. The primitives here draw with
 // lineKernels(), chosen once when the library is loaded; tests take the set
 // of each level with lineKernelsAt and hold it against the plain one.
@@ -34,6 +45,25 @@ struct LineKernels {
     void (*pleatColumnsWord)(uint16_t *bandStart, int step, int folds, int extent, int length, float factor,
                              uint16_t dark);
     void (*pleatColumnsFloat)(float *bandStart, int step, int folds, int extent, int length, float factor, float dark);
+
+    // resampleColumnFan, one per sample type.
+    void (*fanColumnsByte)(const FanColumn *columns, int n, int shift, const uint8_t *src, ptrdiff_t srcStride,
+                           int srcWidth, uint8_t *dst, ptrdiff_t dstStride);
+    void (*fanColumnsWord)(const FanColumn *columns, int n, int shift, const uint16_t *src, ptrdiff_t srcStride,
+                           int srcWidth, uint16_t *dst, ptrdiff_t dstStride);
+    void (*fanColumnsFloat)(const FanColumn *columns, int n, int shift, const float *src, ptrdiff_t srcStride,
+                            int srcWidth, float *dst, ptrdiff_t dstStride);
+
+    template <typename T>
+    void fanColumns(const FanColumn *columns, int n, int shift, const T *src, ptrdiff_t srcStride, int srcWidth, T *dst,
+                    ptrdiff_t dstStride) const {
+        if constexpr (sizeof(T) == 1)
+            fanColumnsByte(columns, n, shift, src, srcStride, srcWidth, dst, dstStride);
+        else if constexpr (sizeof(T) == 2)
+            fanColumnsWord(columns, n, shift, src, srcStride, srcWidth, dst, dstStride);
+        else
+            fanColumnsFloat(columns, n, shift, src, srcStride, srcWidth, dst, dstStride);
+    }
 
     template <typename T>
     void pleatColumns(T *bandStart, int step, int folds, int extent, int length, float factor, T dark) const {

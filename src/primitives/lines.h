@@ -109,4 +109,20 @@ void resampleRowWithin(int count, const T *srcLine, int srcCentre, int srcLength
 template <typename T>
 void resampleSingleRow(int count, const T *srcCentre, T *dstCentre, double factor);
 
+// A fan of columns squeezed about one middle row, each by a factor of its
+// own, as the columns of a funnel are. src and dst point at the middle row
+// of their planes; srcWidth is the source plane's width. For d = 0 .. reach
+// of each column, destination row +d of column `to` takes source row
+// +(o >> shift) of column `from` and row -d takes row (-o) >> shift, where
+// o = trunc(factor * (d << shift)) in double precision: a plane whose rows
+// stand for 1 << shift rows of another is squeezed as that one is, each
+// source row rounded down to the plane. The columns' reaches must not
+// decrease along the fan and no two columns may share a `to`; at most
+// kMostFanColumns columns. Runs of eight columns side by side (to rising or
+// falling by one) are gathered eight at a time on processors with AVX2.
+constexpr int kMostFanColumns = 64;
+template <typename T>
+void resampleColumnFan(const FanColumn *columns, int n, int shift, const T *src, ptrdiff_t srcStride, int srcWidth,
+                       T *dst, ptrdiff_t dstStride, const LineKernels &kernels = lineKernels());
+
 }  // namespace morvane

@@ -1,14 +1,16 @@
 // The vector kernels of each processor level held against the plain loops,
 // sample for sample, on random samples and odd sizes: squeezes of lines of
-// 1 to 67 samples (and a few long ones), bands of 1 to 67 columns, odd
-// strides, every sample type. Levels the processor lacks, or the build caps
+// 1 to 67 samples (and a few long ones), bands of 1 to 67 columns, fans of
+// 1 to 64 columns, odd strides, every sample type. Levels the processor lacks, or the build caps
 // away, are skipped.
 #include "primitives/lines.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <random>
@@ -43,8 +45,8 @@ template <typename T>
 ::testing::AssertionResult sameSamples(const std::vector<T> &got, const std::vector<T> &plain) {
     for (size_t i = 0; i < got.size(); i++)
         if (std::memcmp(&got[i], &plain[i], sizeof(T)) != 0)
-            return ::testing::AssertionFailure() << "sample " << i << " is " << +got[i] << ", the plain loop gives "
-                                                 << +plain[i];
+            return ::testing::AssertionFailure()
+                   << "sample " << i << " is " << +got[i] << ", the plain loop gives " << +plain[i];
     return ::testing::AssertionSuccess();
 }
 
@@ -73,8 +75,8 @@ template <typename T>
     fillRandom(src, rng);
     fillRandom(got, rng);
     std::vector<T> expected = got;
-    morvane::RowResampling<T>(count, factor, kernels).draw(src.data() + reach, srcStride, got.data() + half, dstStride,
-                                                          rows);
+    morvane::RowResampling<T>(count, factor, kernels)
+        .draw(src.data() + reach, srcStride, got.data() + half, dstStride, rows);
     morvane::RowResampling<T>(count, factor, plain)
         .draw(src.data() + reach, srcStride, expected.data() + half, dstStride, rows);
     return sameSamples(got, expected);
@@ -154,6 +156,67 @@ TEST_P(LineKernelLevel, PleatsEqualThePlainLoops) {
     checkPleats<uint8_t>(kernels(), plain());
     checkPleats<uint16_t>(kernels(), plain());
     checkPleats<float>(kernels(), plain());
+}
+
+// A fan of `n` columns squeezed about the middle rows of two planes of odd
+// strides, drawn with each level's kernel over random samples: the columns
+// side by side rising or falling, or with gaps, their sources anywhere in
+// the row up to its last sample, steep and shallow factors, reaches growing
+// by random steps (equal ones too), on planes whose rows stand for 1, 2 or
+// 4 rows.
+template <typename T>
+::testing::AssertionResult fanMatches(const LineKernels &kernels, const LineKernels &plain, int n, int shift,
+                                      int layout, std::mt19937 &rng) {
+    const int width = n + 3 + int(rng() % 40);
+    const ptrdiff_t stride = width + 1 + 2 * int(rng() % 3);  // odd when width is even
+    std::vector<morvane::FanColumn> fan(static_cast<size_t>(n));
+    // Destinations rising or falling side by side, or anywhere.
+    std::vector<int> anywhere(static_cast<size_t>(width));
+    for (int x = 0; x < width; x++)
+        anywhere[size_t(x)] = x;
+    std::shuffle(anywhere.begin(), anywhere.end(), rng);
+    int reach = int(rng() % 3);
+    const int start = layout == 1 ? width - 1 - int(rng() % 3) : int(rng() % 3);
+    for (int j = 0; j < n; j++) {
+        morvane::FanColumn &c = fan[size_t(j)];
+        c.to = layout == 0 ? start + j : layout == 1 ? start - j : anywhere[size_t(j)];
+        c.from = j % 17 == 5 ? width - 1 - int(rng() % 4) : int(rng() % uint32_t(width));
+        c.factor = std::uniform_real_distribution<double>(0.3, j % 7 == 0 ? 30.0 : 3.0)(rng);
+        reach += int(rng() % 3);
+        c.reach = reach;
+    }
+    int rows = 1;  // source rows either side of the middle
+    for (const morvane::FanColumn &c : fan)
+        rows = std::max(rows, std::abs(static_cast<int>(c.factor * (c.reach << shift)) >> shift) + 1);
+    const int height = 2 * rows + 1;
+    const int dstHeight = 2 * (reach + 1) + 1;
+    std::vector<T> src(size_t(stride) * height);
+    std::vector<T> got(size_t(stride) * dstHeight);
+    fillRandom(src, rng);
+    fillRandom(got, rng);
+    std::vector<T> expected = got;
+    const T *middle = src.data() + rows * stride;
+    morvane::resampleColumnFan(fan.data(), n, shift, middle, stride, width, got.data() + (reach + 1) * stride, stride,
+                               kernels);
+    morvane::resampleColumnFan(fan.data(), n, shift, middle, stride, width, expected.data() + (reach + 1) * stride,
+                               stride, plain);
+    return sameSamples(got, expected);
+}
+
+template <typename T>
+void checkFans(const LineKernels &kernels, const LineKernels &plain) {
+    std::mt19937 rng(43 + sizeof(T));
+    for (int n = 1; n <= morvane::kMostFanColumns; n++)
+        for (int shift : {0, 1, 2})
+            for (int layout : {0, 1, 2})
+                ASSERT_TRUE(fanMatches<T>(kernels, plain, n, shift, layout, rng))
+                    << n << " columns, shift " << shift << ", layout " << layout;
+}
+
+TEST_P(LineKernelLevel, FansEqualThePlainLoops) {
+    checkFans<uint8_t>(kernels(), plain());
+    checkFans<uint16_t>(kernels(), plain());
+    checkFans<float>(kernels(), plain());
 }
 
 TEST_P(LineKernelLevel, IsTheLevelAskedFor) {
