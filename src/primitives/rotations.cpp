@@ -1,6 +1,7 @@
 #include "primitives/rotations.h"
 
 #include "primitives/roots.h"
+#include "primitives/x86_vectors.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -76,63 +77,105 @@ void narrowToRun(const F &f, bool rising, int64_t lo, int64_t hi, int64_t &begin
     end = std::max(runBegin, runEnd);
 }
 
-// Visits positions first, first + step, ... up to last of window row y and
-// hands visit(x, sx, sy) each one whose turned source (sx, sy) passes the
-// window test of the floating-point mapping, x0 <= sx < x1 - 1 and y0 <= sy
-// < y1 - 1, and lies below sxLimit and syLimit. Along a row sx and sy are
-// monotone in x (a product by one factor, sums with constants, truncation
-// and clearing the lowest bit never reverse an order), so the positions that
-// pass are one run, found by bisection on the mapping itself; only those
-// are visited. Everything the loop reads is held in locals: a store of a
-// byte sample may alias any memory the compiler cannot see as local.
-template <typename Visit>
-void mapRow(const TurnWindow &w, const TurnAngle &a, int y, int first, int last, int step, int64_t sxLimit,
-            int64_t syLimit, Visit &&visit) {
-    const int64_t cx = w.centreX, cy = w.centreY;
-    const int64_t dy = int64_t(y) - cy;
-    const TurnAngle angle = a;
-    const double dySin = double(dy) * angle.sin;
-    const double dyCos = double(dy) * angle.cos;
-    auto dxOf = [&](int64_t i) { return int64_t(first) + i * step - cx; };
-    auto sxOf = [&](int64_t i) { return cx + turnedOffsetX(dxOf(i), dySin, angle); };
-    auto syOf = [&](int64_t i) { return cy + turnedOffsetY(dxOf(i), dyCos, angle); };
-    int64_t begin = 0, end = (int64_t(last) - first) / step + 1;
-    narrowToRun(sxOf, angle.cos >= 0, w.x0, std::min(int64_t(w.x1) - 1, sxLimit), begin, end);
-    narrowToRun(syOf, angle.sin >= 0, w.y0, std::min(int64_t(w.y1) - 1, syLimit), begin, end);
-    if (angle.degrees == 0) {
-        // sin 0 and cos 1 exactly: the sums are dx + 0.5 and dy + 0.5, and
-        // truncating them keeps an offset of 0 or more and adds 1 to one below.
-        const int64_t sy = cy + dy + (dy < 0);
-        for (int64_t i = begin; i < end; i++) {
-            const int64_t dx = dxOf(i);
-            visit(int(cx + dx), cx + ((dx + (dx < 0)) & ~int64_t(1)), sy);
-        }
-        return;
-    }
-    for (int64_t i = begin; i < end; i++) {
-        const int64_t dx = dxOf(i);
-        visit(int(cx + dx), cx + turnedOffsetX(dx, dySin, angle), cy + turnedOffsetY(dx, dyCos, angle));
+// The mapping along window row y: dySin and dyCos are the same for the
+// whole row. Everything the loops read is held in locals: a store of a byte
+// sample may alias any memory the compiler cannot see as local.
+struct TurnedRowMap {
+    int64_t cx, cy;
+    TurnAngle angle;
+    double dySin, dyCos;
+
+    TurnedRowMap(const TurnWindow &w, const TurnAngle &a, int y)
+        : cx(w.centreX), cy(w.centreY), angle(a), dySin(double(int64_t(y) - cy) * a.sin),
+          dyCos(double(int64_t(y) - cy) * a.cos) {}
+
+    int64_t sourceX(int64_t x) const { return cx + turnedOffsetX(x - cx, dySin, angle); }
+    int64_t sourceY(int64_t x) const { return cy + turnedOffsetY(x - cx, dyCos, angle); }
+};
+
+// Of positions first, first + step, ... up to last of a window row, the
+// indices [begin, end) whose turned source (sx, sy) passes the window test
+// of the floating-point mapping, x0 <= sx < x1 - 1 and y0 <= sy < y1 - 1,
+// and lies below sxLimit and syLimit. Along a row sx and sy are monotone in
+// x (a product by one factor, sums with constants, truncation and clearing
+// the lowest bit never reverse an order), so the positions that pass are
+// one run, found by bisection on the mapping itself.
+struct IndexRun {
+    int64_t begin;
+    int64_t end;
+};
+
+IndexRun passingRun(const TurnWindow &w, const TurnedRowMap &m, int first, int last, int step, int64_t sxLimit,
+                    int64_t syLimit) {
+    auto xOf = [&](int64_t i) { return int64_t(first) + i * step; };
+    auto sxOf = [&](int64_t i) { return m.sourceX(xOf(i)); };
+    auto syOf = [&](int64_t i) { return m.sourceY(xOf(i)); };
+    IndexRun run{0, (int64_t(last) - first) / step + 1};
+    narrowToRun(sxOf, m.angle.cos >= 0, w.x0, std::min(int64_t(w.x1) - 1, sxLimit), run.begin, run.end);
+    narrowToRun(syOf, m.angle.sin >= 0, w.y0, std::min(int64_t(w.y1) - 1, syLimit), run.begin, run.end);
+    return run;
+}
+
+// The plain piece kernel. At 0 degrees it gives what the mapping gives
+// there without a special case: a product by 1 or 0, a sum with 0 and one
+// with 0.5 are exact.
+void mapPiecePlain(const TurnedPiece &p) {
+    const TurnAngle angle{0, p.sin, p.cos};
+    const double dySin = p.dySin, dyCos = p.dyCos;
+    const int64_t cx = p.centreX, cy = p.centreY;
+    int32_t *const sxs = p.sx;
+    int32_t *const sys = p.sy;
+    for (int i = 0; i < p.count; i++) {
+        const int64_t dx = int64_t(p.first) + i - cx;
+        sxs[i] = int32_t(cx + turnedOffsetX(dx, dySin, angle));
+        sys[i] = int32_t(cy + turnedOffsetY(dx, dyCos, angle));
     }
 }
 
-// The first plane under the floating-point mapping, and the centre copied
-// as it is.
-template <typename T>
-void turnPlaneByMapping(const PlaneView<const T> &src, const PlaneView<T> &dst, const TurnWindow &w, const TurnAngle &a,
-                        const RowRange &rows) {
-    const T *from = src.data;
-    const ptrdiff_t stride = src.stride;
-    for (int y = rows.begin; y < rows.end; y++) {
-        int first, last;
-        if (!rowSpan(w, y, first, last))
-            continue;
-        T *out = dst.row(y);
-        mapRow(w, a, y, first, last, 1, INT64_MAX, INT64_MAX,
-               [out, from, stride](int x, int64_t sx, int64_t sy) { out[x] = from[sy * stride + sx]; });
+#if MORVANE_X86_VECTORS
+
+// Four positions at once in double precision; the offsets of a window fit
+// in 32 bits, so the truncating conversion to 32-bit integers gives what
+// the 64-bit one does.
+__attribute__((target("avx2"))) void mapPieceAvx2(const TurnedPiece &p) {
+    const __m256d sin = _mm256_set1_pd(p.sin), cos = _mm256_set1_pd(p.cos);
+    const __m256d dySin = _mm256_set1_pd(p.dySin), dyCos = _mm256_set1_pd(p.dyCos);
+    const __m256d half = _mm256_set1_pd(0.5);
+    const __m128i cx = _mm_set1_epi32(p.centreX), cy = _mm_set1_epi32(p.centreY);
+    const __m128i even = _mm_set1_epi32(~1);
+    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+    int i = 0;
+    for (; i + 4 <= p.count; i += 4) {
+        const __m256d dx = _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(p.first + i - p.centreX), lanes));
+        const __m256d fx = _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(dx, cos), dySin), half);
+        const __m256d fy = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, sin), dyCos), half);
+        const __m128i sx = _mm_add_epi32(_mm_and_si128(_mm256_cvttpd_epi32(fx), even), cx);
+        const __m128i sy = _mm_add_epi32(_mm256_cvttpd_epi32(fy), cy);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(p.sx + i), sx);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(p.sy + i), sy);
     }
-    if (centreVisited(w, rows))
-        dst.row(w.centreY)[w.centreX] = src.row(w.centreY)[w.centreX];
+    if (i < p.count) {
+        TurnedPiece rest = p;
+        rest.first = p.first + i;
+        rest.count = p.count - i;
+        rest.sx = p.sx + i;
+        rest.sy = p.sy + i;
+        mapPiecePlain(rest);
+    }
 }
+
+constexpr TurnPieceKernels kAvx2Kernels{CpuLevel::Avx2, mapPieceAvx2};
+#else
+constexpr TurnPieceKernels kAvx2Kernels{CpuLevel::Plain, mapPiecePlain};
+#endif
+
+constexpr TurnPieceKernels kPlainKernels{CpuLevel::Plain, mapPiecePlain};
+
+// No SSSE3 form: below AVX2 the plain loop maps every piece.
+constexpr KernelLevels<TurnPieceKernels> kLevels{kPlainKernels, kPlainKernels, kAvx2Kernels};
+
+// Chosen once, when the library is loaded.
+const TurnPieceKernels &kChosenKernels = kLevels.at(availableCpuLevel());
 
 // Right angles of one plane, by integer offsets: the source of (dx, dy) is
 // centre + (xx * dx + xy * dy, yx * dx + yy * dy), taken when it lies in the
@@ -202,42 +245,112 @@ ChromaGrid chromaGridOf(int shiftW, int shiftH, const DiscTurn &turn) {
     return {shiftW, shiftH, turn.originX & ((int64_t(1) << shiftW) - 1), turn.originY & ((int64_t(1) << shiftH) - 1)};
 }
 
-// The second and third planes: each position the mapping draws that starts
-// a block carries over the chroma sample whose block holds its source;
-// samples outside either side's planes are left out. The centre comes last:
-// it carries its own sample over even where its mapped source fails the
-// window test, as it does in the first plane. Phased: the area starts
-// inside a block (else the phases are 0, and left out of the sums).
-template <typename T, bool Phased>
-void turnChroma(const TurnPlanes<const T> &src, const TurnPlanes<T> &dst, const ChromaGrid &g, const TurnWindow &w,
-                const TurnAngle &a, const RowRange &rows) {
+// Positions of a row mapped at a time: their sources fit in the cache
+// beside the rows they are read from.
+constexpr int kPieceLength = 256;
+
+// How the second and third planes come along with the first: not at all,
+// or from the first plane's sources, with the area's first sample at the
+// start of a block or inside one (else the phases are 0, and left out of
+// the sums).
+enum class ChromaCarry { None, Aligned, Phased };
+
+// The first plane under the floating-point mapping, its centre copied as it
+// is, and (unless Carry is None) the second and third planes from the same
+// sources: each drawn position that starts a block carries over the chroma
+// sample whose block holds its source; samples outside either side's planes
+// are left out. The chroma centre, too, carries its own sample over even
+// where its mapped source fails the window test. A row's sources are worked
+// out once, piece by piece, for all three planes. Straight: the angle is 0,
+// where the sources need no mapping kernel: sin 0 and cos 1 exactly make
+// the sums dx + 0.5 and dy + 0.5, and truncating them keeps an offset of 0
+// or more and adds 1 to one below.
+template <typename T, ChromaCarry Carry, bool Straight>
+void turnPlanesByMapping(const TurnPlanes<const T> &src, const TurnPlanes<T> &dst, const ChromaGrid &g,
+                         const TurnWindow &w, const TurnAngle &a, const RowRange &rows) {
+    constexpr bool kChroma = Carry != ChromaCarry::None;
+    const T *from0 = src[0].data;
+    const ptrdiff_t stride0 = src[0].stride;
     const int stepW = 1 << g.shiftW;
-    const int64_t sxLimit = g.columnLimit(chromaWidthOf(src)), syLimit = g.rowLimit(chromaHeightOf(src));
-    const int64_t xLimit = g.columnLimit(chromaWidthOf(dst)), yLimit = g.rowLimit(chromaHeightOf(dst));
-    const T *from1 = src[1].data;
-    const T *from2 = src[2].data;
-    const ptrdiff_t stride1 = src[1].stride, stride2 = src[2].stride;
+    const int64_t sxLimit = kChroma ? g.columnLimit(chromaWidthOf(src)) : 0;
+    const int64_t syLimit = kChroma ? g.rowLimit(chromaHeightOf(src)) : 0;
+    const int64_t xLimit = kChroma ? g.columnLimit(chromaWidthOf(dst)) : 0;
+    const int64_t yLimit = kChroma ? g.rowLimit(chromaHeightOf(dst)) : 0;
     const int shiftW = g.shiftW, shiftH = g.shiftH;
-    const int64_t phaseX = Phased ? g.phaseX : 0, phaseY = Phased ? g.phaseY : 0;
-    for (int64_t y = g.nextRowStart(rows.begin); y < rows.end && y < yLimit; y += int64_t(1) << g.shiftH) {
+    const int64_t phaseX = Carry == ChromaCarry::Phased ? g.phaseX : 0;
+    const int64_t phaseY = Carry == ChromaCarry::Phased ? g.phaseY : 0;
+    const TurnPieceKernels &kernels = kChosenKernels;
+    int32_t sx[kPieceLength], sy[kPieceLength];
+    for (int y = rows.begin; y < rows.end; y++) {
         int first, last;
-        if (!rowSpan(w, int(y), first, last))
+        if (!rowSpan(w, y, first, last))
             continue;
-        first = int(g.nextColumnStart(first));
-        last = int(std::min<int64_t>(last, xLimit - 1));
-        if (first > last)
+        const TurnedRowMap map(w, a, y);
+        const IndexRun run = passingRun(w, map, first, last, 1, INT64_MAX, INT64_MAX);
+        if (run.begin >= run.end)
             continue;
-        T *out1 = dst[1].row(int(g.row(y)));
-        T *out2 = dst[2].row(int(g.row(y)));
-        // Sources whose chroma sample would lie past the source planes are left out.
-        mapRow(w, a, int(y), first, last, stepW, sxLimit, syLimit, [=](int x, int64_t sx, int64_t sy) {
-            const int64_t cx = (phaseX + sx) >> shiftW, cy = (phaseY + sy) >> shiftH;
-            const int64_t to = (phaseX + x) >> shiftW;
-            out1[to] = from1[cy * stride1 + cx];
-            out2[to] = from2[cy * stride2 + cx];
-        });
+        // The chroma positions, every stepW-th from chromaBegin up to
+        // chromaEnd: those of the first plane's run that start a block and
+        // whose samples lie inside both sides' planes, so a sub-run of it.
+        int64_t chromaBegin = 0, chromaEnd = 0;
+        if (kChroma && g.startsRow(y) && y < yLimit) {
+            const int64_t cFirst = g.nextColumnStart(first), cLast = std::min<int64_t>(last, xLimit - 1);
+            if (cFirst <= cLast) {
+                const IndexRun c = passingRun(w, map, int(cFirst), int(cLast), stepW, sxLimit, syLimit);
+                chromaBegin = cFirst + c.begin * stepW;
+                chromaEnd = cFirst + c.end * stepW;
+            }
+        }
+        T *out0 = dst[0].row(y);
+        const int64_t cx = w.centreX, dy = int64_t(y) - w.centreY;
+        const int64_t straightRow = w.centreY + dy + (dy < 0);
+        // The source of position piece + j.
+        auto sourceX = [&](int64_t piece, int64_t j) -> int64_t {
+            if constexpr (Straight) {
+                const int64_t dx = piece + j - cx;
+                return cx + ((dx + (dx < 0)) & ~int64_t(1));
+            } else {
+                return sx[j];
+            }
+        };
+        auto sourceY = [&](int64_t j) -> int64_t {
+            if constexpr (Straight)
+                return straightRow;
+            else
+                return sy[j];
+        };
+        for (int64_t piece = first + run.begin; piece < first + run.end; piece += kPieceLength) {
+            const int count = int(std::min<int64_t>(kPieceLength, first + run.end - piece));
+            if constexpr (!Straight)
+                kernels.mapPiece({w.centreX, w.centreY, a.sin, a.cos, map.dySin, map.dyCos, int(piece), count, sx, sy});
+            for (int j = 0; j < count; j++)
+                out0[piece + j] = from0[sourceY(j) * stride0 + sourceX(piece, j)];
+            if constexpr (kChroma) {
+                const int64_t pieceEnd = std::min<int64_t>(piece + count, chromaEnd);
+                int64_t x = chromaBegin;
+                if (x < piece)
+                    x += (piece - x + stepW - 1) / stepW * stepW;
+                if (x >= pieceEnd)
+                    continue;
+                const T *from1 = src[1].data, *from2 = src[2].data;
+                const ptrdiff_t stride1 = src[1].stride, stride2 = src[2].stride;
+                T *out1 = dst[1].row(int(g.row(y)));
+                T *out2 = dst[2].row(int(g.row(y)));
+                for (; x < pieceEnd; x += stepW) {
+                    const int64_t j = x - piece;
+                    const int64_t column = (phaseX + sourceX(piece, j)) >> shiftW;
+                    const int64_t row = (phaseY + sourceY(j)) >> shiftH;
+                    const int64_t to = (phaseX + x) >> shiftW;
+                    out1[to] = from1[row * stride1 + column];
+                    out2[to] = from2[row * stride2 + column];
+                }
+            }
+        }
     }
-    if (!centreVisited(w, rows) || !g.startsColumn(w.centreX) || !g.startsRow(w.centreY))
+    if (!centreVisited(w, rows))
+        return;
+    dst[0].row(w.centreY)[w.centreX] = src[0].row(w.centreY)[w.centreX];
+    if (!kChroma || !g.startsColumn(w.centreX) || !g.startsRow(w.centreY))
         return;
     if (w.centreX < std::min(sxLimit, xLimit) && w.centreY < std::min(syLimit, yLimit)) {
         const int cx = int(g.column(w.centreX)), cy = int(g.row(w.centreY));
@@ -247,6 +360,14 @@ void turnChroma(const TurnPlanes<const T> &src, const TurnPlanes<T> &dst, const 
 }
 
 }  // namespace
+
+const TurnPieceKernels &turnPieceKernelsAt(CpuLevel level) {
+    return kLevels.at(cappedCpuLevel(level));
+}
+
+const TurnPieceKernels &turnPieceKernels() {
+    return kChosenKernels;
+}
 
 TurnWindow turnWindowOf(const DiscTurn &turn) {
     TurnWindow w{};
@@ -305,7 +426,7 @@ void rotateDiscOnePlane(const PlaneView<const T> &src, const PlaneView<T> &dst, 
         turnPlaneExactly(src, dst, t.w, t.rows, 0, 1, -1, 0);
         return;
     default:
-        turnPlaneByMapping(src, dst, t.w, t.a, t.rows);
+        turnPlanesByMapping<T, ChromaCarry::None, false>({src}, {dst}, ChromaGrid{}, t.w, t.a, t.rows);
     }
 }
 
@@ -315,12 +436,16 @@ void rotateDiscThreePlanes(const TurnPlanes<const T> &src, const TurnPlanes<T> &
     DrawnTurn t;
     if (!drawnTurnOf(turn, t))
         return;
-    turnPlaneByMapping(src[0], dst[0], t.w, t.a, t.rows);
     const ChromaGrid grid = chromaGridOf(shiftW, shiftH, turn);
-    if (grid.phaseX != 0 || grid.phaseY != 0)
-        turnChroma<T, true>(src, dst, grid, t.w, t.a, t.rows);
+    const bool phased = grid.phaseX != 0 || grid.phaseY != 0;
+    if (phased && t.a.degrees == 0)
+        turnPlanesByMapping<T, ChromaCarry::Phased, true>(src, dst, grid, t.w, t.a, t.rows);
+    else if (phased)
+        turnPlanesByMapping<T, ChromaCarry::Phased, false>(src, dst, grid, t.w, t.a, t.rows);
+    else if (t.a.degrees == 0)
+        turnPlanesByMapping<T, ChromaCarry::Aligned, true>(src, dst, grid, t.w, t.a, t.rows);
     else
-        turnChroma<T, false>(src, dst, grid, t.w, t.a, t.rows);
+        turnPlanesByMapping<T, ChromaCarry::Aligned, false>(src, dst, grid, t.w, t.a, t.rows);
 }
 
 template void rotateDiscOnePlane<uint8_t>(const PlaneView<const uint8_t> &, const PlaneView<uint8_t> &,

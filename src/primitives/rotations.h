@@ -5,6 +5,7 @@
 // interpolation, no blending.
 #pragma once
 
+#include "plugin/cpu_level.h"
 #include "primitives/angles.h"
 #include "transition/samples.h"
 
@@ -83,6 +84,38 @@ inline int64_t turnedOffsetX(int64_t dx, double dySin, const TurnAngle &a) {
 inline int64_t turnedOffsetY(int64_t dx, double dyCos, const TurnAngle &a) {
     return static_cast<int64_t>(double(dx) * a.sin + dyCos + 0.5);
 }
+
+// The sources of one piece of a turned row, by the floating-point mapping
+// above: positions x = first .. first + count - 1 take
+//   sx[i] = centreX + turnedOffsetX(x - centreX, dySin, angle),
+//   sy[i] = centreY + turnedOffsetY(x - centreX, dyCos, angle),
+// for rows whose sources all lie within 32 bits (those of a window do).
+struct TurnedPiece {
+    int centreX;
+    int centreY;
+    double sin;
+    double cos;
+    double dySin;
+    double dyCos;
+    int first;
+    int count;
+    int32_t *sx;
+    int32_t *sy;
+};
+
+// The piece kernels of one processor level. Every level gives exactly the
+// sources of the plain loop: the same double operations in the same order,
+// none fused.
+struct TurnPieceKernels {
+    CpuLevel level;
+    void (*mapPiece)(const TurnedPiece &piece);
+};
+
+// The kernels of `level`, lowered to what the processor has and the build
+// allows (cappedCpuLevel).
+const TurnPieceKernels &turnPieceKernelsAt(CpuLevel level);
+// The kernels of availableCpuLevel(), the set the turns draw with.
+const TurnPieceKernels &turnPieceKernels();
 
 // Turns one disc of src into dst, one plane. Every visited position (x, y)
 // inside the disc (dx^2 + dy^2 <= radius^2, from the aligned values) takes a
