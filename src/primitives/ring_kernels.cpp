@@ -38,6 +38,29 @@ void drawRingPlain(const RingDraw<T> &d) {
     }
 }
 
+template <typename T>
+void drawColourPlain(const RingColourDraw<T> &d) {
+    const int stepW = 1 << d.shiftW;
+    RingRows rows(d.ring, stepW, 1 << d.shiftH);
+    RingRow row;
+    while (rows.next(row)) {
+        const int cy = row.y >> d.shiftH;
+        if (cy >= d.outHeight)
+            continue;
+        for (int span = 0; span < row.spans; span++)
+            for (int x = row.first[span]; x <= row.last[span]; x += stepW) {
+                int sx, sy;
+                if (!d.ring.source(x, row.dySin, row.dyCos, sx, sy))
+                    continue;
+                const int cx = x >> d.shiftW, scx = sx >> d.shiftW, scy = sy >> d.shiftH;
+                if (cx >= d.outWidth || scx >= d.srcWidth || scy >= d.srcHeight)
+                    continue;
+                for (int p = 0; p < 2; p++)
+                    d.out[p][ptrdiff_t(cy) * d.outStride[p] + cx] = d.src[p][ptrdiff_t(scy) * d.srcStride[p] + scx];
+            }
+    }
+}
+
 #if MORVANE_X86_VECTORS
 
 // Four offsets turned and rounded as RingShape::source turns them. A sum
@@ -79,13 +102,12 @@ struct LaneBlend {
 // low 8 or 16 bytes.
 template <typename T>
 __attribute__((target("avx2"))) inline __m128i narrowed(__m256i lanes) {
-    const __m256i pick = sizeof(T) == 1
-                             ? _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8,
-                                                12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)
-                             : _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 4, 5,
-                                                8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m256i order = sizeof(T) == 1 ? _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1)
-                                         : _mm256_setr_epi32(0, 1, 4, 5, 2, 2, 2, 2);
+    const __m256i pick = sizeof(T) == 1 ? _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                           0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)
+                                        : _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1, 0,
+                                                           1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i order =
+        sizeof(T) == 1 ? _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1) : _mm256_setr_epi32(0, 1, 4, 5, 2, 2, 2, 2);
     return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(lanes, pick), order));
 }
 
@@ -104,6 +126,23 @@ __attribute__((target("avx2"))) inline void storeInside(T *to, __m256i values, _
         const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i *>(to));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(to),
                          _mm_blendv_epi8(kept, narrowed<T>(values), narrowed<T>(inside)));
+    }
+}
+
+// The block of eight samples of a row from x on: those whose lanes are
+// inside take the lanes' values. The samples past the stretch are stored as
+// they were where the eight lie in the row's own memory; at the end of that
+// the stretch's part goes through a block of its own.
+template <typename T>
+__attribute__((target("avx2"))) inline void storeBlock(T *row, int x, int count, ptrdiff_t stride, __m256i values,
+                                                       __m256i inside) {
+    if (x + 8 <= stride) {
+        storeInside(row + x, values, inside);
+    } else {
+        T block[8];
+        std::memcpy(block, row + x, size_t(count) * sizeof(T));
+        storeInside(block, values, inside);
+        std::memcpy(row + x, block, size_t(count) * sizeof(T));
     }
 }
 
@@ -161,8 +200,7 @@ __attribute__((target("avx2"))) void drawRingAvx2(const RingDraw<T> &d) {
                 const __m256d high = _mm256_add_pd(low, _mm256_set1_pd(4.0));
                 const __m256i ox = _mm256_and_si256(
                     _mm256_set_m128i(turned<true>(high, cos, dySin), turned<true>(low, cos, dySin)), evenOnly);
-                const __m256i oy =
-                    _mm256_set_m128i(turned<false>(high, sin, dyCos), turned<false>(low, sin, dyCos));
+                const __m256i oy = _mm256_set_m128i(turned<false>(high, sin, dyCos), turned<false>(low, sin, dyCos));
                 const __m256i px = _mm256_add_epi32(centreX, ox), py = _mm256_add_epi32(centreY, oy);
                 const __m256i inside = _mm256_and_si256(
                     _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(px, belowX), _mm256_cmpgt_epi32(endX, px)),
@@ -174,15 +212,15 @@ __attribute__((target("avx2"))) void drawRingAvx2(const RingDraw<T> &d) {
                 const __m256i at = _mm256_and_si256(_mm256_add_epi32(_mm256_mullo_epi32(py, stride), px), inside);
                 __m256i values = loaded(d.src, at);
                 if constexpr (kCrossFade) {
-                    const __m256i other = loaded(d.second, _mm256_and_si256(
-                        _mm256_add_epi32(_mm256_mullo_epi32(py, secondStride), px), inside));
+                    const __m256i other = loaded(
+                        d.second, _mm256_and_si256(_mm256_add_epi32(_mm256_mullo_epi32(py, secondStride), px), inside));
                     if constexpr (std::is_floating_point_v<T>) {
                         const __m256 sum = _mm256_add_ps(_mm256_mul_ps(_mm256_castsi256_ps(values), floatA),
                                                          _mm256_mul_ps(_mm256_castsi256_ps(other), floatB));
                         values = _mm256_castps_si256(_mm256_div_ps(sum, floatTotal));
                     } else {
-                        const __m256i n = _mm256_add_epi32(_mm256_mullo_epi32(values, weightA),
-                                                           _mm256_mullo_epi32(other, weightB));
+                        const __m256i n =
+                            _mm256_add_epi32(_mm256_mullo_epi32(values, weightA), _mm256_mullo_epi32(other, weightB));
                         if (lane.whole) {
                             values = n;
                         } else {
@@ -192,18 +230,71 @@ __attribute__((target("avx2"))) void drawRingAvx2(const RingDraw<T> &d) {
                         }
                     }
                 }
-                if (x + 8 <= outStride) {
-                    // The samples past the stretch are stored as they were:
-                    // the eight lie in the row's own memory.
-                    storeInside(out + x, values, inside);
-                } else {
-                    // The stretch ends inside the block, at the end of the
-                    // row's memory: its part goes through a block of its own.
-                    T block[8];
-                    std::memcpy(block, out + x, size_t(count) * sizeof(T));
-                    storeInside(block, values, inside);
-                    std::memcpy(out + x, block, size_t(count) * sizeof(T));
-                }
+                storeBlock(out, x, count, outStride, values, inside);
+            }
+    }
+}
+
+template <typename T>
+__attribute__((target("avx2"))) void drawColourAvx2(const RingColourDraw<T> &d) {
+    const TurnWindow &w = d.ring.w;
+    const int64_t far = int64_t(std::max(w.x1, w.y1)) + std::max(w.centreX, w.centreY);
+    double largest = 0;
+    for (int p = 0; p < 2; p++)
+        largest = std::max(largest, double(d.srcHeight) * double(d.srcStride[p]));
+    if (far > (int64_t(1) << 28) || largest >= double(INT32_MAX)) {
+        drawColourPlain(d);
+        return;
+    }
+    const int stepW = 1 << d.shiftW;
+    const __m256d sin = _mm256_set1_pd(d.ring.a.sin), cos = _mm256_set1_pd(d.ring.a.cos);
+    const __m256d lanesLow = _mm256_setr_pd(0, stepW, 2 * stepW, 3 * stepW);
+    const __m256d fourSteps = _mm256_set1_pd(4.0 * stepW);
+    const __m256i laneIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i centreX = _mm256_set1_epi32(w.centreX), centreY = _mm256_set1_epi32(w.centreY);
+    const __m256i evenOnly = _mm256_set1_epi32(~1);
+    const __m256i belowX = _mm256_set1_epi32(w.x0 - 1), endX = _mm256_set1_epi32(w.x1 - 1);
+    const __m256i belowY = _mm256_set1_epi32(w.y0 - 1), endY = _mm256_set1_epi32(w.y1 - 1);
+    const __m256i srcWidth = _mm256_set1_epi32(d.srcWidth), srcHeight = _mm256_set1_epi32(d.srcHeight);
+    const __m128i shiftW = _mm_cvtsi32_si128(d.shiftW), shiftH = _mm_cvtsi32_si128(d.shiftH);
+    const __m256i stride0 = _mm256_set1_epi32(int(d.srcStride[0])), stride1 = _mm256_set1_epi32(int(d.srcStride[1]));
+
+    RingRows rows(d.ring, stepW, 1 << d.shiftH);
+    RingRow row;
+    while (rows.next(row)) {
+        const int cy = row.y >> d.shiftH;
+        if (cy >= d.outHeight)
+            continue;
+        T *const out0 = d.out[0] + ptrdiff_t(cy) * d.outStride[0];
+        T *const out1 = d.out[1] + ptrdiff_t(cy) * d.outStride[1];
+        const __m256d dySin = _mm256_set1_pd(row.dySin), dyCos = _mm256_set1_pd(row.dyCos);
+        for (int span = 0; span < row.spans; span++)
+            for (int x = row.first[span]; x <= row.last[span]; x += 8 * stepW) {
+                // The block's colour samples are consecutive, from cx on.
+                const int cx = x >> d.shiftW;
+                const int count = std::min({8, (row.last[span] - x) / stepW + 1, d.outWidth - cx});
+                if (count <= 0)
+                    break;
+                const __m256d low = _mm256_add_pd(_mm256_set1_pd(double(x - w.centreX)), lanesLow);
+                const __m256d high = _mm256_add_pd(low, fourSteps);
+                const __m256i ox = _mm256_and_si256(
+                    _mm256_set_m128i(turned<true>(high, cos, dySin), turned<true>(low, cos, dySin)), evenOnly);
+                const __m256i oy = _mm256_set_m128i(turned<false>(high, sin, dyCos), turned<false>(low, sin, dyCos));
+                const __m256i px = _mm256_add_epi32(centreX, ox), py = _mm256_add_epi32(centreY, oy);
+                const __m256i scx = _mm256_sra_epi32(px, shiftW), scy = _mm256_sra_epi32(py, shiftH);
+                const __m256i inside = _mm256_and_si256(
+                    _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(px, belowX), _mm256_cmpgt_epi32(endX, px)),
+                                     _mm256_and_si256(_mm256_cmpgt_epi32(py, belowY), _mm256_cmpgt_epi32(endY, py))),
+                    _mm256_and_si256(
+                        _mm256_and_si256(_mm256_cmpgt_epi32(srcWidth, scx), _mm256_cmpgt_epi32(srcHeight, scy)),
+                        _mm256_cmpgt_epi32(_mm256_set1_epi32(count), laneIndex)));
+                if (_mm256_testz_si256(inside, inside))
+                    continue;
+                // Lanes outside read the plane's first sample.
+                const __m256i at0 = _mm256_and_si256(_mm256_add_epi32(_mm256_mullo_epi32(scy, stride0), scx), inside);
+                const __m256i at1 = _mm256_and_si256(_mm256_add_epi32(_mm256_mullo_epi32(scy, stride1), scx), inside);
+                storeBlock(out0, cx, count, d.outStride[0], loaded(d.src[0], at0), inside);
+                storeBlock(out1, cx, count, d.outStride[1], loaded(d.src[1], at1), inside);
             }
     }
 }
@@ -216,7 +307,10 @@ constexpr RingKernels kPlainKernels{CpuLevel::Plain,
                                     drawRingPlain<float, false>,
                                     drawRingPlain<uint8_t, true>,
                                     drawRingPlain<uint16_t, true>,
-                                    drawRingPlain<float, true>};
+                                    drawRingPlain<float, true>,
+                                    drawColourPlain<uint8_t>,
+                                    drawColourPlain<uint16_t>,
+                                    drawColourPlain<float>};
 #if MORVANE_X86_VECTORS
 constexpr RingKernels kAvx2Kernels{CpuLevel::Avx2,
                                    drawRingAvx2<uint8_t, false>,
@@ -224,7 +318,10 @@ constexpr RingKernels kAvx2Kernels{CpuLevel::Avx2,
                                    drawRingAvx2<float, false>,
                                    drawRingAvx2<uint8_t, true>,
                                    drawRingAvx2<uint16_t, true>,
-                                   drawRingAvx2<float, true>};
+                                   drawRingAvx2<float, true>,
+                                   drawColourAvx2<uint8_t>,
+                                   drawColourAvx2<uint16_t>,
+                                   drawColourAvx2<float>};
 #else
 constexpr RingKernels kAvx2Kernels = kPlainKernels;
 #endif

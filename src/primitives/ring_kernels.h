@@ -1,7 +1,7 @@
-// The kernels that draw the first plane of one of Swirl's rings (rings.h),
-// a copy or a cross-fade, at each processor level, chosen once when the
-// library is loaded. Every level draws exactly the samples of the plain
-// loop. The walk over a ring's rows is shared with the colour planes.
+// The kernels that draw one of Swirl's rings (rings.h), a copy of the first
+// plane or of the colour planes, or a cross-fade of the first, at each
+// processor level, chosen once when the library is loaded. Every level
+// draws exactly the samples of the plain loop.
 #pragma once
 
 #include "plugin/cpu_level.h"
@@ -138,6 +138,22 @@ struct RingDraw {
     WeightedBlend<T> blend;
 };
 
+// The second and third planes of a ring, carried along with the first: the
+// first plane's positions on multiples of the subsampling, each written from
+// its source's position shifted down to the colour grid, when both lie
+// inside every colour plane of their side.
+template <typename T>
+struct RingColourDraw {
+    RingShape ring;
+    int shiftW, shiftH;
+    const T *src[2];
+    ptrdiff_t srcStride[2];  // in samples
+    T *out[2];
+    ptrdiff_t outStride[2];
+    int srcWidth, srcHeight;  // the least of the two source planes
+    int outWidth, outHeight;  // the least of the two output planes
+};
+
 // The kernels of one processor level, one per sample width and kind of
 // drawing (float samples go as their own type).
 struct RingKernels {
@@ -148,6 +164,19 @@ struct RingKernels {
     void (*crossFadeByte)(const RingDraw<uint8_t> &draw);
     void (*crossFadeWord)(const RingDraw<uint16_t> &draw);
     void (*crossFadeFloat)(const RingDraw<float> &draw);
+    void (*colourByte)(const RingColourDraw<uint8_t> &draw);
+    void (*colourWord)(const RingColourDraw<uint16_t> &draw);
+    void (*colourFloat)(const RingColourDraw<float> &draw);
+
+    template <typename T>
+    void colour(const RingColourDraw<T> &draw) const {
+        if constexpr (sizeof(T) == 1)
+            colourByte(draw);
+        else if constexpr (sizeof(T) == 2)
+            colourWord(draw);
+        else
+            colourFloat(draw);
+    }
 
     template <typename T>
     void copy(const RingDraw<T> &draw) const {

@@ -23,13 +23,9 @@ bool ringOf(const DiscTurn &turn, int ringWidth, RingShape &ring) {
 template <typename T>
 RingDraw<T> drawOf(const RingShape &ring, const PlaneView<const T> &src, const PlaneView<const T> &second,
                    const PlaneView<T> &dst, const WeightedBlend<T> &blend) {
-    return {ring,     src.data, second.data, src.stride, second.stride, dst.data, dst.stride,
-            std::max(src.height, second.height), blend};
-}
-
-template <typename T>
-T &at(const PlaneView<T> &p, int x, int y) {
-    return p.data[ptrdiff_t(y) * p.stride + x];
+    return {ring,          src.data, second.data, src.stride,
+            second.stride, dst.data, dst.stride,  std::max(src.height, second.height),
+            blend};
 }
 
 }  // namespace
@@ -48,29 +44,19 @@ void rotateRingThreePlanes(const TurnPlanes<const T> &src, const TurnPlanes<T> &
     if (!ringOf(turn, ringWidth, ring))
         return;
     ringKernels().copy(drawOf(ring, src[0], src[0], dst[0], WeightedBlend<T>(1, 0)));
-    // The colour planes from the first plane's positions on multiples of
-    // the subsampling. Chroma samples outside either side's planes are left
-    // out.
-    const PlaneView<const T> s1 = src[1], s2 = src[2];
-    const PlaneView<T> d1 = dst[1], d2 = dst[2];
-    const int srcW = std::min(s1.width, s2.width), srcH = std::min(s1.height, s2.height);
-    const int dstW = std::min(d1.width, d2.width), dstH = std::min(d1.height, d2.height);
-    RingRows rows(ring, 1 << shiftW, 1 << shiftH);
-    RingRow row;
-    while (rows.next(row)) {
-        const int cy = row.y >> shiftH;
-        for (int span = 0; span < row.spans; span++)
-            for (int x = row.first[span]; x <= row.last[span]; x += 1 << shiftW) {
-                int sx, sy;
-                if (!ring.source(x, row.dySin, row.dyCos, sx, sy))
-                    continue;
-                const int cx = x >> shiftW, scx = sx >> shiftW, scy = sy >> shiftH;
-                if (cx >= dstW || cy >= dstH || scx >= srcW || scy >= srcH)
-                    continue;
-                at(d1, cx, cy) = at(s1, scx, scy);
-                at(d2, cx, cy) = at(s2, scx, scy);
-            }
-    }
+    // Chroma samples outside either side's planes are left out.
+    RingColourDraw<T> colour{ring,
+                             shiftW,
+                             shiftH,
+                             {src[1].data, src[2].data},
+                             {src[1].stride, src[2].stride},
+                             {dst[1].data, dst[2].data},
+                             {dst[1].stride, dst[2].stride},
+                             std::min(src[1].width, src[2].width),
+                             std::min(src[1].height, src[2].height),
+                             std::min(dst[1].width, dst[2].width),
+                             std::min(dst[1].height, dst[2].height)};
+    ringKernels().colour(colour);
 }
 
 template <typename T>

@@ -3,12 +3,14 @@
 // of every size and angle about centres near and far from the edges, wide,
 // tall, odd and tiny planes whose sources and output have strides of their
 // own, copies and cross-fades of every sample width, with blend weights
-// inside and beyond what the vector blend holds exactly. Levels the
-// processor lacks, or the build caps away, are skipped.
+// inside and beyond what the vector blend holds exactly, and the colour
+// planes of every subsampling. Levels the processor lacks, or the build caps
+// away, are skipped.
 #include "primitives/ring_kernels.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
@@ -174,6 +176,79 @@ TEST_P(RingKernelLevel, RandomRingsAndWeights) {
     expectRingsAsPlain<uint8_t>(kernels, drawing, rng);
     expectRingsAsPlain<uint16_t>(kernels, drawing, rng);
     expectRingsAsPlain<float>(kernels, drawing, rng);
+}
+
+// Colour planes of every subsampling carried along with rings of either
+// test above's kind; the planes are as large as the first plane's rounded
+// up, or a sample smaller, so that sources and outputs fall off their right
+// and bottom edges.
+template <typename T>
+::testing::AssertionResult colourAsPlain(const morvane::RingKernels &kernels, const Case &c, int shiftW, int shiftH,
+                                         int shrink, std::mt19937 &rng, int &drawn) {
+    RingShape ring;
+    if (!ringOf(c, ring))
+        return ::testing::AssertionSuccess();
+    const int cw = std::max(1, ((c.width + (1 << shiftW) - 1) >> shiftW) - shrink);
+    const int ch = std::max(1, ((c.height + (1 << shiftH) - 1) >> shiftH) - shrink);
+    const Plane<T> src[2] = {{cw, ch, int(rng() % 40), rng}, {cw + int(rng() % 2), ch, int(rng() % 40), rng}};
+    const Plane<T> out[2] = {{cw, ch + int(rng() % 2), int(rng() % 40), rng}, {cw, ch, int(rng() % 40), rng}};
+    std::vector<T> mine[2] = {out[0].samples, out[1].samples}, plain[2] = {out[0].samples, out[1].samples};
+    morvane::RingColourDraw<T> d{ring,
+                                 shiftW,
+                                 shiftH,
+                                 {src[0].samples.data(), src[1].samples.data()},
+                                 {src[0].stride, src[1].stride},
+                                 {mine[0].data(), mine[1].data()},
+                                 {out[0].stride, out[1].stride},
+                                 std::min(src[0].width, src[1].width),
+                                 std::min(src[0].height, src[1].height),
+                                 std::min(out[0].width, out[1].width),
+                                 std::min(out[0].height, out[1].height)};
+    kernels.colour(d);
+    d.out[0] = plain[0].data(), d.out[1] = plain[1].data();
+    morvane::ringKernelsAt(CpuLevel::Plain).colour(d);
+    for (int p = 0; p < 2; p++)
+        for (size_t i = 0; i < plain[p].size(); i++) {
+            drawn += std::memcmp(&plain[p][i], &out[p].samples[i], sizeof(T)) != 0;
+            if (std::memcmp(&mine[p][i], &plain[p][i], sizeof(T)) != 0)
+                return ::testing::AssertionFailure()
+                       << "colour plane " << p << " sample (" << i % size_t(out[p].stride) << ", "
+                       << i / size_t(out[p].stride) << "): " << double(mine[p][i]) << ", plain "
+                       << double(plain[p][i]);
+        }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_P(RingKernelLevel, ColourPlanesOfEverySubsampling) {
+    const morvane::RingKernels &kernels = morvane::ringKernelsAt(GetParam());
+    std::mt19937 rng(59);
+    const int shifts[][2] = {{0, 0}, {1, 1}, {1, 0}, {2, 0}, {2, 2}, {0, 1}};
+    for (const auto &shift : shifts)
+        for (int shrink = 0; shrink <= 1; shrink++) {
+            int drawn = 0;
+            for (int n = 0; n < 40; n++) {
+                const int w = 5 + int(rng() % 260), h = 5 + int(rng() % 260);
+                const int centred = n % 2, radius = 8 + int(rng() % 200);
+                const Case c{w,
+                             h,
+                             centred ? w / 2 : int(rng() % unsigned(w)),
+                             centred ? h / 2 : int(rng() % unsigned(h)),
+                             radius,
+                             1 + int(rng() % unsigned(radius / 2)),
+                             int(rng() % 1440) - 720,
+                             1,
+                             0};
+                const auto where = [&] {
+                    return ::testing::Message() << "shifts " << shift[0] << ", " << shift[1] << ", " << w << "x" << h
+                                                << ", centre (" << c.centreX << ", " << c.centreY << "), radius "
+                                                << radius << ", width " << c.ringWidth << ", angle " << c.angle;
+                };
+                ASSERT_TRUE(colourAsPlain<uint8_t>(kernels, c, shift[0], shift[1], shrink, rng, drawn)) << where();
+                ASSERT_TRUE(colourAsPlain<uint16_t>(kernels, c, shift[0], shift[1], shrink, rng, drawn)) << where();
+                ASSERT_TRUE(colourAsPlain<float>(kernels, c, shift[0], shift[1], shrink, rng, drawn)) << where();
+            }
+            EXPECT_GT(drawn, 0) << "shifts " << shift[0] << ", " << shift[1];
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, RingKernelLevel,
