@@ -1,7 +1,8 @@
 // The kernels the tables of line kernels (line_kernels.cpp) hold, each
 // defined beside the operation it draws: the byte-shuffle kernel with
 // RowResampling (row_resampling.cpp), the pleating kernels with fold shading
-// (folds.cpp), the fan kernels with resampleColumnFan (column_fans.cpp).
+// (folds.cpp), the fan kernels with resampleColumnFan (column_fans.cpp),
+// the single-row kernels with resampleSingleRow (single_rows.cpp).
 // Only those files include this.
 #pragma once
 
@@ -16,6 +17,14 @@ namespace morvane {
 // pleatFoldColumns in plain loops, and on AVX2 vectors.
 template <typename T>
 void pleatColumnsPlain(T *bandStart, int step, int folds, int extent, int length, float factor, T dark);
+// resampleSingleRow in plain loops, and with AVX2 byte shuffles.
+template <typename T>
+void singleRowPlain(int half, const T *src, T *dst, double factor);
+#if MORVANE_X86_VECTORS
+template <typename T>
+void singleRowAvx2(int half, const T *src, T *dst, double factor);
+#endif
+
 // resampleColumnFan in plain loops, and with AVX2 gathers.
 template <typename T>
 void fanColumnsPlain(const FanColumn *columns, int n, int shift, const T *src, ptrdiff_t srcStride, int srcWidth,

@@ -1,7 +1,7 @@
 // The vector kernels of the line operations at each processor level: the
 // byte shuffles that draw a planned squeeze (SSSE3), the pleating of a
-// band of columns and the squeezing of a fan of columns (AVX2), chosen once
-// when the library is loaded.
+// band of columns, the squeezing of a fan of columns and of single rows
+// (AVX2), chosen once when the library is loaded.
 #pragma once
 
 #include "plugin/cpu_level.h"
@@ -45,6 +45,21 @@ struct LineKernels {
     void (*pleatColumnsWord)(uint16_t *bandStart, int step, int folds, int extent, int length, float factor,
                              uint16_t dark);
     void (*pleatColumnsFloat)(float *bandStart, int step, int folds, int extent, int length, float factor, float dark);
+
+    // resampleSingleRow's halves (half = count / 2), one per sample type.
+    void (*singleRowByte)(int half, const uint8_t *src, uint8_t *dst, double factor);
+    void (*singleRowWord)(int half, const uint16_t *src, uint16_t *dst, double factor);
+    void (*singleRowFloat)(int half, const float *src, float *dst, double factor);
+
+    template <typename T>
+    void singleRow(int half, const T *src, T *dst, double factor) const {
+        if constexpr (sizeof(T) == 1)
+            singleRowByte(half, src, dst, factor);
+        else if constexpr (sizeof(T) == 2)
+            singleRowWord(half, src, dst, factor);
+        else
+            singleRowFloat(half, src, dst, factor);
+    }
 
     // resampleColumnFan, one per sample type.
     void (*fanColumnsByte)(const FanColumn *columns, int n, int shift, const uint8_t *src, ptrdiff_t srcStride,

@@ -102,12 +102,13 @@ void resampleRowWithin(int count, const T *srcLine, int srcCentre, int srcLength
                        int dstLength, double factor);
 
 // resampleRow for lines that each have a count and factor of their own, as
-// the lines of a funnel do: the same result. 8-bit lines of at least 32
-// samples work their source offsets out 16 at a time on processors with
-// AVX2 and, where 16 samples come from within 32 source bytes, pick them
-// with byte shuffles.
+// the lines of a funnel do: the same result. 8- and 16-bit lines of at
+// least 16 bytes of samples each side work their source offsets out four at
+// a time on processors with AVX2 and, where a block of 16 bytes of samples
+// comes from within 32 source bytes, pick them with byte shuffles.
 template <typename T>
-void resampleSingleRow(int count, const T *srcCentre, T *dstCentre, double factor);
+void resampleSingleRow(int count, const T *srcCentre, T *dstCentre, double factor,
+                       const LineKernels &kernels = lineKernels());
 
 // A fan of columns squeezed about one middle row, each by a factor of its
 // own, as the columns of a funnel are. src and dst point at the middle row

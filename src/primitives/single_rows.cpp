@@ -1,9 +1,9 @@
-// resampleSingleRow: rows with a count and factor of their own, 8-bit ones
-// picked 16 samples at a time with AVX2 byte shuffles where the processor
+// resampleSingleRow: rows with a count and factor of their own, picked 16
+// bytes of samples at a time with AVX2 byte shuffles where the processor
 // has them.
 #include "primitives/lines.h"
 
-#include "plugin/cpu_level.h"
+#include "primitives/line_kernel_entries.h"
 #include "primitives/line_loops.h"
 #include "primitives/x86_vectors.h"
 
@@ -12,20 +12,36 @@
 
 namespace morvane {
 
+// Rows drawn once each with byte shuffles where the processor has AVX2: a
+// block of 16 bytes of destination samples of one half of the line at a
+// time (16 bytes or 8 words), from a window of 32 source bytes that holds
+// all their samples and lies within the offsets -reach .. +reach the line
+// reads anyway. Every sample is the one the plain loop picks; only the way
+// to it differs. The kernels are written for floats too, but the table of
+// kernels leaves floats to the plain loop, which is quicker for them.
+template <typename T>
+void singleRowPlain(int half, const T *src, T *dst, double factor) {
+    resampleRowTail(0, half, src, 0, dst, 0, 1, factor);
+}
+
 #if MORVANE_X86_VECTORS
 namespace {
 
-// Byte rows drawn once each, with byte shuffles: n = 16 or 8 destination
-// samples of one half of the line at a time, from a window of 32 source
-// bytes that holds all their samples and lies within the offsets -reach ..
-// +reach the line reads anyway.
+// Samples per 16-byte block, per 32-byte window, and per run (half a block).
+template <typename T>
+constexpr int kBlock = 16 / int(sizeof(T));
+template <typename T>
+constexpr int kWindow = 32 / int(sizeof(T));
+template <typename T>
+constexpr int kRun = kBlock<T> / 2;
 
 // The window of the upper half's samples +p (lowest .. highest), or of the
 // lower half's -p; false when they lie too far apart for one.
+template <typename T>
 inline bool windowOf(bool upperHalf, int lowest, int highest, int reach, int &window) {
-    window = std::min(upperHalf ? lowest : -highest, reach - 31);
+    window = std::min(upperHalf ? lowest : -highest, reach - (kWindow<T> - 1));
     const int far = upperHalf ? highest - window : -lowest - window;
-    return window >= -reach && far <= 31;
+    return window >= -reach && far <= kWindow<T> - 1;
 }
 
 // The source offsets trunc(factor * i) of four i from `i` on, each product
@@ -39,10 +55,48 @@ __attribute__((target("avx2"))) inline __m128i relativeTo(bool upperHalf, __m128
     return upperHalf ? _mm_sub_epi32(offsets, _mm_set1_epi32(window)) : _mm_sub_epi32(_mm_set1_epi32(-window), offsets);
 }
 
+// The bytes of window-relative sample picks, four per 32-bit lane in q[0 ..
+// kBlock / 4 - 1], as byte shuffles take them: each sample's bytes in turn.
+template <typename T>
+__attribute__((target("avx2"))) inline __m128i bytePicks(const __m128i *q) {
+    if constexpr (sizeof(T) == 1) {
+        return _mm_packus_epi16(_mm_packs_epi32(q[0], q[1]), _mm_packs_epi32(q[2], q[3]));
+    } else if constexpr (sizeof(T) == 2) {
+        const __m128i words = _mm_packs_epi32(q[0], q[1]);
+        return _mm_add_epi16(_mm_mullo_epi16(words, _mm_set1_epi16(0x0202)), _mm_set1_epi16(0x0100));
+    } else {
+        return _mm_add_epi32(_mm_mullo_epi32(q[0], _mm_set1_epi32(0x04040404)), _mm_set1_epi32(0x03020100));
+    }
+}
+
+// The samples of a block in reverse order: the lower half is stored from
+// its far end.
+template <typename T>
+__attribute__((target("avx2"))) inline __m128i reversed(__m128i v) {
+    if constexpr (sizeof(T) == 1)
+        return _mm_shuffle_epi8(v, _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0));
+    else if constexpr (sizeof(T) == 2)
+        return _mm_shuffle_epi8(v, _mm_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1));
+    else
+        return _mm_shuffle_epi32(v, 0x1b);
+}
+
+// The samples of a run (the first 8 bytes) in reverse order.
+template <typename T>
+__attribute__((target("avx2"))) inline __m128i reversedRun(__m128i v) {
+    if constexpr (sizeof(T) == 1)
+        return _mm_shuffle_epi8(v, _mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 8, 9, 10, 11, 12, 13, 14, 15));
+    else if constexpr (sizeof(T) == 2)
+        return _mm_shuffle_epi8(v, _mm_setr_epi8(6, 7, 4, 5, 2, 3, 0, 1, 8, 9, 10, 11, 12, 13, 14, 15));
+    else
+        return _mm_shuffle_epi32(v, 0xe1);
+}
+
 // The bytes at window + picks[j] (each pick 0 .. 31).
-__attribute__((target("avx2"))) inline __m128i pickBytes(const uint8_t *window, __m128i picks) {
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(window));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(window + 16));
+__attribute__((target("avx2"))) inline __m128i pickBytes(const void *window, __m128i picks) {
+    const auto *bytes = static_cast<const uint8_t *>(window);
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + 16));
     return _mm_blendv_epi8(_mm_shuffle_epi8(low, picks), _mm_shuffle_epi8(high, picks),
                            _mm_cmpgt_epi8(picks, _mm_set1_epi8(15)));
 }
@@ -51,20 +105,21 @@ __attribute__((target("avx2"))) inline __m256d indicesFrom(int first) {
     return _mm256_add_pd(_mm256_set1_pd(double(first)), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
 }
 
-// Offsets first .. first + 7 of both halves: each half's 8 samples from a
-// window, or one by one where they lie further apart.
-__attribute__((target("avx2"))) inline void resampleByteRun8(int first, int reach, const uint8_t *src, uint8_t *dst,
-                                                             double factor) {
+// Offsets first .. first + kRun - 1 of both halves (8 bytes of samples
+// each): each half's samples from a window, or one by one where they lie
+// further apart.
+template <typename T>
+__attribute__((target("avx2"))) inline void resampleRun(int first, int reach, const T *src, T *dst, double factor) {
+    constexpr int R = kRun<T>;
     const int lowest = static_cast<int>(factor * first);
-    const int highest = static_cast<int>(factor * (first + 7));
+    const int highest = static_cast<int>(factor * (first + R - 1));
     const __m256d f = _mm256_set1_pd(factor);
     const __m256d i = indicesFrom(first);
-    const __m128i a = fourOffsets(f, i);
-    const __m128i b = fourOffsets(f, _mm256_add_pd(i, _mm256_set1_pd(4.0)));
+    const __m128i offsets[2] = {fourOffsets(f, i), fourOffsets(f, _mm256_add_pd(i, _mm256_set1_pd(4.0)))};
     for (const bool upperHalf : {true, false}) {
         int window;
-        if (!windowOf(upperHalf, lowest, highest, reach, window)) {
-            for (int n = first; n < first + 8; n++) {
+        if (!windowOf<T>(upperHalf, lowest, highest, reach, window)) {
+            for (int n = first; n < first + R; n++) {
                 const int p = static_cast<int>(factor * n);
                 if (upperHalf)
                     dst[n] = src[p];
@@ -73,96 +128,93 @@ __attribute__((target("avx2"))) inline void resampleByteRun8(int first, int reac
             }
             continue;
         }
-        const __m128i picks = _mm_packus_epi16(
-            _mm_packs_epi32(relativeTo(upperHalf, a, window), relativeTo(upperHalf, b, window)), _mm_setzero_si128());
-        const __m128i picked = pickBytes(src + window, picks);
+        const __m128i q[4] = {relativeTo(upperHalf, offsets[0], window), relativeTo(upperHalf, offsets[1], window),
+                              _mm_setzero_si128(), _mm_setzero_si128()};
+        const __m128i picked = pickBytes(src + window, bytePicks<T>(q));
         if (upperHalf)
             _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + first), picked);
         else
-            _mm_storel_epi64(
-                reinterpret_cast<__m128i *>(dst - first - 7),
-                _mm_shuffle_epi8(picked, _mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 8, 9, 10, 11, 12, 13, 14, 15)));
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(dst - first - (R - 1)), reversedRun<T>(picked));
     }
 }
 
-// Both halves of the line, 16 offsets at a time, the last block moved
-// inward to end at the half's last offset; blocks whose samples do not fit
-// one window go as two runs of 8. Lines squeezed by more than about 2 go in
-// runs of 8 from the start, by more than about 4 sample by sample.
-__attribute__((target("avx2"))) void resampleByteRowAvx2(int half, const uint8_t *src, uint8_t *dst, double factor) {
+// Both halves of the line, a block at a time, the last block moved inward
+// to end at the half's last offset; blocks whose samples do not fit one
+// window go as two runs. Lines squeezed so far that a block's samples
+// spread wider than a window go in runs from the start, and further still
+// sample by sample.
+template <typename T>
+__attribute__((target("avx2"))) void resampleRowShuffled(int half, const T *src, T *dst, double factor) {
+    constexpr int L = kBlock<T>;
+    constexpr int R = kRun<T>;
     const int reach = static_cast<int>(factor * (half - 1));
-    if (7 * factor > 32) {
+    if ((R - 1) * factor > kWindow<T>) {
         resampleRowTail(0, half, src, 0, dst, 0, 1, factor);
         return;
     }
-    if (15 * factor > 32) {
+    if ((L - 1) * factor > kWindow<T>) {
         for (int done = 0; done < half;) {
-            const int first = std::min(done, half - 8);
-            resampleByteRun8(first, reach, src, dst, factor);
-            done = first + 8;
+            const int first = std::min(done, half - R);
+            resampleRun(first, reach, src, dst, factor);
+            done = first + R;
         }
         return;
     }
     const __m256d f = _mm256_set1_pd(factor);
     const __m256d four = _mm256_set1_pd(4.0);
-    const __m128i reverse = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
     for (int done = 0; done < half;) {
-        const int first = std::min(done, half - 16);
-        done = first + 16;
+        const int first = std::min(done, half - L);
+        done = first + L;
         const int lowest = static_cast<int>(factor * first);
-        const int highest = static_cast<int>(factor * (first + 15));
+        const int highest = static_cast<int>(factor * (first + L - 1));
         int upper, lower;
-        if (!windowOf(true, lowest, highest, reach, upper) || !windowOf(false, lowest, highest, reach, lower)) {
-            resampleByteRun8(first, reach, src, dst, factor);
-            resampleByteRun8(first + 8, reach, src, dst, factor);
+        if (!windowOf<T>(true, lowest, highest, reach, upper) || !windowOf<T>(false, lowest, highest, reach, lower)) {
+            resampleRun(first, reach, src, dst, factor);
+            resampleRun(first + R, reach, src, dst, factor);
             continue;
         }
         __m256d i = indicesFrom(first);
         __m128i offsets[4];
-        for (int q = 0; q < 4; q++, i = _mm256_add_pd(i, four))
+        for (int q = 0; q < L / 4; q++, i = _mm256_add_pd(i, four))
             offsets[q] = fourOffsets(f, i);
-        const __m128i up =
-            _mm_packus_epi16(_mm_packs_epi32(relativeTo(true, offsets[0], upper), relativeTo(true, offsets[1], upper)),
-                             _mm_packs_epi32(relativeTo(true, offsets[2], upper), relativeTo(true, offsets[3], upper)));
-        const __m128i down = _mm_packus_epi16(
-            _mm_packs_epi32(relativeTo(false, offsets[0], lower), relativeTo(false, offsets[1], lower)),
-            _mm_packs_epi32(relativeTo(false, offsets[2], lower), relativeTo(false, offsets[3], lower)));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + first), pickBytes(src + upper, up));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst - first - 15),
-                         _mm_shuffle_epi8(pickBytes(src + lower, down), reverse));
+        __m128i up[4] = {}, down[4] = {};
+        for (int q = 0; q < L / 4; q++) {
+            up[q] = relativeTo(true, offsets[q], upper);
+            down[q] = relativeTo(false, offsets[q], lower);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + first), pickBytes(src + upper, bytePicks<T>(up)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst - first - (L - 1)),
+                         reversed<T>(pickBytes(src + lower, bytePicks<T>(down))));
     }
 }
 
 }  // namespace
+
+// Offsets in int range and growing with i: the windows rely on it.
+template <typename T>
+void singleRowAvx2(int half, const T *src, T *dst, double factor) {
+    if (half >= kBlock<T> && factor >= 0.0 && factor * half < 1e9)
+        resampleRowShuffled(half, src, dst, factor);
+    else
+        singleRowPlain(half, src, dst, factor);
+}
 #endif
-
-namespace {
-
-// The single-row byte kernel of the processor's level, chosen once when the
-// library is loaded; null where the plain loops draw.
-using SingleByteRow = void (*)(int half, const uint8_t *src, uint8_t *dst, double factor);
-#if MORVANE_X86_VECTORS
-const SingleByteRow kSingleByteRow = availableCpuLevel() >= CpuLevel::Avx2 ? resampleByteRowAvx2 : nullptr;
-#else
-const SingleByteRow kSingleByteRow = nullptr;
-#endif
-
-}  // namespace
 
 template <typename T>
-void resampleSingleRow(int count, const T *srcCentre, T *dstCentre, double factor) {
-    if constexpr (std::is_same_v<T, uint8_t>) {
-        // Offsets in int range and growing with i: the windows rely on it.
-        if (kSingleByteRow && count / 2 >= 16 && factor >= 0.0 && factor * (count / 2) < 1e9) {
-            kSingleByteRow(count / 2, srcCentre, dstCentre, factor);
-            return;
-        }
-    }
-    resampleRow(count, srcCentre, dstCentre, factor);
+void resampleSingleRow(int count, const T *srcCentre, T *dstCentre, double factor, const LineKernels &kernels) {
+    kernels.singleRow(count / 2, srcCentre, dstCentre, factor);
 }
 
-template void resampleSingleRow<uint8_t>(int, const uint8_t *, uint8_t *, double);
-template void resampleSingleRow<uint16_t>(int, const uint16_t *, uint16_t *, double);
-template void resampleSingleRow<float>(int, const float *, float *, double);
+#define MORVANE_SINGLE_ROWS(T)                                                                                         \
+    template void resampleSingleRow<T>(int, const T *, T *, double, const LineKernels &);                              \
+    template void singleRowPlain<T>(int, const T *, T *, double);
+MORVANE_SINGLE_ROWS(uint8_t)
+MORVANE_SINGLE_ROWS(uint16_t)
+MORVANE_SINGLE_ROWS(float)
+#undef MORVANE_SINGLE_ROWS
+#if MORVANE_X86_VECTORS
+template void singleRowAvx2<uint8_t>(int, const uint8_t *, uint8_t *, double);
+template void singleRowAvx2<uint16_t>(int, const uint16_t *, uint16_t *, double);
+#endif
 
 }  // namespace morvane

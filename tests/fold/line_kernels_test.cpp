@@ -1,7 +1,7 @@
 // The vector kernels of each processor level held against the plain loops,
 // sample for sample, on random samples and odd sizes: squeezes of lines of
-// 1 to 67 samples (and a few long ones), bands of 1 to 67 columns, fans of
-// 1 to 64 columns, odd strides, every sample type. Levels the processor lacks, or the build caps
+// 1 to 67 samples (and a few long ones), single rows of as many, bands of 1
+// to 67 columns, fans of 1 to 64 columns, odd strides, every sample type. Levels the processor lacks, or the build caps
 // away, are skipped.
 #include "primitives/lines.h"
 
@@ -113,6 +113,53 @@ TEST_P(LineKernelLevel, SqueezesEqualThePlainLoops) {
     checkSqueezes<uint8_t>(kernels(), plain());
     checkSqueezes<uint16_t>(kernels(), plain());
     checkSqueezes<float>(kernels(), plain());
+}
+
+// One row squeezed by each level's single-row kernel over random samples,
+// the source line exactly as long as the squeeze reads, the destination
+// line with samples beyond both ends that must keep their bits.
+template <typename T>
+::testing::AssertionResult singleRowMatches(const LineKernels &kernels, const LineKernels &plain, int count,
+                                            double factor, std::mt19937 &rng) {
+    const int half = count / 2;
+    const int reach = half > 0 ? static_cast<int>(factor * (half - 1)) : 0;
+    std::vector<T> src(size_t(2 * reach + 1));
+    std::vector<T> got(size_t(2 * half + 3));
+    fillRandom(src, rng);
+    fillRandom(got, rng);
+    std::vector<T> expected = got;
+    morvane::resampleSingleRow<T>(count, src.data() + reach, got.data() + half + 1, factor, kernels);
+    morvane::resampleSingleRow<T>(count, src.data() + reach, expected.data() + half + 1, factor, plain);
+    return sameSamples(got, expected);
+}
+
+template <typename T>
+void checkSingleRows(const LineKernels &kernels, const LineKernels &plain) {
+    std::mt19937 rng(37 + sizeof(T));
+    std::vector<int> counts;
+    for (int c = 1; c <= 67; c++)
+        counts.push_back(c);
+    for (int c : {100, 257, 1031, 2100})
+        counts.push_back(c);
+    // Around the spreads at which a block, or half a block, stops fitting
+    // one window, for each sample size.
+    const double factors[] = {0.0, 0.5, 0.9, 1.0, 1.37, 1.9, 2.0, 2.07, 2.2, 2.3, 2.6, 3.3, 4.4, 4.6, 5.0, 9.5, 16.5};
+    for (int count : counts)
+        for (double factor : factors)
+            ASSERT_TRUE(singleRowMatches<T>(kernels, plain, count, factor, rng))
+                << "count " << count << ", factor " << factor;
+    for (int i = 0; i < 400; i++) {
+        const int count = 1 + int(rng() % 400);
+        const double factor = std::uniform_real_distribution<double>(0.2, 12.0)(rng);
+        ASSERT_TRUE(singleRowMatches<T>(kernels, plain, count, factor, rng))
+            << "count " << count << ", factor " << factor;
+    }
+}
+
+TEST_P(LineKernelLevel, SingleRowsEqualThePlainLoops) {
+    checkSingleRows<uint8_t>(kernels(), plain());
+    checkSingleRows<uint16_t>(kernels(), plain());
+    checkSingleRows<float>(kernels(), plain());
 }
 
 // A band of `extent` columns pleated over `length` rows, with samples on
