@@ -245,6 +245,40 @@ ChromaGrid chromaGridOf(int shiftW, int shiftH, const DiscTurn &turn) {
     return {shiftW, shiftH, turn.originX & ((int64_t(1) << shiftW) - 1), turn.originY & ((int64_t(1) << shiftH) - 1)};
 }
 
+// Copies samples begin .. end - 1 of row y of a plane from back, but those
+// of drawnBegin .. drawnEnd - 1.
+template <typename T>
+void copyAround(const PlaneView<const T> &back, const PlaneView<T> &dst, int64_t y, int64_t begin, int64_t end,
+                int64_t drawnBegin, int64_t drawnEnd) {
+    const T *from = back.row(int(y));
+    T *to = dst.row(int(y));
+    if (drawnBegin >= drawnEnd) {
+        std::copy(from + begin, from + end, to + begin);
+        return;
+    }
+    std::copy(from + begin, from + std::max(begin, drawnBegin), to + begin);
+    std::copy(from + std::min(end, drawnEnd), from + end, to + std::min(end, drawnEnd));
+}
+
+// The background around what area row y drew: its first-plane samples
+// outside drawnBegin .. drawnEnd - 1 and, where the row starts a block of
+// a chroma grid g, the chroma samples of the area's blocks outside those
+// the positions chromaBegin, chromaBegin + 2^shiftW, ... below chromaEnd drew.
+template <typename T>
+void fillAroundRow(const TurnPlanes<const T> &back, const TurnPlanes<T> &dst, const ChromaGrid *g, int width, int y,
+                   int64_t drawnBegin, int64_t drawnEnd, int64_t chromaBegin, int64_t chromaEnd) {
+    copyAround(back[0], dst[0], y, 0, width, drawnBegin, drawnEnd);
+    if (!g || !g->startsRow(y) || g->row(y) >= chromaHeightOf(dst))
+        return;
+    const int64_t columns = chromaWidthOf(dst);
+    const int64_t begin = std::min(columns, g->column(g->nextColumnStart(0)));
+    const int64_t end = std::min(columns, g->column(g->nextColumnStart(width)));
+    const int64_t drawnFrom = chromaBegin < chromaEnd ? g->column(chromaBegin) : 0;
+    const int64_t drawnTo = chromaBegin < chromaEnd ? g->column(chromaEnd) : 0;
+    for (int p = 1; p < 3; p++)
+        copyAround(back[p], dst[p], g->row(y), begin, end, drawnFrom, drawnTo);
+}
+
 // Positions of a row mapped at a time: their sources fit in the cache
 // beside the rows they are read from.
 constexpr int kPieceLength = 256;
@@ -265,9 +299,16 @@ enum class ChromaCarry { None, Aligned, Phased };
 // where the sources need no mapping kernel: sin 0 and cos 1 exactly make
 // the sums dx + 0.5 and dy + 0.5, and truncating them keeps an offset of 0
 // or more and adds 1 to one below.
+//
+// With a background (back, of dst's geometry), every other sample of the
+// area in rows filled.begin .. filled.end - 1 takes back's sample, row by
+// row beside the drawn runs, so that each sample is written once: the first
+// plane's columns 0 .. width - 1, and of the second and third planes the
+// samples whose blocks start in the area and lie inside dst's planes.
 template <typename T, ChromaCarry Carry, bool Straight>
 void turnPlanesByMapping(const TurnPlanes<const T> &src, const TurnPlanes<T> &dst, const ChromaGrid &g,
-                         const TurnWindow &w, const TurnAngle &a, const RowRange &rows) {
+                         const TurnWindow &w, const TurnAngle &a, const RowRange &rows,
+                         const TurnPlanes<const T> *back = nullptr, int width = 0, RowRange filled = {0, 0}) {
     constexpr bool kChroma = Carry != ChromaCarry::None;
     const T *from0 = src[0].data;
     const ptrdiff_t stride0 = src[0].stride;
@@ -277,21 +318,30 @@ void turnPlanesByMapping(const TurnPlanes<const T> &src, const TurnPlanes<T> &ds
     const int64_t xLimit = kChroma ? g.columnLimit(chromaWidthOf(dst)) : 0;
     const int64_t yLimit = kChroma ? g.rowLimit(chromaHeightOf(dst)) : 0;
     const int shiftW = g.shiftW, shiftH = g.shiftH;
-    const int64_t phaseX = Carry == ChromaCarry::Phased ? g.phaseX : 0;
-    const int64_t phaseY = Carry == ChromaCarry::Phased ? g.phaseY : 0;
+    [[maybe_unused]] const int64_t phaseX = Carry == ChromaCarry::Phased ? g.phaseX : 0;
+    [[maybe_unused]] const int64_t phaseY = Carry == ChromaCarry::Phased ? g.phaseY : 0;
     const TurnPieceKernels &kernels = kChosenKernels;
     int32_t sx[kPieceLength], sy[kPieceLength];
-    for (int y = rows.begin; y < rows.end; y++) {
+    // What a row draws: first-plane positions drawnBegin .. drawnEnd - 1,
+    // and the chroma positions every stepW-th from chromaBegin up to
+    // chromaEnd.
+    struct DrawnRow {
+        int64_t drawnBegin = 0, drawnEnd = 0;
+        int64_t chromaBegin = 0, chromaEnd = 0;
+    };
+    auto drawRow = [&](int y, DrawnRow &drawn) {
         int first, last;
-        if (!rowSpan(w, y, first, last))
-            continue;
+        if (y < rows.begin || y >= rows.end || !rowSpan(w, y, first, last))
+            return;
         const TurnedRowMap map(w, a, y);
         const IndexRun run = passingRun(w, map, first, last, 1, INT64_MAX, INT64_MAX);
         if (run.begin >= run.end)
-            continue;
-        // The chroma positions, every stepW-th from chromaBegin up to
-        // chromaEnd: those of the first plane's run that start a block and
-        // whose samples lie inside both sides' planes, so a sub-run of it.
+            return;
+        drawn.drawnBegin = first + run.begin;
+        drawn.drawnEnd = first + run.end;
+        // The chroma positions: those of the first plane's run that start a
+        // block and whose samples lie inside both sides' planes, so a
+        // sub-run of it.
         int64_t chromaBegin = 0, chromaEnd = 0;
         if (kChroma && g.startsRow(y) && y < yLimit) {
             const int64_t cFirst = g.nextColumnStart(first), cLast = std::min<int64_t>(last, xLimit - 1);
@@ -346,6 +396,16 @@ void turnPlanesByMapping(const TurnPlanes<const T> &src, const TurnPlanes<T> &ds
                 }
             }
         }
+        drawn.chromaBegin = chromaBegin;
+        drawn.chromaEnd = chromaEnd;
+    };
+    const RowRange visited = back ? filled : rows;
+    for (int y = visited.begin; y < visited.end; y++) {
+        DrawnRow drawn;
+        drawRow(y, drawn);
+        if (back)
+            fillAroundRow(*back, dst, kChroma ? &g : nullptr, width, y, drawn.drawnBegin, drawn.drawnEnd,
+                          drawn.chromaBegin, drawn.chromaEnd);
     }
     if (!centreVisited(w, rows))
         return;
@@ -448,6 +508,28 @@ void rotateDiscThreePlanes(const TurnPlanes<const T> &src, const TurnPlanes<T> &
         turnPlanesByMapping<T, ChromaCarry::Aligned, false>(src, dst, grid, t.w, t.a, t.rows);
 }
 
+template <typename T>
+void rotateDiscThreePlanesOver(const TurnPlanes<const T> &src, const TurnPlanes<const T> &back,
+                               const TurnPlanes<T> &dst, int shiftW, int shiftH, const DiscTurn &turn) {
+    const RowRange filled{std::max(0, turn.firstRow), std::min(turn.height, turn.endRow)};
+    if (filled.begin >= filled.end)
+        return;
+    DrawnTurn t{};
+    if (!drawnTurnOf(turn, t))
+        t.rows = {0, 0};  // nothing drawn: every sample from the background
+    const ChromaGrid grid = chromaGridOf(shiftW, shiftH, turn);
+    const bool phased = grid.phaseX != 0 || grid.phaseY != 0;
+    if (phased && t.a.degrees == 0)
+        turnPlanesByMapping<T, ChromaCarry::Phased, true>(src, dst, grid, t.w, t.a, t.rows, &back, turn.width, filled);
+    else if (phased)
+        turnPlanesByMapping<T, ChromaCarry::Phased, false>(src, dst, grid, t.w, t.a, t.rows, &back, turn.width, filled);
+    else if (t.a.degrees == 0)
+        turnPlanesByMapping<T, ChromaCarry::Aligned, true>(src, dst, grid, t.w, t.a, t.rows, &back, turn.width, filled);
+    else
+        turnPlanesByMapping<T, ChromaCarry::Aligned, false>(src, dst, grid, t.w, t.a, t.rows, &back, turn.width,
+                                                            filled);
+}
+
 template void rotateDiscOnePlane<uint8_t>(const PlaneView<const uint8_t> &, const PlaneView<uint8_t> &,
                                           const DiscTurn &);
 template void rotateDiscOnePlane<uint16_t>(const PlaneView<const uint16_t> &, const PlaneView<uint16_t> &,
@@ -459,5 +541,12 @@ template void rotateDiscThreePlanes<uint16_t>(const TurnPlanes<const uint16_t> &
                                               int, const DiscTurn &);
 template void rotateDiscThreePlanes<float>(const TurnPlanes<const float> &, const TurnPlanes<float> &, int, int,
                                            const DiscTurn &);
+template void rotateDiscThreePlanesOver<uint8_t>(const TurnPlanes<const uint8_t> &, const TurnPlanes<const uint8_t> &,
+                                                 const TurnPlanes<uint8_t> &, int, int, const DiscTurn &);
+template void rotateDiscThreePlanesOver<uint16_t>(const TurnPlanes<const uint16_t> &,
+                                                  const TurnPlanes<const uint16_t> &, const TurnPlanes<uint16_t> &, int,
+                                                  int, const DiscTurn &);
+template void rotateDiscThreePlanesOver<float>(const TurnPlanes<const float> &, const TurnPlanes<const float> &,
+                                               const TurnPlanes<float> &, int, int, const DiscTurn &);
 
 }  // namespace morvane

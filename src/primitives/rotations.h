@@ -155,6 +155,16 @@ template <typename T>
 void rotateDiscThreePlanes(const TurnPlanes<const T> &src, const TurnPlanes<T> &dst, int shiftW, int shiftH,
                            const DiscTurn &turn);
 
+// As rotateDiscThreePlanes, and every sample of the area in the rows drawn
+// (firstRow .. endRow - 1) that the turn leaves takes back's sample, so
+// that each is written once: of the first plane the area's width x height,
+// of the second and third planes the samples whose blocks start in the
+// area (in frame positions when the turn gives an origin) and lie inside
+// dst's planes. back has dst's geometry.
+template <typename T>
+void rotateDiscThreePlanesOver(const TurnPlanes<const T> &src, const TurnPlanes<const T> &back,
+                               const TurnPlanes<T> &dst, int shiftW, int shiftH, const DiscTurn &turn);
+
 // Copies rows first .. end - 1 of the first plane from src to dst, and of
 // the second and third planes the rows first >> shiftH .. (end >> shiftH) - 1
 // (to the plane's end when end is the first plane's height): the background
@@ -183,5 +193,13 @@ extern template void rotateDiscThreePlanes<uint16_t>(const TurnPlanes<const uint
                                                      int, int, const DiscTurn &);
 extern template void rotateDiscThreePlanes<float>(const TurnPlanes<const float> &, const TurnPlanes<float> &, int, int,
                                                   const DiscTurn &);
+extern template void rotateDiscThreePlanesOver<uint8_t>(const TurnPlanes<const uint8_t> &,
+                                                        const TurnPlanes<const uint8_t> &, const TurnPlanes<uint8_t> &,
+                                                        int, int, const DiscTurn &);
+extern template void rotateDiscThreePlanesOver<uint16_t>(const TurnPlanes<const uint16_t> &,
+                                                         const TurnPlanes<const uint16_t> &,
+                                                         const TurnPlanes<uint16_t> &, int, int, const DiscTurn &);
+extern template void rotateDiscThreePlanesOver<float>(const TurnPlanes<const float> &, const TurnPlanes<const float> &,
+                                                      const TurnPlanes<float> &, int, int, const DiscTurn &);
 
 }  // namespace morvane

@@ -138,6 +138,31 @@ struct Swing {
     // of them, while they are in the cache.
     static constexpr int kBandRows = 64;
 
+    // The background of a band's samples that no door holds: the column
+    // right of two or four doors in a frame of odd width, the row below four
+    // in one of odd height, and the chroma samples whose blocks start there.
+    // Chroma rows are those whose blocks start in the band (to the plane's
+    // end in the last band), as the doors' are.
+    template <typename T>
+    static void copyBeyondDoors(const TurnPlanes<const T> &back, const TurnPlanes<T> &dst, int shiftW, int shiftH,
+                                const Options &o, int first, int end) {
+        const int w = dst[0].width, h = dst[0].height;
+        const int spanW = o.ndoors == 1 ? w : 2 * o.doorWidth;
+        const int spanH = o.ndoors == 4 ? 2 * o.doorHeight : h;
+        if (spanW >= w && spanH >= h)
+            return;
+        for (int p = 0; p < 3; p++) {
+            const ChromaRule rule{p == 0 ? 0 : shiftW, p == 0 ? 0 : shiftH};
+            const int doorColumns = std::min(dst[p].width, rule.ownXFrom(spanW));
+            const int doorRows = rule.ownYFrom(spanH);
+            const int last = end >= h ? dst[p].height : rule.ownYFrom(end);
+            for (int r = rule.ownYFrom(first); r < last; r++) {
+                const int from = r >= doorRows ? 0 : doorColumns;
+                std::copy(back[p].row(r) + from, back[p].row(r) + dst[p].width, dst[p].row(r) + from);
+            }
+        }
+    }
+
     static void drawDoors(const RenderCall &call, const SourceFrame *base, const SourceFrame *doors, NewFrame &out,
                           int angle, const Options &o) {
         const Format *format = &call.d.viA.format;
@@ -156,7 +181,13 @@ struct Swing {
             }
             for (int first = 0; first < h; first += kBandRows) {
                 const int end = std::min(h, first + kBandRows);
-                copyRowsOfPlanes<T>(back, dst, planes, shiftH, first, end);
+                // One plane: the background first, the doors drawn over it;
+                // three: each door writes the background around what it
+                // draws, so every sample is written once.
+                if (planes == 1)
+                    copyRowsOfPlanes<T>(back, dst, planes, shiftH, first, end);
+                else
+                    copyBeyondDoors<T>(back, dst, shiftW, shiftH, o, first, end);
                 for (int i = 0; i < o.ndoors; i++) {
                     const int x = o.doorX[i], y = o.doorY[i];
                     if (y >= end || y + o.doorHeight <= first)
@@ -172,9 +203,11 @@ struct Swing {
                     const int cx = x >> shiftW, cy = y >> shiftH;
                     const TurnPlanes<const T> doorSrc{doorView(src[0], x, y, o.doorWidth, o.doorHeight),
                                                       restOfPlane(src[1], cx, cy), restOfPlane(src[2], cx, cy)};
+                    const TurnPlanes<const T> doorBack{doorView(back[0], x, y, o.doorWidth, o.doorHeight),
+                                                       restOfPlane(back[1], cx, cy), restOfPlane(back[2], cx, cy)};
                     const TurnPlanes<T> doorDst{doorView(dst[0], x, y, o.doorWidth, o.doorHeight),
                                                 restOfPlane(dst[1], cx, cy), restOfPlane(dst[2], cx, cy)};
-                    rotateDiscThreePlanes<T>(doorSrc, doorDst, shiftW, shiftH, turn);
+                    rotateDiscThreePlanesOver<T>(doorSrc, doorBack, doorDst, shiftW, shiftH, turn);
                 }
             }
         });

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -535,6 +536,70 @@ TYPED_TEST(RotationPrimitives, ChromaFollowsTheFrameAroundAnAreaWithAnOrigin) {
                 for (int p = 0; p < 3; p++)
                     ASSERT_TRUE(planeEquals(dst.planes[p], expected[p])) << "plane " << p;
             }
+}
+
+// Over a background, a band of a turn inside an area with an origin draws
+// what copying the background's samples of the area and the band and then
+// turning over them draws: of the first plane the area's rows of the band,
+// of the chroma planes the samples whose blocks start there, nothing else
+// (neighbouring areas and rows outside the band stay 0). Discs that miss
+// the area or draw nothing still lay the background.
+TYPED_TEST(RotationPrimitives, OverABackgroundAsIfCopiedFirst) {
+    using T = TypeParam;
+    const int shifts[][2] = {{1, 1}, {2, 0}, {0, 0}, {2, 2}};
+    const int origins[][2] = {{5, 3}, {0, 0}, {6, 1}};
+    const int bands[][2] = {{INT_MIN, INT_MAX}, {-2, 7}, {4, 13}, {17, 40}};
+    const DiscTurn turns[] = {{30, 20, 17, 2, 40, 33},
+                              {30, 20, 0, 19, 37, -140},
+                              {30, 20, 12, 9, 8, 0},
+                              {30, 20, 12, 9, 3, 10},
+                              {30, 20, -30, 9, 6, 45}};
+    for (const auto &shift : shifts)
+        for (const auto &origin : origins)
+            for (const auto &band : bands)
+                for (DiscTurn turn : turns) {
+                    const int sW = shift[0], sH = shift[1], ox = origin[0], oy = origin[1];
+                    turn.originX = ox, turn.originY = oy, turn.firstRow = band[0], turn.endRow = band[1];
+                    SCOPED_TRACE(describe(turn) + " origin " + std::to_string(ox) + ", " + std::to_string(oy) +
+                                 " shifts " + std::to_string(sW) + ", " + std::to_string(sH) + " rows " +
+                                 std::to_string(band[0]) + " to " + std::to_string(band[1]));
+                    PlaneSet<T> src(40, 24, sW, sH, 3), back(40, 24, sW, sH, 2);
+                    PlaneSet<T> copied(40, 24, sW, sH, 6), over(40, 24, sW, sH, 4);
+                    src.number();
+                    for (int p = 0; p < 3; p++)
+                        back.planes[p].number(40 + 29 * p);
+                    auto offset = [](auto v, int x, int y, int w, int h) {
+                        return decltype(v){v.data + ptrdiff_t(y) * v.stride + x, v.stride, w, h};
+                    };
+                    // The area's views: the first plane from its origin, the
+                    // chroma planes from the sample that holds it to their end.
+                    auto areaOf = [&](auto views) {
+                        const int cx = ox >> sW, cy = oy >> sH, cw = (40 >> sW) - cx, ch = (24 >> sH) - cy;
+                        return decltype(views){offset(views[0], ox, oy, 30, 20), offset(views[1], cx, cy, cw, ch),
+                                               offset(views[2], cx, cy, cw, ch)};
+                    };
+                    for (int y = std::max(0, band[0]); y < std::min(20, band[1]); y++)
+                        for (int x = 0; x < 30; x++) {
+                            const int fx = ox + x, fy = oy + y;
+                            copied.planes[0].at(fx, fy) = back.planes[0].at(fx, fy);
+                            if ((fx & ((1 << sW) - 1)) != 0 || (fy & ((1 << sH) - 1)) != 0 ||
+                                (fx >> sW) >= (40 >> sW) || (fy >> sH) >= (24 >> sH))
+                                continue;
+                            for (int p = 1; p < 3; p++)
+                                copied.planes[p].at(fx >> sW, fy >> sH) = back.planes[p].at(fx >> sW, fy >> sH);
+                        }
+                    rotateDiscThreePlanes<T>(areaOf(src.cviews()), areaOf(copied.views()), sW, sH, turn);
+                    rotateDiscThreePlanesOver<T>(areaOf(src.cviews()), areaOf(back.cviews()), areaOf(over.views()), sW,
+                                                 sH, turn);
+                    ASSERT_TRUE(over.guardsIntact());
+                    for (int p = 0; p < 3; p++) {
+                        std::vector<T> expected;
+                        for (int y = 0; y < copied.planes[p].height(); y++)
+                            for (int x = 0; x < copied.planes[p].width(); x++)
+                                expected.push_back(copied.planes[p].at(x, y));
+                        ASSERT_TRUE(planeEquals(over.planes[p], expected)) << "plane " << p;
+                    }
+                }
 }
 
 TYPED_TEST(RotationPrimitives, BandsOfRowsTogetherDrawTheWholeTurn) {
