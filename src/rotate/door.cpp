@@ -164,6 +164,13 @@ void drawChromaRun(const DoorPlanes<T> &p, int y, int from, int to, const At &at
     }
 }
 
+// Columns [from, to) of colour row y from the background, in both planes.
+template <typename T>
+void copyChromaBackground(const DoorPlanes<T> &p, int y, int from, int to) {
+    for (int c = 1; c <= 2 && to > from; c++)
+        std::copy(p.back[c].row(y) + from, p.back[c].row(y) + to, p.out[c].row(y) + from);
+}
+
 // Maps every visited output position back through the leaf onto the door
 // picture's half and copies the sample there, and the mirrored sample to
 // the mirrored position. The kernel of the processor maps a leaf row once,
@@ -226,11 +233,30 @@ void drawLeaves(const DoorPlanes<T> &p, const Leaf &leaf, const ProjectiveMatrix
                 for (int c = 1; c <= 2; c++)
                     copyBackgroundRow(p, c, cy);
         }
-    for (int y = 0; y < leaf.rows; y++) {
+    auto rowOf = [&](int y) {
         const float fy = float(y);
-        kernels.mapRow({m[0][0], m[0][1], m[0][2], fy * m[1][0] + m[2][0], fy * m[1][1] + m[2][1],
-                        fy * m[1][2] + m[2][2], leaf.su, leaf.sv, uEnd, vEnd, 0, leaf.cols, columns.data(),
-                        rows.data()});
+        return LeafRow{m[0][0], m[0][1], m[0][2], fy * m[1][0] + m[2][0], fy * m[1][1] + m[2][1],
+                       fy * m[1][2] + m[2][2], leaf.su, leaf.sv, uEnd, vEnd, 0, leaf.cols, columns.data(),
+                       rows.data()};
+    };
+    // A leaf hinged at the left shows each column of its half in one
+    // output column (u is the same down it), one hinged at the top each row
+    // in one output row: where the matrix holds those zeros exactly, every
+    // row's floats are the same, so the kernel works u out once for the
+    // leaf, or v once for the row.
+    const bool sameColumns = Vert && m[1][0] == 0 && m[1][2] == 0;
+    const bool sameRows = !Vert && m[0][1] == 0 && m[0][2] == 0;
+    std::vector<float> columnZ(sameColumns ? columns.size() : 0);
+    std::vector<int32_t> columnU(columnZ.size());
+    if (sameColumns)
+        leafColumns(rowOf(0), columnZ.data(), columnU.data());
+    for (int y = 0; y < leaf.rows; y++) {
+        if (sameColumns)
+            kernels.mapRowOverColumns(rowOf(y), {columnZ.data(), columnU.data()});
+        else if (sameRows)
+            kernels.mapRowAlongRow(rowOf(y));
+        else
+            kernels.mapRow(rowOf(y));
         drawFirstPlaneRow<T, Vert>(p.out[0], p.door[0], p.back[0], y, leaf.cols, mapped);
         // Between the leaves, and with hinges at the top and bottom the last
         // column: the background.
@@ -248,16 +274,16 @@ void drawLeaves(const DoorPlanes<T> &p, const Leaf &leaf, const ProjectiveMatrix
             const int cy = y >> shiftH;
             drawChromaRun(p, cy, 0, leafChromaEnd, ownSide);
             if (Vert) {
-                drawChromaRun(p, cy, leafChromaEnd, mirrorChromaFrom, [](int, int &, int &) { return false; });
+                copyChromaBackground(p, cy, leafChromaEnd, mirrorChromaFrom);
                 drawChromaRun(p, cy, mirrorChromaFrom, chromaW, mirroredColumn);
             } else {
-                drawChromaRun(p, cy, leafChromaEnd, chromaW, [](int, int &, int &) { return false; });
+                copyChromaBackground(p, cy, leafChromaEnd, chromaW);
             }
         }
         if (!Vert && ((h - 1 - y) & maskH) == 0 && ((h - 1 - y) >> shiftH) < p.out[1].height) {
             const int cy = (h - 1 - y) >> shiftH;
             drawChromaRun(p, cy, 0, leafChromaEnd, mirroredRow);
-            drawChromaRun(p, cy, leafChromaEnd, chromaW, [](int, int &, int &) { return false; });
+            copyChromaBackground(p, cy, leafChromaEnd, chromaW);
         }
     }
     if (!Vert)

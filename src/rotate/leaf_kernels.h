@@ -27,9 +27,30 @@ struct LeafRow {
     int32_t *sy;
 };
 
+// What stays the same on every row of a leaf whose matrix takes no part of
+// y into u and z (m[1][0] and m[1][2] are zeros, as with hinges at the left
+// and right): z, and sx, or -1 where z is near zero or u is outside, for the
+// positions of a row, indexed as its sx and sy.
+struct LeafColumns {
+    const float *z;
+    const int32_t *sx;
+};
+
+// Fills z[] and sx[] for the positions of `row` (its y takes no part).
+void leafColumns(const LeafRow &row, float *z, int32_t *sx);
+
 struct LeafKernels {
     CpuLevel level;
     void (*mapRow)(const LeafRow &row);
+    // The same positions as mapRow, with z and u taken from `columns`, made
+    // by leafColumns for a leaf whose matrix has those zeros: one division
+    // a position.
+    void (*mapRowOverColumns)(const LeafRow &row, const LeafColumns &columns);
+    // The same positions as mapRow for a leaf whose matrix takes no part of
+    // x into v and z (m[0][1] and m[0][2] are zeros, as with hinges at the
+    // top and bottom): v is the same all along the row, worked out once,
+    // and u takes one division a position.
+    void (*mapRowAlongRow)(const LeafRow &row);
 };
 
 // The kernels of `level`, lowered to what the processor has and the build

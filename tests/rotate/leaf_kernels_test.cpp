@@ -2,8 +2,10 @@
 // loop, position for position: the rows of real leaves (both hinges, small,
 // odd and full-size frames, every frame of a transition), chunks that start
 // anywhere along a row and hold 1 to 300 positions, and random matrices
-// whose rows cross z = 0, where positions are skipped. Levels the processor
-// lacks, or the build caps away, are skipped.
+// whose rows cross z = 0, where positions are skipped; and the kernels that
+// work u out once per leaf, or v once per row, held against the plain loop
+// over the same leaves and over random matrices with those zeros. Levels
+// the processor lacks, or the build caps away, are skipped.
 #include "primitives/square_to_quad.h"
 #include "rotate/leaf_kernels.h"
 
@@ -67,6 +69,39 @@ LeafRow rowOf(const morvane::ProjectiveMatrix &inverse, int y, float su, float s
     return ::testing::AssertionSuccess() << skipped << " skipped";
 }
 
+// How a row is mapped: by the general kernel, or by one of the two that
+// take a coordinate as the same all along the row or down every column.
+enum class Mapping { General, OverColumns, AlongRow };
+
+// The kernels map `row` with `mapping` as the general plain loop does.
+// `columnsRow` is the leaf's row 0, from which the columns are made.
+::testing::AssertionResult sameAsGeneral(const morvane::LeafKernels &kernels, Mapping mapping, const LeafRow &row,
+                                         const LeafRow &columnsRow) {
+    if (mapping == Mapping::General)
+        return samePositions(kernels, row);
+    LeafRow mine = row, plain = row;
+    std::vector<int32_t> a(size_t(row.count), 7), b(size_t(row.count), 7), c(size_t(row.count), 7),
+        d(size_t(row.count), 7), u(size_t(row.count));
+    std::vector<float> z(size_t(row.count));
+    mine.sx = a.data(), mine.sy = b.data(), plain.sx = c.data(), plain.sy = d.data();
+    if (mapping == Mapping::OverColumns) {
+        morvane::leafColumns(columnsRow, z.data(), u.data());
+        kernels.mapRowOverColumns(mine, {z.data(), u.data()});
+    } else {
+        kernels.mapRowAlongRow(mine);
+    }
+    morvane::leafKernelsAt(CpuLevel::Plain).mapRow(plain);
+    int skipped = 0;
+    for (int i = 0; i < row.count; i++) {
+        skipped += c[size_t(i)] < 0;
+        if (a[size_t(i)] != c[size_t(i)] || (c[size_t(i)] >= 0 && b[size_t(i)] != d[size_t(i)]))
+            return ::testing::AssertionFailure()
+                   << "position " << row.first + i << ": (" << a[size_t(i)] << ", " << b[size_t(i)] << "), plain ("
+                   << c[size_t(i)] << ", " << d[size_t(i)] << ")";
+    }
+    return ::testing::AssertionSuccess() << skipped << " skipped";
+}
+
 // Leaves as Door draws them: its corners, source scales and rows.
 TEST_P(LeafKernelLevel, RowsOfRealLeaves) {
     const morvane::LeafKernels &kernels = morvane::leafKernelsAt(GetParam());
@@ -87,36 +122,58 @@ TEST_P(LeafKernelLevel, RowsOfRealLeaves) {
                 const float su = float(vert ? w / 2 - 1 : w - 1), sv = float(vert ? h - 1 : h / 2 - 1);
                 const float uEnd = float(vert ? w / 2 : w), vEnd = float(vert ? h : h / 2);
                 const int cols = vert ? w / 2 - wd : w - 1, rows = vert ? h : h / 2 - hd;
-                for (int y = 0; y < rows; y += 7)
-                    for (int first = 0; first < cols; first += 256) {
-                        const int count = std::min(256, cols - first);
-                        const LeafRow row = rowOf(inverse, y, su, sv, uEnd, vEnd, first, count);
-                        ASSERT_TRUE(samePositions(kernels, row))
-                            << w << "x" << h << " vert " << vert << " k " << k << " y " << y;
-                    }
+                // Door's leaves have the zeros that let u be worked out
+                // once (hinges at the left and right) or v once a row.
+                const float(&m)[3][3] = inverse.m;
+                const Mapping upright = vert ? Mapping::OverColumns : Mapping::AlongRow;
+                EXPECT_TRUE(vert ? m[1][0] == 0 && m[1][2] == 0 : m[0][1] == 0 && m[0][2] == 0)
+                    << w << "x" << h << " vert " << vert << " k " << k;
+                for (Mapping mapping : {Mapping::General, upright})
+                    for (int y = 0; y < rows; y += 7)
+                        for (int first = 0; first < cols; first += 256) {
+                            const int count = std::min(256, cols - first);
+                            const LeafRow row = rowOf(inverse, y, su, sv, uEnd, vEnd, first, count);
+                            ASSERT_TRUE(sameAsGeneral(kernels, mapping, row,
+                                                      rowOf(inverse, 0, su, sv, uEnd, vEnd, first, count)))
+                                << w << "x" << h << " vert " << vert << " k " << k << " y " << y << " mapping "
+                                << int(mapping);
+                        }
             }
 }
 
 // Random matrices, chunks of any start and length: z crosses 0 along some
-// rows, and u and v pass the source limits on both sides.
+// rows, and u and v pass the source limits on both sides; some matrices
+// hold the zeros of upright leaf edges and are mapped by the kernels made
+// for those too.
 TEST_P(LeafKernelLevel, RandomRowsAndChunks) {
     const morvane::LeafKernels &kernels = morvane::leafKernelsAt(GetParam());
     std::mt19937 rng(23);
     std::uniform_real_distribution<float> factor(-0.02f, 0.02f), offset(-1.5f, 1.5f);
-    int skipped = 0;
-    for (int n = 0; n < 2000; n++) {
+    int skipped[3] = {0, 0, 0};
+    for (int n = 0; n < 3000; n++) {
         morvane::ProjectiveMatrix m{};
         for (auto &r : m.m)
             for (float &v : r)
                 v = factor(rng);
         m.m[2][0] = offset(rng), m.m[2][1] = offset(rng), m.m[2][2] = offset(rng);
+        // A third of the matrices keep y out of u and z, a third x out of
+        // v and z, zeros of either sign.
+        const Mapping mapping = Mapping(n % 3);
+        const float zero = rng() % 2 ? 0.0f : -0.0f;
+        if (mapping == Mapping::OverColumns)
+            m.m[1][0] = zero, m.m[1][2] = -zero;
+        if (mapping == Mapping::AlongRow)
+            m.m[0][1] = zero, m.m[0][2] = -zero;
         const int count = 1 + int(rng() % 300), first = int(rng() % 2000);
         const LeafRow row = rowOf(m, int(rng() % 500), 300.0f, 200.0f, 301.0f, 201.0f, first, count);
-        const ::testing::AssertionResult same = samePositions(kernels, row);
-        ASSERT_TRUE(same) << "matrix " << n;
-        skipped += std::stoi(same.message());
+        const ::testing::AssertionResult same =
+            sameAsGeneral(kernels, mapping, row, rowOf(m, 0, 300.0f, 200.0f, 301.0f, 201.0f, first, count));
+        ASSERT_TRUE(same) << "matrix " << n << " mapping " << int(mapping);
+        skipped[n % 3] += std::stoi(same.message());
     }
-    EXPECT_GT(skipped, 0);  // some positions fall outside, or on z = 0
+    // Some positions fall outside, or on z = 0, with every mapping.
+    for (int s : skipped)
+        EXPECT_GT(s, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LeafKernelLevel,
