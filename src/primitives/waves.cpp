@@ -5,6 +5,7 @@
 
 #include "primitives/blends.h"
 #include "primitives/roots.h"
+#include "primitives/wave_kernels.h"
 #include "primitives/wave_rings.h"
 
 #include <algorithm>
@@ -209,6 +210,11 @@ void drawFirstRow(const ClipPlanes<T> &p, const std::array<PlaneView<const T>, 3
         const int *ddx = waves.dxFrom(right ? j0 : j0 - (x1 - x0 - 1));
         const int *ddy = waves.dyFrom(right ? j0 : j0 - (x1 - x0 - 1));
         const int n = x1 - x0;
+        if constexpr (kStep == WaveStep::RingPlane || kStep == WaveStep::RingPlanes) {
+            waveKernels().draw(WaveRun<T>{to, kept, src[0].data, src[0].stride, wave.w, wave.h, ddx, ddy, x0, n, y,
+                                          sign, right});
+            return;
+        }
         // The offsets rise with x on the right, fall on the left.
         const T *s0 = src[0].data, *s1 = src[1].data, *s2 = src[2].data;
         const ptrdiff_t st0 = src[0].stride, st1 = src[1].stride, st2 = src[2].stride;
@@ -223,9 +229,7 @@ void drawFirstRow(const ClipPlanes<T> &p, const std::array<PlaneView<const T>, 3
             const int sx = right ? x + ddx[e] : x - ddx[e];
             const int sy = y + sign * ddy[e];
             const bool valid = unsigned(sx) < pw && unsigned(sy) < ph;
-            if constexpr (kStep == WaveStep::RingPlane || kStep == WaveStep::RingPlanes) {
-                to[x] = valid ? s0[sy * st0 + sx] : kept[x];
-            } else if constexpr (kStep == WaveStep::FadeChroma) {
+            if constexpr (kStep == WaveStep::FadeChroma) {
                 to[x] = valid ? s0[sy * st0 + sx] : s0[y * st0 + x];
             } else if constexpr (rgb) {
                 if (valid) {

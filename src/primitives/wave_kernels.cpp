@@ -1,0 +1,155 @@
+// The wave run kernels: the plain loop, one sample at a time, and an AVX2
+// form that displaces eight positions at once, loads their samples one by
+// one and stores the eight together, each from its source or the base.
+#include "primitives/wave_kernels.h"
+
+#include "primitives/x86_vectors.h"
+
+#include <cstdint>
+#include <type_traits>
+
+namespace morvane {
+
+namespace {
+
+// Samples t = from .. count - 1 of the run, one by one.
+template <typename T>
+void drawSamples(const WaveRun<T> &r, int from) {
+    // Byte samples may alias anything, so the values come from locals.
+    T *const out = r.out;
+    const T *const kept = r.kept;
+    const T *const source = r.source;
+    const ptrdiff_t stride = r.stride;
+    const unsigned width = unsigned(r.width), height = unsigned(r.height);
+    const int n = r.count, y = r.y, sign = r.sign;
+    for (int t = from; t < n; t++) {
+        const int x = r.x0 + t;
+        const int e = r.right ? t : n - 1 - t;
+        const int sx = r.right ? x + r.ddx[e] : x - r.ddx[e];
+        const int sy = y + sign * r.ddy[e];
+        out[x] = unsigned(sx) < width && unsigned(sy) < height ? source[sy * stride + sx] : kept[x];
+    }
+}
+
+template <typename T>
+void drawRunPlain(const WaveRun<T> &r) {
+    drawSamples(r, 0);
+}
+
+#if MORVANE_X86_VECTORS
+
+// Eight 32-bit lanes narrowed to their low bytes or words, in order, in the
+// low 8 or 16 bytes.
+template <typename T>
+__attribute__((target("avx2"))) inline __m128i narrowed(__m256i lanes) {
+    const __m256i pick = sizeof(T) == 1
+                             ? _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8,
+                                                12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)
+                             : _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 4, 5,
+                                                8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i order = sizeof(T) == 1 ? _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1)
+                                         : _mm256_setr_epi32(0, 1, 4, 5, 2, 2, 2, 2);
+    return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(lanes, pick), order));
+}
+
+// The samples at eight indices, one by one: scalar loads move them faster
+// than vector gathers on the processors timed.
+template <typename T>
+__attribute__((target("avx2"))) inline __m256i loaded(const T *plane, __m256i at) {
+    alignas(32) int32_t index[8];
+    _mm256_store_si256(reinterpret_cast<__m256i *>(index), at);
+    if constexpr (std::is_floating_point_v<T>)
+        return _mm256_castps_si256(_mm256_setr_ps(plane[index[0]], plane[index[1]], plane[index[2]], plane[index[3]],
+                                                  plane[index[4]], plane[index[5]], plane[index[6]], plane[index[7]]));
+    else
+        return _mm256_setr_epi32(plane[index[0]], plane[index[1]], plane[index[2]], plane[index[3]], plane[index[4]],
+                                 plane[index[5]], plane[index[6]], plane[index[7]]);
+}
+
+// The eight samples at `to`: the lanes' values where `valid` is set, the
+// base's samples elsewhere.
+template <typename T>
+__attribute__((target("avx2"))) inline void storeOrKeep(T *to, const T *kept, __m256i values, __m256i valid) {
+    if constexpr (std::is_floating_point_v<T>) {
+        _mm256_storeu_ps(to, _mm256_blendv_ps(_mm256_loadu_ps(kept), _mm256_castsi256_ps(values),
+                                              _mm256_castsi256_ps(valid)));
+    } else if constexpr (sizeof(T) == 1) {
+        const __m128i base = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(kept));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(to),
+                         _mm_blendv_epi8(base, narrowed<T>(values), narrowed<T>(valid)));
+    } else {
+        const __m128i base = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kept));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to),
+                         _mm_blendv_epi8(base, narrowed<T>(values), narrowed<T>(valid)));
+    }
+}
+
+template <typename T>
+__attribute__((target("avx2"))) void drawRunAvx2(const WaveRun<T> &r) {
+    // Sample indices are worked out in 32 bits.
+    if (double(r.height) * double(r.stride) >= double(INT32_MAX)) {
+        drawSamples(r, 0);
+        return;
+    }
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i reversed = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    const __m256i width = _mm256_set1_epi32(r.width), height = _mm256_set1_epi32(r.height);
+    const __m256i below = _mm256_set1_epi32(-1);
+    const __m256i row = _mm256_set1_epi32(r.y);
+    const __m256i stride = _mm256_set1_epi32(int(r.stride));
+    const int n = r.count;
+    int t = 0;
+    for (; t + 8 <= n; t += 8) {
+        // The eight displacements in the order of x.
+        __m256i dx, dy;
+        if (r.right) {
+            dx = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(r.ddx + t));
+            dy = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(r.ddy + t));
+        } else {
+            dx = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(r.ddx + n - 8 - t)),
+                                             reversed);
+            dy = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(r.ddy + n - 8 - t)),
+                                             reversed);
+            dx = _mm256_sub_epi32(_mm256_setzero_si256(), dx);
+        }
+        if (r.sign < 0)
+            dy = _mm256_sub_epi32(_mm256_setzero_si256(), dy);
+        const __m256i x = _mm256_add_epi32(_mm256_set1_epi32(r.x0 + t), lanes);
+        const __m256i sx = _mm256_add_epi32(x, dx), sy = _mm256_add_epi32(row, dy);
+        const __m256i valid =
+            _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(sx, below), _mm256_cmpgt_epi32(width, sx)),
+                             _mm256_and_si256(_mm256_cmpgt_epi32(sy, below), _mm256_cmpgt_epi32(height, sy)));
+        // Lanes off the picture read its first sample, then keep the base's.
+        const __m256i at = _mm256_and_si256(_mm256_add_epi32(_mm256_mullo_epi32(sy, stride), sx), valid);
+        storeOrKeep(r.out + r.x0 + t, r.kept + r.x0 + t, loaded(r.source, at), valid);
+    }
+    drawSamples(r, t);
+}
+
+#endif
+
+constexpr WaveKernels kPlainKernels{CpuLevel::Plain, drawRunPlain<uint8_t>, drawRunPlain<uint16_t>,
+                                    drawRunPlain<float>};
+#if MORVANE_X86_VECTORS
+constexpr WaveKernels kAvx2Kernels{CpuLevel::Avx2, drawRunAvx2<uint8_t>, drawRunAvx2<uint16_t>, drawRunAvx2<float>};
+#else
+constexpr WaveKernels kAvx2Kernels = kPlainKernels;
+#endif
+
+// No SSSE3 form: below AVX2 the plain loop draws every run.
+constexpr KernelLevels<WaveKernels> kLevels{kPlainKernels, kPlainKernels, kAvx2Kernels};
+
+// Chosen once, when the library is loaded.
+const WaveKernels &kChosenKernels = kLevels.at(availableCpuLevel());
+
+}  // namespace
+
+const WaveKernels &waveKernelsAt(CpuLevel level) {
+    return kLevels.at(cappedCpuLevel(level));
+}
+
+const WaveKernels &waveKernels() {
+    return kChosenKernels;
+}
+
+}  // namespace morvane

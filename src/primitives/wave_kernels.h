@@ -1,0 +1,60 @@
+// The kernels that draw one run of a Ripple row (waves.cpp), each sample
+// from its displaced source, at each processor level, chosen once when the
+// library is loaded. Every level draws exactly the samples of the plain
+// loop.
+#pragma once
+
+#include "plugin/cpu_level.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace morvane {
+
+// Samples x = x0 .. x0 + count - 1 of one output row at plane row y, whose
+// displacements are ddx[e] and ddy[e]: e = x - x0 right of the origin,
+// where the offsets rise with x, and count - 1 - (x - x0) left of it, where
+// they fall. Each reads the source at
+//   sx = x + ddx[e] (right) or x - ddx[e] (left),  sy = y + sign * ddy[e],
+// when 0 <= sx < width and 0 <= sy < height, and keeps the base row's own
+// sample otherwise.
+template <typename T>
+struct WaveRun {
+    T *out;          // the output row
+    const T *kept;   // the base row
+    const T *source; // the source plane
+    ptrdiff_t stride;  // the source's, in samples
+    int width, height;  // of the source
+    const int *ddx;
+    const int *ddy;
+    int x0;
+    int count;
+    int y;
+    int sign;  // 1 below the origin, -1 above it
+    bool right;
+};
+
+struct WaveKernels {
+    CpuLevel level;
+    void (*runByte)(const WaveRun<uint8_t> &run);
+    void (*runWord)(const WaveRun<uint16_t> &run);
+    void (*runFloat)(const WaveRun<float> &run);
+
+    template <typename T>
+    void draw(const WaveRun<T> &run) const {
+        if constexpr (sizeof(T) == 1)
+            runByte(run);
+        else if constexpr (sizeof(T) == 2)
+            runWord(run);
+        else
+            runFloat(run);
+    }
+};
+
+// The kernels of `level`, lowered to what the processor has and the build
+// allows (cappedCpuLevel).
+const WaveKernels &waveKernelsAt(CpuLevel level);
+// The kernels of availableCpuLevel(), the set Ripple draws with.
+const WaveKernels &waveKernels();
+
+}  // namespace morvane

@@ -1,0 +1,113 @@
+// Ripple's wave run kernels of each processor level held against the plain
+// loop, sample for sample over the output row: runs right and left of the
+// origin, above and below it, of 1 to 300 samples starting anywhere, whose
+// displacements send sources off every side of the picture, over planes of
+// odd sizes and strides, for every sample width. Levels the processor
+// lacks, or the build caps away, are skipped.
+#include "primitives/wave_kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <ostream>
+#include <random>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace morvane {
+// Levels by name in gtest's messages.
+void PrintTo(CpuLevel level, std::ostream *os) {
+    *os << cpuLevelName(level);
+}
+}  // namespace morvane
+
+namespace {
+
+using morvane::CpuLevel;
+using morvane::WaveRun;
+
+class WaveKernelLevel : public ::testing::TestWithParam<CpuLevel> {
+protected:
+    void SetUp() override {
+        if (morvane::cappedCpuLevel(GetParam()) != GetParam())
+            GTEST_SKIP() << "this processor or build has no " << morvane::cpuLevelName(GetParam());
+    }
+};
+
+template <typename T>
+T randomSample(std::mt19937 &rng) {
+    if constexpr (std::is_floating_point_v<T>)
+        return float(rng() % 100000) / 997.0f;
+    else
+        return T(rng());
+}
+
+// Random runs of one sample width; `kept` counts the samples that took the
+// base's value in the plain loop, `read` those read from the source.
+template <typename T>
+void expectRunsAsPlain(const morvane::WaveKernels &kernels, std::mt19937 &rng) {
+    int kept = 0, read = 0;
+    for (int n = 0; n < 400; n++) {
+        const int width = 1 + int(rng() % 400), height = 1 + int(rng() % 300);
+        const ptrdiff_t stride = width + ptrdiff_t(rng() % 40);
+        const size_t samples = size_t(stride) * size_t(height), row = size_t(width);
+        std::vector<T> source(samples), base(row), out(row);
+        for (T &s : source)
+            s = randomSample<T>(rng);
+        for (T &s : base)
+            s = randomSample<T>(rng);
+        for (T &s : out)
+            s = randomSample<T>(rng);
+        const int x0 = int(rng() % unsigned(width));
+        const int count = 1 + int(rng() % unsigned(std::min(300, width - x0)));
+        const int reach = 1 + int(rng() % 60);
+        const size_t runLength = size_t(count);
+        std::vector<int> ddx(runLength), ddy(runLength);
+        for (int t = 0; t < count; t++) {
+            ddx[size_t(t)] = int(rng() % unsigned(2 * reach + 1)) - reach;
+            ddy[size_t(t)] = int(rng() % unsigned(2 * reach + 1)) - reach;
+        }
+        const WaveRun<T> run{nullptr, base.data(), source.data(), stride, width, height, ddx.data(), ddy.data(),
+                             x0, count, int(rng() % unsigned(height)), rng() % 2 ? 1 : -1, rng() % 2 == 0};
+        std::vector<T> mine = out, plain = out;
+        WaveRun<T> drawMine = run, drawPlain = run;
+        drawMine.out = mine.data();
+        drawPlain.out = plain.data();
+        kernels.draw(drawMine);
+        morvane::waveKernelsAt(CpuLevel::Plain).draw(drawPlain);
+        for (int x = 0; x < width; x++) {
+            const bool inRun = x >= x0 && x < x0 + count;
+            if (inRun && std::memcmp(&plain[size_t(x)], &base[size_t(x)], sizeof(T)) == 0)
+                kept++;
+            else if (inRun)
+                read++;
+            ASSERT_EQ(std::memcmp(&mine[size_t(x)], &plain[size_t(x)], sizeof(T)), 0)
+                << sizeof(T) << "-byte samples, run " << n << " (" << width << "x" << height << ", x0 " << x0
+                << ", " << count << " samples, " << (run.right ? "right" : "left") << ", sign " << run.sign
+                << "), sample " << x << ": " << double(mine[size_t(x)]) << ", plain " << double(plain[size_t(x)]);
+        }
+    }
+    // Both ways of drawing a sample were taken.
+    EXPECT_GT(kept, 0);
+    EXPECT_GT(read, 0);
+}
+
+TEST_P(WaveKernelLevel, RandomRunsOfEverySampleWidth) {
+    const morvane::WaveKernels &kernels = morvane::waveKernelsAt(GetParam());
+    // No SSSE3 form: the plain loop draws the runs below AVX2.
+    EXPECT_EQ(kernels.level, GetParam() == CpuLevel::Avx2 ? CpuLevel::Avx2 : CpuLevel::Plain);
+    std::mt19937 rng(83);
+    expectRunsAsPlain<uint8_t>(kernels, rng);
+    expectRunsAsPlain<uint16_t>(kernels, rng);
+    expectRunsAsPlain<float>(kernels, rng);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, WaveKernelLevel,
+                         ::testing::Values(CpuLevel::Plain, CpuLevel::Ssse3, CpuLevel::Avx2),
+                         [](const ::testing::TestParamInfo<CpuLevel> &info) {
+                             return std::string(morvane::cpuLevelName(info.param));
+                         });
+
+}  // namespace
