@@ -341,10 +341,12 @@ void turnPlanesByMapping(const TurnPlanes<const T> &src, const TurnPlanes<T> &ds
         drawn.drawnEnd = first + run.end;
         // The chroma positions: those of the first plane's run that start a
         // block and whose samples lie inside both sides' planes, so a
-        // sub-run of it.
+        // sub-run of it, looked for in it alone (where both ends pass, as
+        // they mostly do, that is two tests).
         int64_t chromaBegin = 0, chromaEnd = 0;
         if (kChroma && g.startsRow(y) && y < yLimit) {
-            const int64_t cFirst = g.nextColumnStart(first), cLast = std::min<int64_t>(last, xLimit - 1);
+            const int64_t cFirst = g.nextColumnStart(drawn.drawnBegin);
+            const int64_t cLast = std::min<int64_t>(drawn.drawnEnd - 1, xLimit - 1);
             if (cFirst <= cLast) {
                 const IndexRun c = passingRun(w, map, int(cFirst), int(cLast), stepW, sxLimit, syLimit);
                 chromaBegin = cFirst + c.begin * stepW;
