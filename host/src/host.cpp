@@ -295,9 +295,11 @@ HostState::HostState(int threadCount) : threads(std::max(1, threadCount)), layou
 }
 
 HostState::~HostState() {
-    // Nodes go first (their free callbacks release what they hold), then the
-    // log handlers, whatever frames a leaking test left, and only then the
-    // libraries whose code those callbacks are.
+    // The pooled threads go first (whatever a plug-in keeps per thread goes
+    // with them), then the nodes (their free callbacks release what they
+    // hold), the log handlers, whatever frames a leaking test left, and only
+    // then the libraries whose code those callbacks are.
+    workers.reset();
     destroyAllNodes(this);
     face.reset();
     std::vector<Frame *> leftover(liveFrames.begin(), liveFrames.end());
@@ -476,11 +478,7 @@ std::vector<const VSFrameRef *> Host::getFramesParallel(VSNodeRef *node, const s
             }
         }
     };
-    std::vector<std::thread> workers;
-    for (int t = 0; t < std::max(1, threads); t++)
-        workers.emplace_back(work);
-    for (std::thread &w : workers)
-        w.join();
+    detail::runOnWorkers(impl_.get(), std::max(1, threads), work);
     if (failed) {
         for (const VSFrameRef *f : frames)
             detail::releaseFrameRef(f, "Host::getFramesParallel");

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -171,6 +172,12 @@ struct VSFrameContext {
 
 namespace standin::detail {
 
+// The threads that serve a host's parallel requests (pooled_workers.cpp).
+class PooledWorkers;
+struct PooledWorkersDeleter {
+    void operator()(PooledWorkers *workers) const noexcept;
+};
+
 struct HostState {
     explicit HostState(int threads);
     ~HostState();
@@ -210,9 +217,17 @@ struct HostState {
     mutable std::mutex messageMutex;
     std::vector<LoggedMessage> messages;  // logged through the API 4 face
 
+    // Started at the first parallel request and kept until the host goes.
+    std::mutex workersMutex;
+    std::unique_ptr<PooledWorkers, PooledWorkersDeleter> workers;
+
     void fault(const std::string &message) noexcept;  // kept in the ledger
     LedgerReport ledger();
 };
+
+// Runs job() on `count` of the host's pooled threads at once and returns
+// when every one has finished it; one request at a time per host.
+void runOnWorkers(HostState *host, int count, const std::function<void()> &job);
 
 HostState *hostOf(VSCore *core, const char *caller) noexcept;
 

@@ -595,6 +595,45 @@ TEST_F(HostTest, FramesFromManyThreadsEqualFramesOneByOne) {
     }
 }
 
+// The host keeps its threads from one parallel request to the next: each
+// request runs on as many of them as it asks for, no more, whether it asks
+// for more or fewer than the last one, and requests made from two threads at
+// once each get their own frames.
+TEST_F(HostTest, ParallelRequestsReuseTheHostsThreads) {
+    Node src = makeClip(preset(pfGray8), 64, 48, 16);
+    for (int threads : {4, 1, 8, 2}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        Node probe = misbehave("Probe", 0, src);
+        std::vector<int> order = shuffledFrames(16, uint32_t(threads));
+        std::vector<Frame> frames = getFrames(probe, order, threads);
+        ASSERT_EQ(frames.size(), order.size());
+        int64_t most = 0;
+        for (size_t i = 0; i < order.size(); i++) {
+            EXPECT_EQ(sourceOf(frames[i]), "A:" + std::to_string(order[i]));
+            most = std::max(most, intProp(frames[i], "MaxActive"));
+        }
+        EXPECT_LE(most, threads);
+        if (threads > 1) {
+            EXPECT_GT(most, 1);
+        }
+    }
+    Node pass = misbehave("Pass", 0, src);
+    std::vector<const VSFrameRef *> got[2];
+    std::vector<int> orders[2] = {shuffledFrames(16, 5), shuffledFrames(16, 6)};
+    std::thread callers[2];
+    for (int c = 0; c < 2; c++)
+        callers[c] = std::thread([&, c] { got[c] = host().getFramesParallel(pass, orders[c], 3); });
+    for (std::thread &t : callers)
+        t.join();
+    for (int c = 0; c < 2; c++) {
+        ASSERT_EQ(got[c].size(), orders[c].size());
+        for (size_t i = 0; i < got[c].size(); i++) {
+            EXPECT_EQ(sourceOf(got[c][i]), "A:" + std::to_string(orders[c][i]));
+            api()->freeFrame(got[c][i]);
+        }
+    }
+}
+
 TEST_F(HostTest, RenderOrderedHandsFramesOverInOrder) {
     Node src = makeClip(preset(pfGray8), 64, 48, 30);
     Node probe = misbehave("Probe", 0, src);

@@ -200,6 +200,8 @@ public:
 
     // Fetches the frames in `order` from `threads` threads at once (each
     // thread takes the next index of `order`); result[i] is frame order[i].
+    // The threads are the host's own, kept from one call to the next; calls
+    // from several threads take their turns.
     // Throws std::runtime_error when a frame fails.
     std::vector<const VSFrameRef *> getFramesParallel(VSNodeRef *node, const std::vector<int> &order, int threads);
 
