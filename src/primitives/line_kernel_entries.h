@@ -1,7 +1,8 @@
 // The kernels the tables of line kernels (line_kernels.cpp) hold, each
 // defined beside the operation it draws: the byte-shuffle kernel with
 // RowResampling (row_resampling.cpp), the pleating kernels with fold shading
-// (folds.cpp), the fan kernels with resampleColumnFan (column_fans.cpp),
+// (folds.cpp), the fan and mirrored-piece kernels with resampleColumnFan
+// and drawMirroredPieces (column_fans.cpp),
 // the single-row kernels with resampleSingleRow (single_rows.cpp).
 // Only those files include this.
 #pragma once
@@ -23,6 +24,14 @@ void singleRowPlain(int half, const T *src, T *dst, double factor);
 #if MORVANE_X86_VECTORS
 template <typename T>
 void singleRowAvx2(int half, const T *src, T *dst, double factor);
+#endif
+
+// drawMirroredPieces in plain loops, and with AVX2 gathers.
+template <typename T>
+void mirroredPiecesPlain(const MirroredPiece *pieces, int n, const MirroredPlanes &planes, const T *src, T *dst);
+#if MORVANE_X86_VECTORS
+template <typename T>
+void mirroredPiecesAvx2(const MirroredPiece *pieces, int n, const MirroredPlanes &planes, const T *src, T *dst);
 #endif
 
 // resampleColumnFan in plain loops, and with AVX2 gathers.

@@ -1,7 +1,7 @@
 // The vector kernels of the line operations at each processor level: the
 // byte shuffles that draw a planned squeeze (SSSE3), the pleating of a
-// band of columns, the squeezing of a fan of columns and of single rows
-// (AVX2), chosen once when the library is loaded.
+// band of columns, the squeezing of a fan of columns, of mirrored column
+// pieces and of single rows (AVX2), chosen once when the library is loaded.
 #pragma once
 
 #include "plugin/cpu_level.h"
@@ -28,6 +28,34 @@ struct FanColumn {
     int from;
     int reach;
     double factor;
+};
+
+// One column piece of a mirrored four (drawMirroredPieces), in plane-0
+// terms: column x holds a piece about row d from the source rows about sr,
+// offsets -(half - 1) .. half - 1, with a factor of its own.
+struct MirroredPiece {
+    int x;
+    int d;
+    int sr;
+    int half;
+    int endBefore;  // this piece and every one before it cover only rows above this one
+    double factor;
+};
+
+// The planes a block of mirrored pieces is drawn on, both of the same size:
+// the plane's samples stand for 1 << shiftW by 1 << shiftH plane-0 samples.
+struct MirroredPlanes {
+    ptrdiff_t dstStride;  // in samples
+    ptrdiff_t srcStride;
+    int width;
+    int height;
+    int across;  // the plane's mirror column: x and across - x
+    int down;    // the plane's mirror row
+    int down0;   // plane 0's mirror row
+    int shiftW;
+    int shiftH;
+    int firstRow;  // the plane's first row the pieces cover
+    int lastRow;   // plane 0's last row they cover
 };
 
 // The vector kernels of one processor level. The primitives here draw with
@@ -59,6 +87,24 @@ struct LineKernels {
             singleRowWord(half, src, dst, factor);
         else
             singleRowFloat(half, src, dst, factor);
+    }
+
+    // drawMirroredPieces, one per sample type.
+    void (*mirroredPiecesByte)(const MirroredPiece *pieces, int n, const MirroredPlanes &planes, const uint8_t *src,
+                               uint8_t *dst);
+    void (*mirroredPiecesWord)(const MirroredPiece *pieces, int n, const MirroredPlanes &planes, const uint16_t *src,
+                               uint16_t *dst);
+    void (*mirroredPiecesFloat)(const MirroredPiece *pieces, int n, const MirroredPlanes &planes, const float *src,
+                                float *dst);
+
+    template <typename T>
+    void mirroredPieces(const MirroredPiece *pieces, int n, const MirroredPlanes &planes, const T *src, T *dst) const {
+        if constexpr (sizeof(T) == 1)
+            mirroredPiecesByte(pieces, n, planes, src, dst);
+        else if constexpr (sizeof(T) == 2)
+            mirroredPiecesWord(pieces, n, planes, src, dst);
+        else
+            mirroredPiecesFloat(pieces, n, planes, src, dst);
     }
 
     // resampleColumnFan, one per sample type.

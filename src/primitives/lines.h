@@ -122,6 +122,27 @@ void resampleSingleRow(int count, const T *srcCentre, T *dstCentre, double facto
 // kMostFanColumns columns. Runs of eight columns side by side (to rising or
 // falling by one) are gathered eight at a time on processors with AVX2.
 constexpr int kMostFanColumns = 64;
+
+// Column pieces in mirrored fours, drawn row by row over a block of pieces:
+// for each piece and each of the plane's rows y from planes.firstRow while
+// r = y << shiftH is at most planes.lastRow, offset i = r - d within the
+// piece (|i| < half) takes plane-0 source row s = sr + trunc(factor * i)
+// (sr - trunc(factor * -i) above d); with x the piece's plane column
+// x >> shiftW and a = across, rows y and down - y take
+//   dst(y, x)        = src(s >> shiftH, x),
+//   dst(y, a - x)    = src(s >> shiftH, a - x),
+//   dst(down - y, x) = src((down0 - s) >> shiftH, x),
+//   dst(down - y, a - x) = src((down0 - s) >> shiftH, a - x),
+// piece by piece in order, each sample's four writes in that order. So one
+// source position serves four samples. The pieces' x must lie left of the
+// mirror (2x < across) and their endBefore must not decrease; every sample
+// addressed lies inside both planes. Eight pieces side by side are
+// gathered together on processors with AVX2. At most kMostMirroredPieces
+// pieces.
+constexpr int kMostMirroredPieces = 256;
+template <typename T>
+void drawMirroredPieces(const MirroredPiece *pieces, int n, const MirroredPlanes &planes, const T *src, T *dst,
+                        const LineKernels &kernels = lineKernels());
 template <typename T>
 void resampleColumnFan(const FanColumn *columns, int n, int shift, const T *src, ptrdiff_t srcStride, int srcWidth,
                        T *dst, ptrdiff_t dstStride, const LineKernels &kernels = lineKernels());

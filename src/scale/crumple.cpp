@@ -90,74 +90,18 @@ public:
     void flush() {
         if (n_ == 0)
             return;
-        // Plane 0 and unsubsampled planes without the shifts in the loop.
-        if (rule_.shiftW == 0 && rule_.shiftH == 0)
-            flushBlock<false>();
-        else
-            flushBlock<true>();
-    }
-
-private:
-    // Byte samples may alias anything, so the rows keep what they read in
-    // locals.
-    template <bool Subsampled>
-    void flushBlock() {
-        const int n = n_;
-        const int firstRow = firstRow_;
-        const int lastRow = lastRow_;
+        const MirroredPlanes planes{
+            out_.stride,       src_.stride, out_.width,   out_.height,  rule_.ownX(across_),
+            rule_.ownY(down_), down_,       rule_.shiftW, rule_.shiftH, rule_.ownYFrom(firstRow_),
+            lastRow_};
+        drawMirroredPieces(columns_, n_, planes, src_.data, out_.data);
         n_ = 0;
         firstRow_ = INT_MAX;
         lastRow_ = -1;
-        T *const to = out_.data;
-        const T *const from = src_.data;
-        const ptrdiff_t outStride = out_.stride;
-        const ptrdiff_t srcStride = src_.stride;
-        const int across = rule_.ownX(across_);
-        const int down0 = down_;
-        const int down = rule_.ownY(down_);
-        const int shiftW = Subsampled ? rule_.shiftW : 0;
-        const int shiftH = Subsampled ? rule_.shiftH : 0;
-        // Pieces reach further down as x grows: those that end above row r,
-        // with all before them, are left out from its start.
-        int first = 0;
-        for (int y = rule_.ownYFrom(firstRow); (y << shiftH) <= lastRow; y++) {
-            const int r = y << shiftH;
-            T *const upper = to + y * outStride;
-            T *const lower = to + (down - y) * outStride;
-            while (first < n && columns_[first].endBefore <= r)
-                first++;
-            for (int j = first; j < n; j++) {
-                const Column c = columns_[j];
-                const int i = r - c.d;
-                const int offset = i < 0 ? -i : i;
-                if (offset >= c.half)
-                    continue;
-                const int p = int(c.factor * offset);
-                const int s = i < 0 ? c.sr - p : c.sr + p;
-                const T *const upperSource = from + (s >> shiftH) * srcStride;
-                const T *const lowerSource = from + ((down0 - s) >> shiftH) * srcStride;
-                const int x = c.x >> shiftW;
-                const T v0 = upperSource[x];
-                const T v1 = upperSource[across - x];
-                const T v2 = lowerSource[x];
-                const T v3 = lowerSource[across - x];
-                upper[x] = v0;
-                upper[across - x] = v1;
-                lower[x] = v2;
-                lower[across - x] = v3;
-            }
-        }
     }
 
-    struct Column {
-        int x;
-        int d;
-        int sr;
-        int half;       // offsets -(half - 1) .. half - 1
-        int endBefore;  // this piece and every one before it cover only rows above this one
-        double factor;
-    };
-    static constexpr int kColumnsPerBlock = 256;
+private:
+    static constexpr int kColumnsPerBlock = kMostMirroredPieces;
     const PlaneView<T> &out_;
     const PlaneView<const T> &src_;
     int across_;  // plane-0 mirrors
@@ -165,7 +109,7 @@ private:
     int width0_;  // plane 0's size
     int height0_;
     ChromaRule rule_;
-    Column columns_[kColumnsPerBlock];
+    MirroredPiece columns_[kColumnsPerBlock];
     int n_ = 0;
     int firstRow_ = INT_MAX;
     int lastRow_ = -1;

@@ -1,7 +1,8 @@
 // The vector kernels of each processor level held against the plain loops,
 // sample for sample, on random samples and odd sizes: squeezes of lines of
 // 1 to 67 samples (and a few long ones), single rows of as many, bands of 1
-// to 67 columns, fans of 1 to 64 columns, odd strides, every sample type. Levels the processor lacks, or the build caps
+// to 67 columns, fans of 1 to 64 columns, blocks of mirrored pieces, odd
+// strides, every sample type. Levels the processor lacks, or the build caps
 // away, are skipped.
 #include "primitives/lines.h"
 
@@ -264,6 +265,81 @@ TEST_P(LineKernelLevel, FansEqualThePlainLoops) {
     checkFans<uint8_t>(kernels(), plain());
     checkFans<uint16_t>(kernels(), plain());
     checkFans<float>(kernels(), plain());
+}
+
+// A block of `n` mirrored pieces drawn with each level's kernel over random
+// samples, on a plane whose samples stand for 1 << shiftW by 1 << shiftH
+// plane-0 samples: pieces at columns side by side from a random start,
+// with a gap now and then, each where its four pieces lie inside the plane
+// as Crumple places them, about mirrors at the plane's last column and row
+// or one past them. Scattered pieces read rows far apart; flap-like ones
+// (one factor, rows creeping along the block, as Crumple's flaps are) read
+// a few neighbouring rows at a time.
+template <typename T>
+::testing::AssertionResult mirroredMatches(const LineKernels &kernels, const LineKernels &plain, int n, int shiftW,
+                                           int shiftH, bool pastTheEdge, bool flapLike, std::mt19937 &rng) {
+    const int bw = 1 << shiftW, bh = 1 << shiftH;
+    const int width0 = bw * (2 * n + 20 + int(rng() % 30)), height0 = bh * (24 + int(rng() % 90));
+    const int across = pastTheEdge ? width0 : width0 - bw, down = pastTheEdge ? height0 : height0 - bh;
+    auto inside = [&](int x, int half, int d, int sr, double factor) {
+        const int reach = half - 1;
+        const int sourceReach = int(factor * reach);
+        return x >= 0 && 2 * x < across && across - x < width0 && d - reach >= 0 && d + reach < down - d - reach &&
+               down - d + reach < height0 && sr - sourceReach >= 0 && sr + sourceReach < height0 &&
+               down - sr - sourceReach >= 0 && down - sr + sourceReach < height0;
+    };
+    const double flapFactor = std::uniform_real_distribution<double>(1.0, 1.6)(rng);
+    std::vector<morvane::MirroredPiece> pieces;
+    int x = bw * int(1 + rng() % 4);
+    int firstRow = INT32_MAX, lastRow = -1, endBefore = 0;
+    for (int tries = 0; int(pieces.size()) < n && tries < 100 * n; tries++) {
+        const int j = int(pieces.size());
+        const int half = flapLike ? 1 + j / 9 + int(rng() % 2) : 1 + int(rng() % uint32_t(height0 / 6));
+        const int d = flapLike ? j / 5 + int(rng() % 2) : int(rng() % uint32_t(height0 / 2));
+        const int sr = flapLike ? j / 4 + int(rng() % 2) : int(rng() % uint32_t(height0));
+        const double factor = flapLike ? flapFactor : std::uniform_real_distribution<double>(0.2, 2.5)(rng);
+        if (!inside(x, half, d, sr, factor))
+            continue;
+        endBefore = std::max(endBefore, d + half);
+        pieces.push_back({x, d, sr, half, endBefore, factor});
+        firstRow = std::min(firstRow, d - (half - 1));
+        lastRow = std::max(lastRow, d + half - 1);
+        x += bw * (rng() % 9 == 0 ? 2 : 1);
+    }
+    if (pieces.empty())
+        return ::testing::AssertionSuccess() << "no piece fits";
+    const int width = width0 >> shiftW, height = height0 >> shiftH;
+    const ptrdiff_t stride = width + 1 + 2 * int(rng() % 3);
+    std::vector<T> src(size_t(stride) * height);
+    std::vector<T> got(size_t(stride) * height);
+    fillRandom(src, rng);
+    fillRandom(got, rng);
+    std::vector<T> expected = got;
+    const morvane::MirroredPlanes planes{stride,         stride, width,  height, across >> shiftW,
+                                         down >> shiftH, down,   shiftW, shiftH, (firstRow + bh - 1) >> shiftH,
+                                         lastRow};
+    morvane::drawMirroredPieces(pieces.data(), int(pieces.size()), planes, src.data(), got.data(), kernels);
+    morvane::drawMirroredPieces(pieces.data(), int(pieces.size()), planes, src.data(), expected.data(), plain);
+    return sameSamples(got, expected);
+}
+
+template <typename T>
+void checkMirroredPieces(const LineKernels &kernels, const LineKernels &plain) {
+    std::mt19937 rng(53 + sizeof(T));
+    for (int n : {1, 7, 8, 9, 16, 23, 40, 64, 200, morvane::kMostMirroredPieces})
+        for (int shiftW : {0, 1, 2})
+            for (int shiftH : {0, 1})
+                for (bool pastTheEdge : {false, true})
+                    for (bool flapLike : {false, true})
+                        ASSERT_TRUE(mirroredMatches<T>(kernels, plain, n, shiftW, shiftH, pastTheEdge, flapLike, rng))
+                            << n << " pieces, shifts " << shiftW << " and " << shiftH
+                            << (pastTheEdge ? ", mirrors past the edges" : "") << (flapLike ? ", flap-like" : "");
+}
+
+TEST_P(LineKernelLevel, MirroredPiecesEqualThePlainLoops) {
+    checkMirroredPieces<uint8_t>(kernels(), plain());
+    checkMirroredPieces<uint16_t>(kernels(), plain());
+    checkMirroredPieces<float>(kernels(), plain());
 }
 
 TEST_P(LineKernelLevel, IsTheLevelAskedFor) {
