@@ -1,10 +1,13 @@
-// The wave run kernels: the plain loop, one sample at a time, and an AVX2
-// form that displaces eight positions at once, loads their samples one by
-// one and stores the eight together, each from its source or the base.
+// The wave kernels: plain loops, one offset or sample at a time, and AVX2
+// forms that take the roots of four offsets at once, or displace eight
+// positions at once, load their samples one by one and store the eight
+// together, each from its source or the base.
 #include "primitives/wave_kernels.h"
 
+#include "primitives/roots.h"
 #include "primitives/x86_vectors.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 
@@ -29,6 +32,30 @@ void drawSamples(const WaveRun<T> &r, int from) {
         const int sy = y + sign * r.ddy[e];
         out[x] = unsigned(sx) < width && unsigned(sy) < height ? source[sy * stride + sx] : kept[x];
     }
+}
+
+// Offsets t = from .. count - 1 of the row. Along a row the root only
+// grows, so it is carried from one offset to the next against the table of
+// where each value begins.
+void displaceOffsets(const WaveDisplacements &r, int from) {
+    const double *const factor = r.factor;
+    const int64_t *const start = r.distanceStart;
+    const double di = double(r.i);
+    int64_t q = int64_t(r.j0 + from) * (r.j0 + from) + int64_t(r.i) * r.i;
+    int d = floatRoot(q);
+    for (int t = from; t < r.count; t++) {
+        while (q >= start[d + 1])
+            d++;
+        const int j = r.j0 + t;
+        const double f = factor[d > 0 ? d : 1];
+        r.ddx[t] = int(double(j) * f);
+        r.ddy[t] = int(di * f);
+        q += 2 * int64_t(j) + 1;
+    }
+}
+
+void displacePlain(const WaveDisplacements &r) {
+    displaceOffsets(r, 0);
 }
 
 template <typename T>
@@ -84,6 +111,33 @@ __attribute__((target("avx2"))) inline void storeOrKeep(T *to, const T *kept, __
     }
 }
 
+// The root of each offset afresh, as floatRoot takes it: the double root
+// of the exact square, rounded to single precision, truncated. It is the
+// value the plain loop carries along the row.
+__attribute__((target("avx2"))) void displaceAvx2(const WaveDisplacements &r) {
+    // Squared distances are exact in double precision far beyond this.
+    const int64_t farthest = int64_t(r.j0) + r.count;
+    if (farthest > (int64_t(1) << 24) || r.i > (1 << 24)) {
+        displaceOffsets(r, 0);
+        return;
+    }
+    const __m256d di = _mm256_set1_pd(double(r.i));
+    const __m256d ii = _mm256_set1_pd(double(r.i) * double(r.i));
+    const __m256d lanes = _mm256_setr_pd(0, 1, 2, 3);
+    const __m128i one = _mm_set1_epi32(1);
+    const __m256d every = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    int t = 0;
+    for (; t + 4 <= r.count; t += 4) {
+        const __m256d j = _mm256_add_pd(_mm256_set1_pd(double(r.j0 + t)), lanes);
+        const __m256d q = _mm256_add_pd(_mm256_mul_pd(j, j), ii);
+        const __m128i d = _mm_max_epi32(_mm_cvttps_epi32(_mm256_cvtpd_ps(_mm256_sqrt_pd(q))), one);
+        const __m256d f = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), r.factor, d, every, 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(r.ddx + t), _mm256_cvttpd_epi32(_mm256_mul_pd(j, f)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(r.ddy + t), _mm256_cvttpd_epi32(_mm256_mul_pd(di, f)));
+    }
+    displaceOffsets(r, t);
+}
+
 template <typename T>
 __attribute__((target("avx2"))) void drawRunAvx2(const WaveRun<T> &r) {
     // Sample indices are worked out in 32 bits.
@@ -128,15 +182,16 @@ __attribute__((target("avx2"))) void drawRunAvx2(const WaveRun<T> &r) {
 
 #endif
 
-constexpr WaveKernels kPlainKernels{CpuLevel::Plain, drawRunPlain<uint8_t>, drawRunPlain<uint16_t>,
+constexpr WaveKernels kPlainKernels{CpuLevel::Plain, displacePlain, drawRunPlain<uint8_t>, drawRunPlain<uint16_t>,
                                     drawRunPlain<float>};
 #if MORVANE_X86_VECTORS
-constexpr WaveKernels kAvx2Kernels{CpuLevel::Avx2, drawRunAvx2<uint8_t>, drawRunAvx2<uint16_t>, drawRunAvx2<float>};
+constexpr WaveKernels kAvx2Kernels{CpuLevel::Avx2, displaceAvx2, drawRunAvx2<uint8_t>, drawRunAvx2<uint16_t>,
+                                   drawRunAvx2<float>};
 #else
 constexpr WaveKernels kAvx2Kernels = kPlainKernels;
 #endif
 
-// No SSSE3 form: below AVX2 the plain loop draws every run.
+// No SSSE3 form: below AVX2 the plain loops do all the work.
 constexpr KernelLevels<WaveKernels> kLevels{kPlainKernels, kPlainKernels, kAvx2Kernels};
 
 // Chosen once, when the library is loaded.

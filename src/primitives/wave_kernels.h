@@ -1,7 +1,7 @@
-// The kernels that draw one run of a Ripple row (waves.cpp), each sample
-// from its displaced source, at each processor level, chosen once when the
-// library is loaded. Every level draws exactly the samples of the plain
-// loop.
+// The kernels that work out the displacements of a row of Ripple's waves
+// and draw one run of a row (waves.cpp), each sample from its displaced
+// source, at each processor level, chosen once when the library is loaded.
+// Every level gives exactly the values and samples of the plain loop.
 #pragma once
 
 #include "plugin/cpu_level.h"
@@ -34,8 +34,24 @@ struct WaveRun {
     bool right;
 };
 
+// The displacements of the offsets (j, i), j = j0 .. j0 + count - 1, j0
+// and i not negative, in whole samples: ddx = trunc(j * factor[d]) and ddy
+// = trunc(i * factor[d]) in double precision, where d is the single-
+// precision root of j^2 + i^2 (at least 1), as wave_rings.h describes.
+// distanceStart[r] is the least squared distance whose root is r or more.
+struct WaveDisplacements {
+    const double *factor;
+    const int64_t *distanceStart;
+    int i;
+    int j0;
+    int count;
+    int *ddx;
+    int *ddy;
+};
+
 struct WaveKernels {
     CpuLevel level;
+    void (*displace)(const WaveDisplacements &row);
     void (*runByte)(const WaveRun<uint8_t> &run);
     void (*runWord)(const WaveRun<uint16_t> &run);
     void (*runFloat)(const WaveRun<float> &run);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "primitives/roots.h"
+#include "primitives/wave_kernels.h"
 #include "primitives/waves.h"
 
 #include <algorithm>
@@ -42,12 +43,7 @@ struct IntegerDisplacement {
     const double *factor;  // DistanceFactors, or null
     void operator()(int i, int j0, int count, int *ddx, int *ddy) const {
         if (factor) {
-            const double *f = factor;
-            const double di = double(i);
-            forDistancesAlongRow(wave, i, j0, count, [=](int t, int j, int d) {
-                ddx[t] = int(double(j) * f[d]);
-                ddy[t] = int(di * f[d]);
-            });
+            waveKernels().displace({factor, wave.distanceStart, i, j0, count, ddx, ddy});
             return;
         }
         forDistancesAlongRow(wave, i, j0, count, [&](int t, int j, int d) {

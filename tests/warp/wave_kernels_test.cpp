@@ -1,13 +1,17 @@
-// Ripple's wave run kernels of each processor level held against the plain
-// loop, sample for sample over the output row: runs right and left of the
-// origin, above and below it, of 1 to 300 samples starting anywhere, whose
-// displacements send sources off every side of the picture, over planes of
-// odd sizes and strides, for every sample width. Levels the processor
-// lacks, or the build caps away, are skipped.
+// Ripple's wave kernels of each processor level held against the plain
+// loops: rows of displacements value for value, and runs sample for sample
+// over the output row, right and left of the origin, above and below it,
+// of 1 to 300 samples starting anywhere, whose displacements send sources
+// off every side of the picture, over planes of odd sizes and strides, for
+// every sample width. Levels the processor lacks, or the build caps away,
+// are skipped.
+#include "primitives/roots.h"
 #include "primitives/wave_kernels.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
@@ -102,6 +106,38 @@ TEST_P(WaveKernelLevel, RandomRunsOfEverySampleWidth) {
     expectRunsAsPlain<uint8_t>(kernels, rng);
     expectRunsAsPlain<uint16_t>(kernels, rng);
     expectRunsAsPlain<float>(kernels, rng);
+}
+
+// Rows of displacements: offsets far enough out that the single-precision
+// root falls below the exact one just under some squares, rows near and far
+// from the origin, factors of either sign that truncate toward zero.
+TEST_P(WaveKernelLevel, DisplacementsOfRandomRows) {
+    const morvane::WaveKernels &kernels = morvane::waveKernelsAt(GetParam());
+    std::mt19937 rng(97);
+    for (int radius : {60, 1200, 9000}) {
+        const size_t distances = size_t(radius) + 2;
+        std::vector<double> factor(distances);
+        std::vector<int64_t> start(distances);
+        for (size_t d = 0; d < distances; d++) {
+            factor[d] = d ? double(int(rng() % 97) - 48) / double(d) * (1.0 + 0x1p-40) : 0.0;
+            start[d] = morvane::leastWithFloatRoot(int(d));
+        }
+        for (int n = 0; n < 300; n++) {
+            const int i = n % 10 == 0 ? 0 : int(rng() % unsigned(radius));
+            const int reach = int(std::sqrt(double(radius) * radius - double(i) * i));
+            const int j0 = int(rng() % unsigned(reach + 1));
+            const int count = 1 + int(rng() % unsigned(std::min(400, reach - j0 + 1)));
+            const size_t runLength = size_t(count);
+            std::vector<int> dx(runLength, 7), dy(runLength, 7), plainX(runLength, 7), plainY(runLength, 7);
+            kernels.displace({factor.data(), start.data(), i, j0, count, dx.data(), dy.data()});
+            morvane::waveKernelsAt(CpuLevel::Plain)
+                .displace({factor.data(), start.data(), i, j0, count, plainX.data(), plainY.data()});
+            for (int t = 0; t < count; t++)
+                ASSERT_TRUE(dx[size_t(t)] == plainX[size_t(t)] && dy[size_t(t)] == plainY[size_t(t)])
+                    << "radius " << radius << ", offset (" << j0 + t << ", " << i << "): (" << dx[size_t(t)] << ", "
+                    << dy[size_t(t)] << "), plain (" << plainX[size_t(t)] << ", " << plainY[size_t(t)] << ")";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, WaveKernelLevel,
