@@ -101,6 +101,10 @@ struct MappedRow {
     const int32_t *sy;
 };
 
+// How many source rows ahead of a leaf row its samples are asked for, with
+// hinges at the left and right.
+constexpr int kRowsAhead = 4;
+
 // One row of the first plane: the leaf's samples at 0 .. cols - 1 and the
 // mirrored leaf's, each written once from the door picture or the
 // background. With hinges at the left and right the mirror is the same row
@@ -131,6 +135,14 @@ void drawFirstPlaneRow(const PlaneView<T> &out, const PlaneView<const T> &door, 
         }
         const int sy = rows[x];
         const T *const from = picture + sy * stride;
+        if (Vert && (x & 7) == 0 && sy + kRowsAhead < h) {
+            // The rows below read these columns, and their mirrors, a few
+            // source rows further down, where the processor does not look
+            // ahead: a row reads across source rows as its v changes.
+            const T *const ahead = from + kRowsAhead * stride;
+            __builtin_prefetch(ahead + sx);
+            __builtin_prefetch(ahead + (w - 1 - sx));
+        }
         dst[x] = from[sx];
         if (Vert)
             mirrorDst[mx] = from[w - 1 - sx];
