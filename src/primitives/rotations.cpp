@@ -41,38 +41,79 @@ bool centreVisited(const TurnWindow &w, const RowRange &rows) {
     return w.centreX >= w.x0 && w.centreX < w.x1 && w.centreY >= rows.begin && w.centreY < rows.end;
 }
 
+// The first index in [a, b) where holds() is true, or b where it never is,
+// for holds() false before some index and true from it on. The search
+// starts at the hint and widens from it step by doubling step, then
+// bisects what is left: the runs of neighbouring rows end close together,
+// so a hint from the row before takes a few tests where bisecting the
+// whole row takes a dozen.
+template <typename H>
+int64_t firstWhereNear(const H &holds, int64_t a, int64_t b, int64_t hint) {
+    hint = std::clamp(hint, a, b);
+    int64_t low, high;  // the index is in (low, high]
+    if (hint == b || holds(hint)) {
+        high = hint;
+        for (int64_t step = 1;; step *= 2) {
+            const int64_t probe = high - step;
+            if (probe < a) {
+                low = a - 1;
+                break;
+            }
+            if (!holds(probe)) {
+                low = probe;
+                break;
+            }
+            high = probe;
+        }
+    } else {
+        low = hint;
+        for (int64_t step = 1;; step *= 2) {
+            const int64_t probe = low + step;
+            if (probe >= b) {
+                high = b;
+                break;
+            }
+            if (holds(probe)) {
+                high = probe;
+                break;
+            }
+            low = probe;
+        }
+    }
+    while (high - low > 1) {
+        const int64_t m = low + (high - low) / 2;
+        if (holds(m))
+            high = m;
+        else
+            low = m;
+    }
+    return high;
+}
+
 // Narrows [begin, end) to the indices i where lo <= f(i) < hi, for f
 // monotone in i (rising: never falling as i grows; else never rising), so
-// that those indices are one run, found by bisection.
+// that those indices are one run. hints holds where the run's two ends are
+// looked for first, and takes where they were found.
 template <typename F>
-void narrowToRun(const F &f, bool rising, int64_t lo, int64_t hi, int64_t &begin, int64_t &end) {
+void narrowToRun(const F &f, bool rising, int64_t lo, int64_t hi, int64_t &begin, int64_t &end, int64_t hints[2]) {
     // Most rows of a disc lie wholly inside: when both ends pass, everything
-    // between them does, and the bisection is not needed.
+    // between them does, and no search is needed.
     auto passes = [&](int64_t i) {
         const int64_t v = f(i);
         return v >= lo && v < hi;
     };
     if (begin >= end || (passes(begin) && passes(end - 1)))
         return;
-    auto firstWhere = [&](auto holds) {
-        int64_t a = begin, b = end;  // holds() is false before some index and true from it on
-        while (a < b) {
-            const int64_t m = a + (b - a) / 2;
-            if (holds(m))
-                b = m;
-            else
-                a = m + 1;
-        }
-        return a;
-    };
     int64_t runBegin, runEnd;
     if (rising) {
-        runBegin = firstWhere([&](int64_t i) { return f(i) >= lo; });
-        runEnd = firstWhere([&](int64_t i) { return f(i) >= hi; });
+        runBegin = firstWhereNear([&](int64_t i) { return f(i) >= lo; }, begin, end, hints[0]);
+        runEnd = firstWhereNear([&](int64_t i) { return f(i) >= hi; }, begin, end, hints[1]);
     } else {
-        runBegin = firstWhere([&](int64_t i) { return f(i) < hi; });
-        runEnd = firstWhere([&](int64_t i) { return f(i) < lo; });
+        runBegin = firstWhereNear([&](int64_t i) { return f(i) < hi; }, begin, end, hints[0]);
+        runEnd = firstWhereNear([&](int64_t i) { return f(i) < lo; }, begin, end, hints[1]);
     }
+    hints[0] = runBegin;
+    hints[1] = runEnd;
     begin = runBegin;
     end = std::max(runBegin, runEnd);
 }
@@ -105,14 +146,37 @@ struct IndexRun {
     int64_t end;
 };
 
-IndexRun passingRun(const TurnWindow &w, const TurnedRowMap &m, int first, int last, int step, int64_t sxLimit,
-                    int64_t syLimit) {
+// Where the searches of a row's run found its ends, as positions of the
+// row: the first ends of the run of sx, the second of sy. A row starts its
+// searches there; the first row of a call searches from the row's ends.
+struct RunHints {
+    int64_t sx[2] = {INT64_MIN, INT64_MAX};
+    int64_t sy[2] = {INT64_MIN, INT64_MAX};
+};
+
+//
+// Positions step 2^shift apart: the shifts keep 64-bit divisions, which take
+// dozens of cycles, out of a search of a handful of tests.
+IndexRun passingRun(const TurnWindow &w, const TurnedRowMap &m, int first, int last, int shift, int64_t sxLimit,
+                    int64_t syLimit, RunHints &hints) {
+    const int64_t step = int64_t(1) << shift;
     auto xOf = [&](int64_t i) { return int64_t(first) + i * step; };
     auto sxOf = [&](int64_t i) { return m.sourceX(xOf(i)); };
     auto syOf = [&](int64_t i) { return m.sourceY(xOf(i)); };
-    IndexRun run{0, (int64_t(last) - first) / step + 1};
-    narrowToRun(sxOf, m.angle.cos >= 0, w.x0, std::min(int64_t(w.x1) - 1, sxLimit), run.begin, run.end);
-    narrowToRun(syOf, m.angle.sin >= 0, w.y0, std::min(int64_t(w.y1) - 1, syLimit), run.begin, run.end);
+    const int64_t count = ((int64_t(last) - first) >> shift) + 1;
+    // Positions to indices and back; positions before the row give index 0.
+    auto indexOf = [&](int64_t x) {
+        return x <= first ? 0 : x >= int64_t(last) + 1 ? count : (x - first + step - 1) >> shift;
+    };
+    IndexRun run{0, count};
+    int64_t sxHints[2] = {indexOf(hints.sx[0]), indexOf(hints.sx[1])};
+    int64_t syHints[2] = {indexOf(hints.sy[0]), indexOf(hints.sy[1])};
+    narrowToRun(sxOf, m.angle.cos >= 0, w.x0, std::min(int64_t(w.x1) - 1, sxLimit), run.begin, run.end, sxHints);
+    narrowToRun(syOf, m.angle.sin >= 0, w.y0, std::min(int64_t(w.y1) - 1, syLimit), run.begin, run.end, syHints);
+    for (int e = 0; e < 2; e++) {
+        hints.sx[e] = xOf(sxHints[e]);
+        hints.sy[e] = xOf(syHints[e]);
+    }
     return run;
 }
 
@@ -329,12 +393,13 @@ void turnPlanesByMapping(const TurnPlanes<const T> &src, const TurnPlanes<T> &ds
         int64_t drawnBegin = 0, drawnEnd = 0;
         int64_t chromaBegin = 0, chromaEnd = 0;
     };
+    RunHints hints, chromaHints;
     auto drawRow = [&](int y, DrawnRow &drawn) {
         int first, last;
         if (y < rows.begin || y >= rows.end || !rowSpan(w, y, first, last))
             return;
         const TurnedRowMap map(w, a, y);
-        const IndexRun run = passingRun(w, map, first, last, 1, INT64_MAX, INT64_MAX);
+        const IndexRun run = passingRun(w, map, first, last, 0, INT64_MAX, INT64_MAX, hints);
         if (run.begin >= run.end)
             return;
         drawn.drawnBegin = first + run.begin;
@@ -348,7 +413,7 @@ void turnPlanesByMapping(const TurnPlanes<const T> &src, const TurnPlanes<T> &ds
             const int64_t cFirst = g.nextColumnStart(drawn.drawnBegin);
             const int64_t cLast = std::min<int64_t>(drawn.drawnEnd - 1, xLimit - 1);
             if (cFirst <= cLast) {
-                const IndexRun c = passingRun(w, map, int(cFirst), int(cLast), stepW, sxLimit, syLimit);
+                const IndexRun c = passingRun(w, map, int(cFirst), int(cLast), g.shiftW, sxLimit, syLimit, chromaHints);
                 chromaBegin = cFirst + c.begin * stepW;
                 chromaEnd = cFirst + c.end * stepW;
             }
@@ -381,7 +446,7 @@ void turnPlanesByMapping(const TurnPlanes<const T> &src, const TurnPlanes<T> &ds
                 const int64_t pieceEnd = std::min<int64_t>(piece + count, chromaEnd);
                 int64_t x = chromaBegin;
                 if (x < piece)
-                    x += (piece - x + stepW - 1) / stepW * stepW;
+                    x += ((piece - x + stepW - 1) >> shiftW) << shiftW;
                 if (x >= pieceEnd)
                     continue;
                 const T *from1 = src[1].data, *from2 = src[2].data;
