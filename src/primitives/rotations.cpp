@@ -27,6 +27,42 @@ bool rowSpan(const TurnWindow &w, int y, int &first, int &last) {
     return first <= last;
 }
 
+// rowSpan for rows met one after another: the root of the row before,
+// stepped to this row's, in place of a square root a row. A disc's
+// half-width changes by a sample or two from row to row, except near its
+// top and bottom, so the steps add up to about its diameter.
+class RowSpans {
+public:
+    explicit RowSpans(const TurnWindow &w) : w_(w), squared_(int64_t(w.radius) * w.radius) {}
+
+    bool of(int y, int &first, int &last) {
+        const int64_t dy = int64_t(y) - w_.centreY;
+        const int64_t rest = squared_ - dy * dy;
+        if (rest < 0) {
+            root_ = -1;
+            return false;
+        }
+        if (root_ < 0 || y != lastRow_ + 1) {
+            root_ = floorSqrt(rest);
+        } else {
+            while (root_ * root_ > rest)
+                root_--;
+            while ((root_ + 1) * (root_ + 1) <= rest)
+                root_++;
+        }
+        lastRow_ = y;
+        first = int(std::max<int64_t>(w_.x0, w_.centreX - root_));
+        last = int(std::min<int64_t>(w_.x1 - 1, w_.centreX + root_));
+        return first <= last;
+    }
+
+private:
+    const TurnWindow &w_;
+    int64_t squared_;
+    int64_t root_ = -1;  // floorSqrt(rest) of lastRow_, or -1
+    int lastRow_ = 0;
+};
+
 // The window rows a call draws: those of its band.
 struct RowRange {
     int begin;
@@ -394,9 +430,10 @@ void turnPlanesByMapping(const TurnPlanes<const T> &src, const TurnPlanes<T> &ds
         int64_t chromaBegin = 0, chromaEnd = 0;
     };
     RunHints hints, chromaHints;
+    RowSpans spans(w);
     auto drawRow = [&](int y, DrawnRow &drawn) {
         int first, last;
-        if (y < rows.begin || y >= rows.end || !rowSpan(w, y, first, last))
+        if (y < rows.begin || y >= rows.end || !spans.of(y, first, last))
             return;
         const TurnedRowMap map(w, a, y);
         const IndexRun run = passingRun(w, map, first, last, 0, INT64_MAX, INT64_MAX, hints);
