@@ -120,6 +120,18 @@ __attribute__((target("avx2"))) inline __m256i undecided(__m256i fixed) {
     return _mm256_cmpgt_epi32(_mm256_set1_epi32(2 * kUndecided), fraction);
 }
 
+// How many rows below a turned row its source samples are asked for.
+constexpr int kRowsAhead = 4;
+
+// Asks for the line of the source sample at + offset; the address is only
+// worked out as a number, never read, so it may lie off the plane (a lane
+// outside the picture gives any index).
+template <typename T>
+inline void prefetchAhead(const T *source, int at, ptrdiff_t offset) {
+    __builtin_prefetch(reinterpret_cast<const void *>(reinterpret_cast<uintptr_t>(source) +
+                                                      uintptr_t((at + offset) * ptrdiff_t(sizeof(T)))));
+}
+
 template <typename T>
 __attribute__((target("avx2"))) void turnRowAvx2(const TurnedRow<T> &r) {
     const ExactTurn<T> exact(r);
@@ -168,6 +180,12 @@ __attribute__((target("avx2"))) void turnRowAvx2(const TurnedRow<T> &r) {
     const __m256i lastRow = _mm256_set1_epi32(r.lastRow);
     const __m256i stride = _mm256_set1_epi32(int(r.stride));
 
+    // Where the row kRowsAhead rows below reads, from each block's first
+    // sample: a turned row runs across source rows, and the next rows run
+    // beside it, where the processor does not look ahead.
+    const double below = double(kRowsAhead << r.shiftH);
+    const ptrdiff_t ahead = ptrdiff_t(int(r.zoom * r.c * below) >> r.shiftH) * r.stride +
+                            ptrdiff_t(int(-r.zoom * r.s * below) >> r.shiftW);
     // Byte samples may alias anything: the pointers are kept in locals.
     T *const out = r.out;
     const T *const back = r.back;
@@ -192,6 +210,7 @@ __attribute__((target("avx2"))) void turnRowAvx2(const TurnedRow<T> &r) {
         alignas(32) int at8[8];
         _mm256_store_si256(reinterpret_cast<__m256i *>(at8), at);
         const int drawnLanes = _mm256_movemask_ps(_mm256_castsi256_ps(inside));
+        prefetchAhead(source, at8[0], ahead);
         T *to = out + q;
         if (drawnLanes == 0xFF) {
             for (int j = 0; j < 8; j++)
