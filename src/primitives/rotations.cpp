@@ -431,6 +431,9 @@ void turnPlanesByMapping(const TurnPlanes<const T> &src, const TurnPlanes<T> &ds
     };
     RunHints hints, chromaHints;
     RowSpans spans(w);
+    // Where the source chroma planes reach past the window, every source of
+    // the first plane's run has its chroma sample: no chroma run to look for.
+    const bool sourcesInsideChroma = sxLimit >= int64_t(w.x1) - 1 && syLimit >= int64_t(w.y1) - 1;
     auto drawRow = [&](int y, DrawnRow &drawn) {
         int first, last;
         if (y < rows.begin || y >= rows.end || !spans.of(y, first, last))
@@ -449,7 +452,10 @@ void turnPlanesByMapping(const TurnPlanes<const T> &src, const TurnPlanes<T> &ds
         if (kChroma && g.startsRow(y) && y < yLimit) {
             const int64_t cFirst = g.nextColumnStart(drawn.drawnBegin);
             const int64_t cLast = std::min<int64_t>(drawn.drawnEnd - 1, xLimit - 1);
-            if (cFirst <= cLast) {
+            if (cFirst <= cLast && sourcesInsideChroma) {
+                chromaBegin = cFirst;
+                chromaEnd = cFirst + (((cLast - cFirst) >> g.shiftW) + 1) * stepW;
+            } else if (cFirst <= cLast) {
                 const IndexRun c = passingRun(w, map, int(cFirst), int(cLast), g.shiftW, sxLimit, syLimit, chromaHints);
                 chromaBegin = cFirst + c.begin * stepW;
                 chromaEnd = cFirst + c.end * stepW;
