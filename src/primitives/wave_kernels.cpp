@@ -8,6 +8,7 @@
 #include "primitives/x86_vectors.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <type_traits>
 
@@ -61,6 +62,28 @@ void displacePlain(const WaveDisplacements &r) {
 template <typename T>
 void drawRunPlain(const WaveRun<T> &r) {
     drawSamples(r, 0);
+}
+
+// Colour samples t = from .. count - 1 of the run, one by one.
+template <typename T>
+void drawColourSamples(const WaveColourRun<T> &r, int from) {
+    const unsigned width = unsigned(r.width), height = unsigned(r.height);
+    for (int t = from; t < r.count; t++) {
+        const int c = r.c0 + t, x = c << r.shiftW;
+        const ptrdiff_t e = ptrdiff_t(t) * r.along;
+        const int sx = r.right ? x + r.ddx[e] : x - r.ddx[e];
+        const int sy = r.y + r.sign * r.ddy[e];
+        const int scx = sx >> r.shiftW, scy = sy >> r.shiftH;
+        const bool inside =
+            unsigned(sx) < width && unsigned(sy) < height && scx < r.srcWidth && scy < r.srcHeight;
+        for (int p = 0; p < 2; p++)
+            r.out[p][c] = inside ? r.source[p][scy * r.stride[p] + scx] : r.kept[p][c];
+    }
+}
+
+template <typename T>
+void drawColourPlain(const WaveColourRun<T> &r) {
+    drawColourSamples(r, 0);
 }
 
 #if MORVANE_X86_VECTORS
@@ -180,13 +203,87 @@ __attribute__((target("avx2"))) void drawRunAvx2(const WaveRun<T> &r) {
     drawSamples(r, t);
 }
 
+// The displacements p[(t + lane) * along] of eight samples. Steps of one or
+// two samples, either way, take two loads and a shuffle (reading nothing
+// past the first or last displacement the run uses); others a gather.
+__attribute__((target("avx2"))) inline __m256i eightFrom(const int *p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+}
+
+__attribute__((target("avx2"))) inline __m256i strided(const int *p, int t, int along, __m256i steps) {
+    const ptrdiff_t e = t;
+    switch (along) {
+    case 1:
+        return eightFrom(p + e);
+    case -1:
+        return _mm256_permutevar8x32_epi32(eightFrom(p - e - 7), _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+    case 2:
+        return _mm256_blend_epi32(
+            _mm256_permutevar8x32_epi32(eightFrom(p + 2 * e), _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0)),
+            _mm256_permutevar8x32_epi32(eightFrom(p + 2 * e + 7), _mm256_setr_epi32(0, 0, 0, 0, 1, 3, 5, 7)), 0xF0);
+    case -2:
+        return _mm256_blend_epi32(
+            _mm256_permutevar8x32_epi32(eightFrom(p - 2 * e - 7), _mm256_setr_epi32(7, 5, 3, 1, 0, 0, 0, 0)),
+            _mm256_permutevar8x32_epi32(eightFrom(p - 2 * e - 14), _mm256_setr_epi32(0, 0, 0, 0, 6, 4, 2, 0)), 0xF0);
+    default:
+        return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), p,
+                                           _mm256_add_epi32(_mm256_set1_epi32(t * along), steps),
+                                           _mm256_set1_epi32(-1), 4);
+    }
+}
+
+template <typename T>
+__attribute__((target("avx2"))) void drawColourAvx2(const WaveColourRun<T> &r) {
+    // Sample indices and the offsets of the displacements are worked out in
+    // 32 bits.
+    const double largest = double(r.srcHeight) * double(std::max(r.stride[0], r.stride[1]));
+    if (largest >= double(INT32_MAX) || double(r.count) * std::abs(double(r.along)) >= double(INT32_MAX)) {
+        drawColourSamples(r, 0);
+        return;
+    }
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i steps = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(r.along));
+    const __m256i width = _mm256_set1_epi32(r.width), height = _mm256_set1_epi32(r.height);
+    const __m256i srcWidth = _mm256_set1_epi32(r.srcWidth), srcHeight = _mm256_set1_epi32(r.srcHeight);
+    const __m256i below = _mm256_set1_epi32(-1);
+    const __m256i row = _mm256_set1_epi32(r.y);
+    const __m256i stride0 = _mm256_set1_epi32(int(r.stride[0])), stride1 = _mm256_set1_epi32(int(r.stride[1]));
+    const __m128i shiftW = _mm_cvtsi32_si128(r.shiftW), shiftH = _mm_cvtsi32_si128(r.shiftH);
+    int t = 0;
+    for (; t + 8 <= r.count; t += 8) {
+        __m256i dx = strided(r.ddx, t, r.along, steps), dy = strided(r.ddy, t, r.along, steps);
+        if (!r.right)
+            dx = _mm256_sub_epi32(_mm256_setzero_si256(), dx);
+        if (r.sign < 0)
+            dy = _mm256_sub_epi32(_mm256_setzero_si256(), dy);
+        const __m256i x = _mm256_sll_epi32(_mm256_add_epi32(_mm256_set1_epi32(r.c0 + t), lanes), shiftW);
+        const __m256i sx = _mm256_add_epi32(x, dx), sy = _mm256_add_epi32(row, dy);
+        const __m256i scx = _mm256_sra_epi32(sx, shiftW), scy = _mm256_sra_epi32(sy, shiftH);
+        const __m256i inside = _mm256_and_si256(
+            _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(sx, below), _mm256_cmpgt_epi32(width, sx)),
+                             _mm256_and_si256(_mm256_cmpgt_epi32(sy, below), _mm256_cmpgt_epi32(height, sy))),
+            _mm256_and_si256(_mm256_cmpgt_epi32(srcWidth, scx), _mm256_cmpgt_epi32(srcHeight, scy)));
+        // Lanes outside read the planes' first samples, then keep the base's.
+        const __m256i at0 = _mm256_and_si256(_mm256_add_epi32(_mm256_mullo_epi32(scy, stride0), scx), inside);
+        const __m256i at1 = _mm256_and_si256(_mm256_add_epi32(_mm256_mullo_epi32(scy, stride1), scx), inside);
+        const int c = r.c0 + t;
+        storeOrKeep(r.out[0] + c, r.kept[0] + c, loaded(r.source[0], at0), inside);
+        storeOrKeep(r.out[1] + c, r.kept[1] + c, loaded(r.source[1], at1), inside);
+    }
+    drawColourSamples(r, t);
+}
+
 #endif
 
-constexpr WaveKernels kPlainKernels{CpuLevel::Plain, displacePlain, drawRunPlain<uint8_t>, drawRunPlain<uint16_t>,
-                                    drawRunPlain<float>};
+constexpr WaveKernels kPlainKernels{CpuLevel::Plain,          displacePlain,
+                                    drawRunPlain<uint8_t>,    drawRunPlain<uint16_t>,
+                                    drawRunPlain<float>,      drawColourPlain<uint8_t>,
+                                    drawColourPlain<uint16_t>, drawColourPlain<float>};
 #if MORVANE_X86_VECTORS
-constexpr WaveKernels kAvx2Kernels{CpuLevel::Avx2, displaceAvx2, drawRunAvx2<uint8_t>, drawRunAvx2<uint16_t>,
-                                   drawRunAvx2<float>};
+constexpr WaveKernels kAvx2Kernels{CpuLevel::Avx2,          displaceAvx2,
+                                   drawRunAvx2<uint8_t>,    drawRunAvx2<uint16_t>,
+                                   drawRunAvx2<float>,      drawColourAvx2<uint8_t>,
+                                   drawColourAvx2<uint16_t>, drawColourAvx2<float>};
 #else
 constexpr WaveKernels kAvx2Kernels = kPlainKernels;
 #endif

@@ -34,6 +34,31 @@ struct WaveRun {
     bool right;
 };
 
+// Colour samples c = c0 .. c0 + count - 1 of the two colour rows at plane
+// row y >> shiftH, each from the first-plane position x = c << shiftW at
+// the top-left of its block: displaced as WaveRun displaces it, by the
+// displacements ddx[e] and ddy[e] at e = (c - c0) * along, then shifted
+// down to the colour grid. A position displaced off the picture, or to a
+// colour sample outside the source's planes, keeps the base rows' samples.
+template <typename T>
+struct WaveColourRun {
+    T *out[2];
+    const T *kept[2];
+    const T *source[2];
+    ptrdiff_t stride[2];      // the sources', in samples
+    int srcWidth, srcHeight;  // of the source's colour planes
+    int width, height;        // of the first plane
+    const int *ddx;
+    const int *ddy;
+    int along;  // the step of e from one sample to the next
+    int c0;
+    int count;
+    int y;
+    int sign;
+    bool right;
+    int shiftW, shiftH;
+};
+
 // The displacements of the offsets (j, i), j = j0 .. j0 + count - 1, j0
 // and i not negative, in whole samples: ddx = trunc(j * factor[d]) and ddy
 // = trunc(i * factor[d]) in double precision, where d is the single-
@@ -55,6 +80,9 @@ struct WaveKernels {
     void (*runByte)(const WaveRun<uint8_t> &run);
     void (*runWord)(const WaveRun<uint16_t> &run);
     void (*runFloat)(const WaveRun<float> &run);
+    void (*colourByte)(const WaveColourRun<uint8_t> &run);
+    void (*colourWord)(const WaveColourRun<uint16_t> &run);
+    void (*colourFloat)(const WaveColourRun<float> &run);
 
     template <typename T>
     void draw(const WaveRun<T> &run) const {
@@ -64,6 +92,15 @@ struct WaveKernels {
             runWord(run);
         else
             runFloat(run);
+    }
+    template <typename T>
+    void colour(const WaveColourRun<T> &run) const {
+        if constexpr (sizeof(T) == 1)
+            colourByte(run);
+        else if constexpr (sizeof(T) == 2)
+            colourWord(run);
+        else
+            colourFloat(run);
     }
 };
 

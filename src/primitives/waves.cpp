@@ -284,27 +284,43 @@ void drawChromaRow(const ClipPlanes<T> &p, const std::array<PlaneView<const T>, 
         const int jFirst = right ? (c0 << sw) - ox : ox - (c0 << sw);
         const int *dxs = waves.dxFrom(jFirst), *dys = waves.dyFrom(jFirst);
         const ptrdiff_t along = right ? step : -step;
+        if constexpr (!fading) {
+            waveKernels().colour(WaveColourRun<T>{{to1, to2},
+                                                  {kept1, kept2},
+                                                  {s1, s2},
+                                                  {st1, st2},
+                                                  srcW,
+                                                  srcH,
+                                                  int(pw),
+                                                  int(ph),
+                                                  dxs,
+                                                  dys,
+                                                  int(along),
+                                                  c0,
+                                                  c1 - c0,
+                                                  y,
+                                                  sign,
+                                                  right,
+                                                  sw,
+                                                  sh});
+            return;
+        }
         for (int c = c0; c < c1; c++) {
             const int x = c << sw;
             const ptrdiff_t e = ptrdiff_t(c - c0) * along;
             const int ddx = dxs[e], ddy = dys[e];
             int sx = right ? x + ddx : x - ddx;
             int sy = y + sign * ddy;
-            const bool valid = unsigned(sx) < pw && unsigned(sy) < ph;
-            if (!valid) {
-                if constexpr (!fading) {
-                    to1[c] = kept1[c];
-                    to2[c] = kept2[c];
-                    continue;
-                }
+            // Fading, a position displaced off the picture takes its own
+            // samples.
+            if (!(unsigned(sx) < pw && unsigned(sy) < ph)) {
                 sx = x;
                 sy = y;
             }
             const int scx = sx >> sw, scy = sy >> sh;
             if (scx < srcW && scy < srcH) {
-                const T c1v = s1[scy * st1 + scx], c2v = s2[scy * st2 + scx];
-                to1[c] = fading ? blend(c1v, neutral) : c1v;
-                to2[c] = fading ? blend(c2v, neutral) : c2v;
+                to1[c] = blend(s1[scy * st1 + scx], neutral);
+                to2[c] = blend(s2[scy * st2 + scx], neutral);
             } else {
                 to1[c] = kept1[c];
                 to2[c] = kept2[c];

@@ -1,8 +1,9 @@
 // Ripple's wave kernels of each processor level held against the plain
-// loops: rows of displacements value for value, and runs sample for sample
-// over the output row, right and left of the origin, above and below it,
-// of 1 to 300 samples starting anywhere, whose displacements send sources
-// off every side of the picture, over planes of odd sizes and strides, for
+// loops: rows of displacements value for value, and runs of the first
+// plane and of the colour planes (every subsampling) sample for sample over
+// the output rows, right and left of the origin, above and below it, of 1
+// to 300 samples starting anywhere, whose displacements send sources off
+// every side of the picture, over planes of odd sizes and strides, for
 // every sample width. Levels the processor lacks, or the build caps away,
 // are skipped.
 #include "primitives/roots.h"
@@ -106,6 +107,89 @@ TEST_P(WaveKernelLevel, RandomRunsOfEverySampleWidth) {
     expectRunsAsPlain<uint8_t>(kernels, rng);
     expectRunsAsPlain<uint16_t>(kernels, rng);
     expectRunsAsPlain<float>(kernels, rng);
+}
+
+// Random colour runs of one sample width, for every subsampling: the
+// displacements step by the subsampling, up the array right of the origin
+// and down it left of it; colour planes may be a sample short of the
+// picture's.
+template <typename T>
+void expectColourRunsAsPlain(const morvane::WaveKernels &kernels, std::mt19937 &rng) {
+    int kept = 0, read = 0;
+    for (int n = 0; n < 600; n++) {
+        const int shiftW = int(rng() % 3), shiftH = int(rng() % 3);
+        const int width = 1 + int(rng() % 400), height = 1 + int(rng() % 300);
+        const int cw = std::max(1, ((width + (1 << shiftW) - 1) >> shiftW) - int(rng() % 2));
+        const int ch = std::max(1, ((height + (1 << shiftH) - 1) >> shiftH) - int(rng() % 2));
+        const ptrdiff_t stride[2] = {cw + ptrdiff_t(rng() % 40), cw + ptrdiff_t(rng() % 40)};
+        std::vector<T> source[2], base[2], out[2];
+        for (int p = 0; p < 2; p++) {
+            source[p].resize(size_t(stride[p]) * size_t(ch));
+            base[p].resize(size_t(cw));
+            out[p].resize(size_t(cw));
+            for (std::vector<T> *v : {&source[p], &base[p], &out[p]})
+                for (T &s : *v)
+                    s = randomSample<T>(rng);
+        }
+        const int c0 = int(rng() % unsigned(cw));
+        const int count = 1 + int(rng() % unsigned(std::min(300, cw - c0)));
+        const bool right = rng() % 2 == 0;
+        const int along = right ? 1 << shiftW : -(1 << shiftW);
+        const size_t used = size_t(count - 1) * size_t(1 << shiftW) + 1;
+        const int reach = 1 + int(rng() % 60);
+        std::vector<int> ddx(used), ddy(used);
+        for (size_t e = 0; e < used; e++) {
+            ddx[e] = int(rng() % unsigned(2 * reach + 1)) - reach;
+            ddy[e] = int(rng() % unsigned(2 * reach + 1)) - reach;
+        }
+        // Left of the origin the run's first displacement is the array's last.
+        const ptrdiff_t first = right ? 0 : ptrdiff_t(used) - 1;
+        const int y = int(rng() % unsigned(height)) & ~((1 << shiftH) - 1);
+        std::vector<T> mine[2] = {out[0], out[1]}, plain[2] = {out[0], out[1]};
+        morvane::WaveColourRun<T> run{{mine[0].data(), mine[1].data()},
+                                      {base[0].data(), base[1].data()},
+                                      {source[0].data(), source[1].data()},
+                                      {stride[0], stride[1]},
+                                      cw,
+                                      ch,
+                                      width,
+                                      height,
+                                      ddx.data() + first,
+                                      ddy.data() + first,
+                                      along,
+                                      c0,
+                                      count,
+                                      y,
+                                      rng() % 2 ? 1 : -1,
+                                      right,
+                                      shiftW,
+                                      shiftH};
+        kernels.colour(run);
+        run.out[0] = plain[0].data(), run.out[1] = plain[1].data();
+        morvane::waveKernelsAt(CpuLevel::Plain).colour(run);
+        for (int p = 0; p < 2; p++)
+            for (int c = 0; c < cw; c++) {
+                const bool inRun = c >= c0 && c < c0 + count;
+                const bool same = std::memcmp(&plain[p][size_t(c)], &base[p][size_t(c)], sizeof(T)) == 0;
+                kept += inRun && same;
+                read += inRun && !same;
+                ASSERT_EQ(std::memcmp(&mine[p][size_t(c)], &plain[p][size_t(c)], sizeof(T)), 0)
+                    << sizeof(T) << "-byte samples, colour run " << n << " (shifts " << shiftW << ", " << shiftH
+                    << ", " << width << "x" << height << ", c0 " << c0 << ", " << count << " samples, "
+                    << (right ? "right" : "left") << "), plane " << p << " sample " << c << ": "
+                    << double(mine[p][size_t(c)]) << ", plain " << double(plain[p][size_t(c)]);
+            }
+    }
+    EXPECT_GT(kept, 0);
+    EXPECT_GT(read, 0);
+}
+
+TEST_P(WaveKernelLevel, RandomColourRunsOfEverySubsampling) {
+    const morvane::WaveKernels &kernels = morvane::waveKernelsAt(GetParam());
+    std::mt19937 rng(101);
+    expectColourRunsAsPlain<uint8_t>(kernels, rng);
+    expectColourRunsAsPlain<uint16_t>(kernels, rng);
+    expectColourRunsAsPlain<float>(kernels, rng);
 }
 
 // Rows of displacements: offsets far enough out that the single-precision
