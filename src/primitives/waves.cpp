@@ -210,8 +210,12 @@ void drawFirstRow(const ClipPlanes<T> &p, const std::array<PlaneView<const T>, 3
         const int *ddx = waves.dxFrom(right ? j0 : j0 - (x1 - x0 - 1));
         const int *ddy = waves.dyFrom(right ? j0 : j0 - (x1 - x0 - 1));
         const int n = x1 - x0;
-        if constexpr (kStep == WaveStep::RingPlane || kStep == WaveStep::RingPlanes) {
-            waveKernels().draw(WaveRun<T>{to, kept, src[0].data, src[0].stride, wave.w, wave.h, ddx, ddy, x0, n, y,
+        if constexpr (kStep == WaveStep::RingPlane || kStep == WaveStep::RingPlanes ||
+                      kStep == WaveStep::FadeChroma) {
+            // Fading chroma, a position displaced off the picture keeps the
+            // source's own sample, not the base's.
+            const T *const own = kStep == WaveStep::FadeChroma ? src[0].row(y) : kept;
+            waveKernels().draw(WaveRun<T>{to, own, src[0].data, src[0].stride, wave.w, wave.h, ddx, ddy, x0, n, y,
                                           sign, right});
             return;
         }
@@ -229,9 +233,7 @@ void drawFirstRow(const ClipPlanes<T> &p, const std::array<PlaneView<const T>, 3
             const int sx = right ? x + ddx[e] : x - ddx[e];
             const int sy = y + sign * ddy[e];
             const bool valid = unsigned(sx) < pw && unsigned(sy) < ph;
-            if constexpr (kStep == WaveStep::FadeChroma) {
-                to[x] = valid ? s0[sy * st0 + sx] : s0[y * st0 + x];
-            } else if constexpr (rgb) {
+            if constexpr (rgb) {
                 if (valid) {
                     const T g = s1[sy * st1 + sx];
                     to[x] = g;
