@@ -35,12 +35,12 @@ inline void gatherSamples(T *out, const T *from, const uint16_t *column, int n) 
 
 // gatherSamples with one table for many rows, worked out once. Byte rows go
 // through shuffle blocks where the processor has them: 16 samples whose
-// columns lie within 32 bytes of each other from one load of 32 source
-// bytes, which starts at the first column the block takes or ends at the
-// source row's last sample, so it stays within the row. The last block is
+// columns lie within 32 (or 64) bytes of each other from one load of 32 (or
+// 64) source bytes, which starts at the first column the block takes or
+// ends at the source row's last sample, so it stays within the row. The last block is
 // moved inward to end at the table's last column, drawing a few samples
 // twice with the same values. Blocks that cannot be planned (columns further
-// apart, rows narrower than 32 samples), and rows of other samples, go
+// apart, rows narrower than the window), and rows of other samples, go
 // through gatherSamples. The table must outlive the gather; it holds at most
 // kMostColumns columns, nondecreasing.
 template <typename T>
@@ -49,9 +49,10 @@ public:
     static constexpr int kMostColumns = 4096;
 
     // srcLength: the samples of each source row, every column below it.
-    RowGather(const uint16_t *column, int n, int srcLength) : column_(column), n_(n) {
+    RowGather(const uint16_t *column, int n, int srcLength, const LineKernels &kernels = lineKernels())
+        : column_(column), n_(n) {
         if constexpr (sizeof(T) == 1) {
-            shuffle_ = lineKernels().shuffleRows;
+            shuffle_ = kernels.shuffleRows;
             if (!shuffle_ || n < 16) {
                 shuffle_ = nullptr;
                 return;
@@ -86,19 +87,24 @@ public:
     }
 
 private:
+    // A block from a window of 32 source bytes, or of 64 where its columns
+    // lie further apart.
     bool planBlock(int first, int srcLength, ShuffleBlock &block) const {
         const int lowest = column_[first];
         const int highest = column_[first + 15];
-        if (srcLength < 32 || highest - lowest > 31)
-            return false;
-        block.dstByte = first;
-        block.srcByte = std::min(lowest, srcLength - 32);
-        for (int j = 0; j < 16; j++) {
-            const int byte = column_[first + j] - int(block.srcByte);
-            block.low[j] = uint8_t(byte < 16 ? byte : 0x80);
-            block.high[j] = uint8_t(byte < 16 ? 0x80 : byte - 16);
+        for (const int window : {32, 64}) {
+            if (srcLength < window || highest - lowest > window - 1)
+                continue;
+            block.dstByte = first;
+            block.srcByte = std::min(lowest, srcLength - window);
+            block.pieces = window / 16;
+            int byte[16];
+            for (int j = 0; j < 16; j++)
+                byte[j] = column_[first + j] - int(block.srcByte);
+            setPicks(block, byte);
+            return true;
         }
-        return true;
+        return false;
     }
 
     static constexpr int kMostBlocks = kMostColumns / 16;

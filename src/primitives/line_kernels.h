@@ -11,14 +11,25 @@
 
 namespace morvane {
 
-// One block of a planned squeeze: 16 destination bytes gathered from 32
-// consecutive source bytes with byte shuffles, on processors that have them.
+// One block of a planned squeeze: 16 destination bytes gathered from 32 or
+// 64 consecutive source bytes with byte shuffles, on processors that have
+// them, one shuffle per 16 source bytes.
 struct ShuffleBlock {
-    ptrdiff_t dstByte;             // first destination byte, from the destination centre
-    ptrdiff_t srcByte;             // first of the 32 source bytes, from the source centre
-    alignas(16) uint8_t low[16];   // source byte of each destination byte among the first 16, or 0x80
-    alignas(16) uint8_t high[16];  // the same among the next 16
+    ptrdiff_t dstByte;  // first destination byte, from the destination centre
+    ptrdiff_t srcByte;  // first of the source bytes, from the source centre
+    int pieces;         // 16-byte pieces of source bytes: 2 or 4
+    // For each piece, the source byte of each destination byte within it,
+    // or 0x80.
+    alignas(16) uint8_t picks[4][16];
 };
+
+// Fills in the picks of a block whose destination byte j takes source byte
+// srcByte + byte[j], for 16 bytes, within pieces * 16 source bytes.
+inline void setPicks(ShuffleBlock &block, const int *byte) {
+    for (int piece = 0; piece < 4; piece++)
+        for (int j = 0; j < 16; j++)
+            block.picks[piece][j] = uint8_t(byte[j] / 16 == piece ? byte[j] % 16 : 0x80);
+}
 
 // One column of a fan (resampleColumnFan): destination column `to` holds
 // source column `from` squeezed about the fan's middle row by `factor`,

@@ -60,7 +60,7 @@ void resampleRows(int count, const T *srcCentre, ptrdiff_t srcStride, T *dstCent
 // any number of blocks of rows, each draw giving what resampleRows gives:
 // for callers that draw one squeeze a block of rows at a time, so that the
 // planning is not paid per block. It lives on the caller's stack (about
-// 6 KB) and allocates nothing; lines longer than the plan holds are planned
+// 12 KB) and allocates nothing; lines longer than the plan holds are planned
 // further as they are drawn.
 template <typename T>
 class RowResampling {

@@ -16,7 +16,8 @@ namespace morvane {
 
 // Picking samples with byte shuffles: 16 bytes of destination samples are
 // gathered from 32 consecutive source bytes with two SSSE3 shuffles, one
-// per half of the source bytes. A plan of such blocks, worked out once, serves
+// per half of the source bytes, or from 64 with four where the squeeze
+// spreads them further. A plan of such blocks, worked out once, serves
 // every row of a squeeze, and rows are what the squeeze spends its time on.
 // The plain loops (line_loops.h) remain the reference, and draw whatever the plan
 // cannot (samples too far apart, and the last ones of each half).
@@ -24,6 +25,27 @@ namespace morvane {
 // Rows go in chunks, block by block within a chunk, so that each block's
 // shuffle masks stay in registers while the chunk's rows stay in the cache.
 constexpr int kShuffledRowsTogether = 32;
+
+// One block of a plan on the rows of a chunk: its destination bytes
+// gathered from `Pieces` 16-byte pieces of source bytes.
+template <int Pieces>
+__attribute__((target("ssse3"))) inline void shuffleBlockRows(const ShuffleBlock &block, const uint8_t *from,
+                                                              ptrdiff_t srcStride, uint8_t *to, ptrdiff_t dstStride,
+                                                              int chunk, int ahead) {
+    __m128i picks[Pieces];
+    for (int piece = 0; piece < Pieces; piece++)
+        picks[piece] = _mm_load_si128(reinterpret_cast<const __m128i *>(block.picks[piece]));
+    for (int y = 0; y < chunk; y++, from += srcStride, to += dstStride) {
+        if (y < ahead)
+            __builtin_prefetch(from + chunk * srcStride);
+        __m128i picked = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(from)), picks[0]);
+        for (int piece = 1; piece < Pieces; piece++)
+            picked = _mm_or_si128(
+                picked,
+                _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(from + 16 * piece)), picks[piece]));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), picked);
+    }
+}
 
 __attribute__((target("ssse3"))) void shuffleRowsSsse3(const ShuffleBlock *plan, int blocks, const uint8_t *src,
                                                        ptrdiff_t srcStride, uint8_t *dst, ptrdiff_t dstStride,
@@ -35,18 +57,12 @@ __attribute__((target("ssse3"))) void shuffleRowsSsse3(const ShuffleBlock *plan,
         const int ahead = std::min(chunk, rows - y0 - chunk);
         for (int b = 0; b < blocks; b++) {
             const ShuffleBlock &block = plan[b];
-            const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i *>(block.low));
-            const __m128i high = _mm_load_si128(reinterpret_cast<const __m128i *>(block.high));
             const uint8_t *from = src + y0 * srcStride + block.srcByte;
             uint8_t *to = dst + y0 * dstStride + block.dstByte;
-            for (int y = 0; y < chunk; y++, from += srcStride, to += dstStride) {
-                if (y < ahead)
-                    __builtin_prefetch(from + chunk * srcStride);
-                const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
-                const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + 16));
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(to),
-                                 _mm_or_si128(_mm_shuffle_epi8(left, low), _mm_shuffle_epi8(right, high)));
-            }
+            if (block.pieces == 2)
+                shuffleBlockRows<2>(block, from, srcStride, to, dstStride, chunk, ahead);
+            else
+                shuffleBlockRows<4>(block, from, srcStride, to, dstStride, chunk, ahead);
         }
     }
 }
@@ -54,10 +70,11 @@ __attribute__((target("ssse3"))) void shuffleRowsSsse3(const ShuffleBlock *plan,
 namespace {
 
 // Plans the block of destination offsets i0 .. i0 + L - 1 (sign +1) or
-// -(i0 + L - 1) .. -i0 (sign -1), L samples making 16 bytes. The 32 bytes
-// loaded stay within the source offsets -reach .. +reach that the line reads
-// anyway, so planning fails when the samples lie more than 32 bytes apart or
-// the line reads fewer than 32 bytes.
+// -(i0 + L - 1) .. -i0 (sign -1), L samples making 16 bytes, from a window
+// of 32 source bytes, or of 64 where the samples lie further apart. The
+// window stays within the source offsets -reach .. +reach that the line
+// reads anyway, so planning fails when the samples lie more than 64 bytes
+// apart or the line reads fewer bytes than the window.
 template <typename T>
 bool planBlock(int i0, int sign, double factor, ptrdiff_t reach, ShuffleBlock &block) {
     constexpr int L = 16 / sizeof(T);
@@ -70,18 +87,21 @@ bool planBlock(int i0, int sign, double factor, ptrdiff_t reach, ShuffleBlock &b
     const ptrdiff_t first = *std::min_element(source, source + L) * S;
     const ptrdiff_t end = (*std::max_element(source, source + L) + 1) * S;
     const ptrdiff_t lowest = -reach * S;
-    const ptrdiff_t highest = (reach + 1) * S - 32;
-    if (end - first > 32 || highest < lowest)
-        return false;
-    block.dstByte = (sign > 0 ? i0 : -(i0 + L - 1)) * S;
-    block.srcByte = std::clamp(first, lowest, highest);
-    for (int j = 0; j < L; j++)
-        for (int c = 0; c < S; c++) {
-            const auto byte = static_cast<uint8_t>(source[j] * S + c - block.srcByte);
-            block.low[j * S + c] = byte < 16 ? byte : 0x80;
-            block.high[j * S + c] = byte < 16 ? 0x80 : byte - 16;
-        }
-    return true;
+    for (const ptrdiff_t window : {32, 64}) {
+        const ptrdiff_t highest = (reach + 1) * S - window;
+        if (end - first > window || highest < lowest)
+            continue;
+        block.dstByte = (sign > 0 ? i0 : -(i0 + L - 1)) * S;
+        block.srcByte = std::clamp(first, lowest, highest);
+        block.pieces = int(window / 16);
+        int byte[16];
+        for (int j = 0; j < L; j++)
+            for (int c = 0; c < S; c++)
+                byte[j * S + c] = int(source[j] * S + c - block.srcByte);
+        setPicks(block, byte);
+        return true;
+    }
+    return false;
 }
 
 // The next block of one half, from offset `done` outward; the last block is

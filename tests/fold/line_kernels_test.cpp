@@ -1,9 +1,10 @@
 // The vector kernels of each processor level held against the plain loops,
 // sample for sample, on random samples and odd sizes: squeezes of lines of
 // 1 to 67 samples (and a few long ones), single rows of as many, bands of 1
-// to 67 columns, fans of 1 to 64 columns, blocks of mirrored pieces, odd
-// strides, every sample type. Levels the processor lacks, or the build caps
+// to 67 columns, fans of 1 to 64 columns, blocks of mirrored pieces, rows
+// gathered through tables of columns, odd strides, every sample type. Levels the processor lacks, or the build caps
 // away, are skipped.
+#include "primitives/gathers.h"
 #include "primitives/lines.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +115,47 @@ TEST_P(LineKernelLevel, SqueezesEqualThePlainLoops) {
     checkSqueezes<uint8_t>(kernels(), plain());
     checkSqueezes<uint16_t>(kernels(), plain());
     checkSqueezes<float>(kernels(), plain());
+}
+
+// Rows gathered through a table of `n` nondecreasing columns with each
+// level's plan, against gathering them sample by sample: the columns step
+// by 0 to `spread` samples (so 16 of them span up to 32, 64 or more bytes),
+// on source rows exactly as long as the table reaches, or longer.
+template <typename T>
+::testing::AssertionResult gatherMatches(const LineKernels &kernels, int n, int spread, int rows, std::mt19937 &rng) {
+    std::vector<uint16_t> column(static_cast<size_t>(n));
+    int at = int(rng() % 5);
+    for (int i = 0; i < n; i++) {
+        column[size_t(i)] = uint16_t(at);
+        at += int(rng() % uint32_t(spread + 1));
+    }
+    const int srcLength = column[size_t(n - 1)] + 1 + (rng() % 2 ? 0 : int(rng() % 40));
+    const ptrdiff_t srcStride = srcLength + int(rng() % 3), dstStride = n + 1 + int(rng() % 3);
+    std::vector<T> src(size_t(srcStride) * rows);
+    std::vector<T> got(size_t(dstStride) * rows);
+    fillRandom(src, rng);
+    fillRandom(got, rng);
+    std::vector<T> expected = got;
+    morvane::RowGather<T>(column.data(), n, srcLength, kernels)
+        .draw(src.data(), srcStride, got.data(), dstStride, rows);
+    for (int y = 0; y < rows; y++)
+        morvane::gatherSamples(expected.data() + y * dstStride, src.data() + y * srcStride, column.data(), n);
+    return sameSamples(got, expected);
+}
+
+template <typename T>
+void checkGathers(const LineKernels &kernels) {
+    std::mt19937 rng(61 + sizeof(T));
+    for (int n : {1, 15, 16, 17, 31, 32, 33, 47, 100, 257, 1001})
+        for (int spread : {0, 1, 2, 3, 4, 5, 8})
+            ASSERT_TRUE(gatherMatches<T>(kernels, n, spread, 1 + int(rng() % 5), rng))
+                << n << " columns stepping by up to " << spread;
+}
+
+TEST_P(LineKernelLevel, RowGathersEqualTheSampleBySampleGather) {
+    checkGathers<uint8_t>(kernels());
+    checkGathers<uint16_t>(kernels());
+    checkGathers<float>(kernels());
 }
 
 // One row squeezed by each level's single-row kernel over random samples,
