@@ -138,8 +138,11 @@ void pleatBand(const PlaneView<T> &out, const Bellows &b, const Band &band, int 
 // rows are still in the cache. Each step of a band of columns touches only
 // its own rows, so the result is that of drawing the whole plane step by
 // step. (Bands of rows are squeezed from rows all over the plane, and drawn
-// whole.)
-constexpr int kRowsPerBlock = 64;
+// whole.) The column picks prefetch each chunk of rows while drawing the one
+// before it within a block, so the first chunk of a block comes unasked:
+// blocks of 128 rows leave one chunk in four so, and the 128 rows of a 1080p
+// 16-bit plane still sit in the second-level cache for the pleats.
+constexpr int kRowsPerBlock = 128;
 
 template <typename T>
 PlaneView<T> rowsOf(const PlaneView<T> &plane, int y, int rows) {
