@@ -145,14 +145,14 @@ stage_kernels() {
   # them.
   local targets=(line_primitives_test line_kernels_test rotate_scale_test accord_test central_test crumple_test
     funnel_test flip_page_test sprite_test roll_test paint_test weave_test venitian_blinds_test scratch_test
-    swirl_test ripple_test ring_kernels_test leaf_kernels_test door_test turn_piece_kernels_test rotation_primitives_test disco_test
+    swirl_test ripple_test ring_kernels_test wave_kernels_test leaf_kernels_test door_test turn_piece_kernels_test rotation_primitives_test disco_test
     swing_test every_filter_test)
   # Their suites: a word in the suite's name, not in a test's or a
   # parameter's, as the folder holds every other test program as well (those
   # of them whose suites match load the capped plug-ins too).
   local suites tests
   suites=$(printf '%s|' LinePrimitives LineKernel Shading Creases RotateScale Accord Central Crumple Funnel FlipPage \
-    Sprite MirrorRun Roll PaintTest WeaveTest Blinds ScratchTest RingKernel Swirl Ripple LeafKernel Door TurnPieceKernel \
+    Sprite MirrorRun Roll PaintTest WeaveTest Blinds ScratchTest RingKernel WaveKernel Swirl Ripple LeafKernel Door TurnPieceKernel \
     RotationPrimitives Disco Swing)EveryFilter
   tests="(^|/)[A-Za-z0-9_]*($suites)[A-Za-z0-9_]*\."
   local level
