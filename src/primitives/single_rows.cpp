@@ -14,9 +14,9 @@ namespace morvane {
 
 // Rows drawn once each with byte shuffles where the processor has AVX2: a
 // block of 16 bytes of destination samples of one half of the line at a
-// time (16 bytes or 8 words), from a window of 32 source bytes that holds
-// all their samples and lies within the offsets -reach .. +reach the line
-// reads anyway. Every sample is the one the plain loop picks; only the way
+// time (16 bytes or 8 words), from a window of 32 (or 64) source bytes that
+// holds all their samples and lies within the offsets -reach .. +reach the
+// line reads anyway. Every sample is the one the plain loop picks; only the way
 // to it differs. The kernels are written for floats too, but the table of
 // kernels leaves floats to the plain loop, which is quicker for them.
 template <typename T>
@@ -27,21 +27,22 @@ void singleRowPlain(int half, const T *src, T *dst, double factor) {
 #if MORVANE_X86_VECTORS
 namespace {
 
-// Samples per 16-byte block, per 32-byte window, and per run (half a block).
+// Samples per 16-byte block, per window of 32 bytes (64 bytes when wide),
+// and per run (half a block).
 template <typename T>
 constexpr int kBlock = 16 / int(sizeof(T));
-template <typename T>
-constexpr int kWindow = 32 / int(sizeof(T));
+template <typename T, bool Wide>
+constexpr int kWindow = (Wide ? 64 : 32) / int(sizeof(T));
 template <typename T>
 constexpr int kRun = kBlock<T> / 2;
 
 // The window of the upper half's samples +p (lowest .. highest), or of the
 // lower half's -p; false when they lie too far apart for one.
-template <typename T>
+template <typename T, bool Wide>
 inline bool windowOf(bool upperHalf, int lowest, int highest, int reach, int &window) {
-    window = std::min(upperHalf ? lowest : -highest, reach - (kWindow<T> - 1));
+    window = std::min(upperHalf ? lowest : -highest, reach - (kWindow<T, Wide> - 1));
     const int far = upperHalf ? highest - window : -lowest - window;
-    return window >= -reach && far <= kWindow<T> - 1;
+    return window >= -reach && far <= kWindow<T, Wide> - 1;
 }
 
 // The source offsets trunc(factor * i) of four i from `i` on, each product
@@ -101,6 +102,20 @@ __attribute__((target("avx2"))) inline __m128i pickBytes(const void *window, __m
                            _mm_cmpgt_epi8(picks, _mm_set1_epi8(15)));
 }
 
+// The bytes at window + picks[j], each pick below 32, or below 64 in a wide
+// window.
+template <bool Wide>
+__attribute__((target("avx2"))) inline __m128i pickWindow(const void *window, __m128i picks) {
+    if constexpr (!Wide) {
+        return pickBytes(window, picks);
+    } else {
+        const __m128i low = pickBytes(window, picks);
+        const __m128i high =
+            pickBytes(static_cast<const uint8_t *>(window) + 32, _mm_sub_epi8(picks, _mm_set1_epi8(32)));
+        return _mm_blendv_epi8(low, high, _mm_cmpgt_epi8(picks, _mm_set1_epi8(31)));
+    }
+}
+
 __attribute__((target("avx2"))) inline __m256d indicesFrom(int first) {
     return _mm256_add_pd(_mm256_set1_pd(double(first)), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
 }
@@ -108,7 +123,7 @@ __attribute__((target("avx2"))) inline __m256d indicesFrom(int first) {
 // Offsets first .. first + kRun - 1 of both halves (8 bytes of samples
 // each): each half's samples from a window, or one by one where they lie
 // further apart.
-template <typename T>
+template <typename T, bool Wide>
 __attribute__((target("avx2"))) inline void resampleRun(int first, int reach, const T *src, T *dst, double factor) {
     constexpr int R = kRun<T>;
     const int lowest = static_cast<int>(factor * first);
@@ -118,7 +133,7 @@ __attribute__((target("avx2"))) inline void resampleRun(int first, int reach, co
     const __m128i offsets[2] = {fourOffsets(f, i), fourOffsets(f, _mm256_add_pd(i, _mm256_set1_pd(4.0)))};
     for (const bool upperHalf : {true, false}) {
         int window;
-        if (!windowOf<T>(upperHalf, lowest, highest, reach, window)) {
+        if (!windowOf<T, Wide>(upperHalf, lowest, highest, reach, window)) {
             for (int n = first; n < first + R; n++) {
                 const int p = static_cast<int>(factor * n);
                 if (upperHalf)
@@ -130,7 +145,7 @@ __attribute__((target("avx2"))) inline void resampleRun(int first, int reach, co
         }
         const __m128i q[4] = {relativeTo(upperHalf, offsets[0], window), relativeTo(upperHalf, offsets[1], window),
                               _mm_setzero_si128(), _mm_setzero_si128()};
-        const __m128i picked = pickBytes(src + window, bytePicks<T>(q));
+        const __m128i picked = pickWindow<Wide>(src + window, bytePicks<T>(q));
         if (upperHalf)
             _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + first), picked);
         else
@@ -140,26 +155,11 @@ __attribute__((target("avx2"))) inline void resampleRun(int first, int reach, co
 
 // Both halves of the line, a block at a time, the last block moved inward
 // to end at the half's last offset; blocks whose samples do not fit one
-// window go as two runs. Lines squeezed so far that a block's samples
-// spread wider than a window go in runs from the start, and further still
-// sample by sample.
-template <typename T>
-__attribute__((target("avx2"))) void resampleRowShuffled(int half, const T *src, T *dst, double factor) {
+// window go as two runs.
+template <typename T, bool Wide>
+__attribute__((target("avx2"))) void resampleBlocks(int half, int reach, const T *src, T *dst, double factor) {
     constexpr int L = kBlock<T>;
     constexpr int R = kRun<T>;
-    const int reach = static_cast<int>(factor * (half - 1));
-    if ((R - 1) * factor > kWindow<T>) {
-        resampleRowTail(0, half, src, 0, dst, 0, 1, factor);
-        return;
-    }
-    if ((L - 1) * factor > kWindow<T>) {
-        for (int done = 0; done < half;) {
-            const int first = std::min(done, half - R);
-            resampleRun(first, reach, src, dst, factor);
-            done = first + R;
-        }
-        return;
-    }
     const __m256d f = _mm256_set1_pd(factor);
     const __m256d four = _mm256_set1_pd(4.0);
     for (int done = 0; done < half;) {
@@ -168,9 +168,10 @@ __attribute__((target("avx2"))) void resampleRowShuffled(int half, const T *src,
         const int lowest = static_cast<int>(factor * first);
         const int highest = static_cast<int>(factor * (first + L - 1));
         int upper, lower;
-        if (!windowOf<T>(true, lowest, highest, reach, upper) || !windowOf<T>(false, lowest, highest, reach, lower)) {
-            resampleRun(first, reach, src, dst, factor);
-            resampleRun(first + R, reach, src, dst, factor);
+        if (!windowOf<T, Wide>(true, lowest, highest, reach, upper) ||
+            !windowOf<T, Wide>(false, lowest, highest, reach, lower)) {
+            resampleRun<T, Wide>(first, reach, src, dst, factor);
+            resampleRun<T, Wide>(first + R, reach, src, dst, factor);
             continue;
         }
         __m256d i = indicesFrom(first);
@@ -182,9 +183,33 @@ __attribute__((target("avx2"))) void resampleRowShuffled(int half, const T *src,
             up[q] = relativeTo(true, offsets[q], upper);
             down[q] = relativeTo(false, offsets[q], lower);
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + first), pickBytes(src + upper, bytePicks<T>(up)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + first), pickWindow<Wide>(src + upper, bytePicks<T>(up)));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(dst - first - (L - 1)),
-                         reversed<T>(pickBytes(src + lower, bytePicks<T>(down))));
+                         reversed<T>(pickWindow<Wide>(src + lower, bytePicks<T>(down))));
+    }
+}
+
+// Lines whose blocks spread over at most 32 bytes go through narrow
+// windows, those spread over at most 64 through wide ones (two more loads
+// and a blend a block); further apart, in runs from wide windows from the
+// start, and further still sample by sample.
+template <typename T>
+__attribute__((target("avx2"))) void resampleRowShuffled(int half, const T *src, T *dst, double factor) {
+    constexpr int L = kBlock<T>;
+    constexpr int R = kRun<T>;
+    const int reach = static_cast<int>(factor * (half - 1));
+    if ((L - 1) * factor <= kWindow<T, false>) {
+        resampleBlocks<T, false>(half, reach, src, dst, factor);
+    } else if ((L - 1) * factor <= kWindow<T, true>) {
+        resampleBlocks<T, true>(half, reach, src, dst, factor);
+    } else if ((R - 1) * factor <= kWindow<T, true>) {
+        for (int done = 0; done < half;) {
+            const int first = std::min(done, half - R);
+            resampleRun<T, true>(first, reach, src, dst, factor);
+            done = first + R;
+        }
+    } else {
+        resampleRowTail(0, half, src, 0, dst, 0, 1, factor);
     }
 }
 
