@@ -131,12 +131,13 @@ __attribute__((target("avx2"))) inline void storeInside(T *to, __m256i values, _
 
 // The block of eight samples of a row from x on: those whose lanes are
 // inside take the lanes' values. The samples past the stretch are stored as
-// they were where the eight lie in the row's own memory; at the end of that
-// the stretch's part goes through a block of its own.
+// they were where the eight lie within the row's `width` samples (a host may
+// guard the padding past them); near the row's end the stretch's part goes
+// through a block of its own.
 template <typename T>
-__attribute__((target("avx2"))) inline void storeBlock(T *row, int x, int count, ptrdiff_t stride, __m256i values,
+__attribute__((target("avx2"))) inline void storeBlock(T *row, int x, int count, int width, __m256i values,
                                                        __m256i inside) {
-    if (x + 8 <= stride) {
+    if (x + 8 <= width) {
         storeInside(row + x, values, inside);
     } else {
         T block[8];
@@ -230,7 +231,7 @@ __attribute__((target("avx2"))) void drawRingAvx2(const RingDraw<T> &d) {
                         }
                     }
                 }
-                storeBlock(out, x, count, outStride, values, inside);
+                storeBlock(out, x, count, d.outWidth, values, inside);
             }
     }
 }
@@ -293,8 +294,8 @@ __attribute__((target("avx2"))) void drawColourAvx2(const RingColourDraw<T> &d) 
                 // Lanes outside read the plane's first sample.
                 const __m256i at0 = _mm256_and_si256(_mm256_add_epi32(_mm256_mullo_epi32(scy, stride0), scx), inside);
                 const __m256i at1 = _mm256_and_si256(_mm256_add_epi32(_mm256_mullo_epi32(scy, stride1), scx), inside);
-                storeBlock(out0, cx, count, d.outStride[0], loaded(d.src[0], at0), inside);
-                storeBlock(out1, cx, count, d.outStride[1], loaded(d.src[1], at1), inside);
+                storeBlock(out0, cx, count, d.outWidth, loaded(d.src[0], at0), inside);
+                storeBlock(out1, cx, count, d.outWidth, loaded(d.src[1], at1), inside);
             }
     }
 }

@@ -134,7 +134,8 @@ struct RingDraw {
     ptrdiff_t secondStride;
     T *out;
     ptrdiff_t outStride;
-    int srcRows;  // the rows of either source plane
+    int outWidth;  // the samples of an output row: its padding is not touched
+    int srcRows;   // the rows of either source plane
     WeightedBlend<T> blend;
 };
 

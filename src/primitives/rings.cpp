@@ -23,9 +23,8 @@ bool ringOf(const DiscTurn &turn, int ringWidth, RingShape &ring) {
 template <typename T>
 RingDraw<T> drawOf(const RingShape &ring, const PlaneView<const T> &src, const PlaneView<const T> &second,
                    const PlaneView<T> &dst, const WeightedBlend<T> &blend) {
-    return {ring,          src.data, second.data, src.stride,
-            second.stride, dst.data, dst.stride,  std::max(src.height, second.height),
-            blend};
+    return {ring,      src.data, second.data, src.stride, second.stride, dst.data, dst.stride, dst.width,
+            std::max(src.height, second.height), blend};
 }
 
 }  // namespace

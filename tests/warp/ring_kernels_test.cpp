@@ -90,8 +90,8 @@ template <typename T>
     const Plane<T> out(c.width, c.height, int(rng() % 40), rng);
     const morvane::WeightedBlend<T> blend(c.wa, c.wb);
     std::vector<T> mine = out.samples, plain = out.samples;
-    const RingDraw<T> base{ring, a.samples.data(), b.samples.data(), a.stride, b.stride, nullptr, out.stride,
-                           c.height, blend};
+    const RingDraw<T> base{ring,       a.samples.data(), b.samples.data(), a.stride, b.stride, nullptr,
+                           out.stride, out.width,        c.height,         blend};
     RingDraw<T> drawMine = base, drawPlain = base;
     drawMine.out = mine.data();
     drawPlain.out = plain.data();
