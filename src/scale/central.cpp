@@ -3,6 +3,7 @@
 // over clip B. The picture inside may turn a number of full turns over the
 // transition and be scaled with the rectangle; with neither, the rectangle is
 // a plain window onto the clip.
+#include "primitives/blocks.h"
 #include "primitives/rotate_scale.h"
 #include "transition/filters.h"
 #include "transition/frame_counts.h"
@@ -10,7 +11,6 @@
 #include "transition/transition.h"
 
 #include <cstdint>
-#include <cstring>
 
 namespace morvane {
 
@@ -20,40 +20,14 @@ struct Rect {
     int x, y, width, height;
 };
 
-// Copies the drawn frame's rectangle into the same place and the background
-// everywhere else, each output row once.
+// The drawn frame's rectangle in its own place over the background, each
+// output sample written once; colour planes take the samples whose block's
+// top-left plane-0 sample lies in the rectangle.
 void drawWindow(NewFrame &out, const FramePlanes &background, const FramePlanes &drawn, const Format *format,
                 const Rect &rect) {
-    const int bps = format->bytesPerSample;
-    for (int p = 0; p < format->numPlanes; p++) {
-        // The plane's samples whose block's top-left plane-0 sample lies in
-        // the rectangle (ChromaRule).
-        const ChromaRule rule = chromaRuleOf(format, p);
-        const int x0 = rule.ownXFrom(rect.x);
-        const int y0 = rule.ownYFrom(rect.y);
-        const int w = rule.ownXFrom(rect.x + rect.width) - x0;
-        const int h = rule.ownYFrom(rect.y + rect.height) - y0;
-        const int width = out.width(p);
-        const int height = out.height(p);
-        const ptrdiff_t outStride = out.stride(p);
-        const ptrdiff_t backStride = background.stride(p);
-        const ptrdiff_t drawnStride = drawn.stride(p);
-        uint8_t *to = out.writePtr(p);
-        const uint8_t *back = background.readPtr(p);
-        const uint8_t *from = drawn.readPtr(p);
-        for (int y = 0; y < height; y++) {
-            uint8_t *row = to + ptrdiff_t(y) * outStride;
-            const uint8_t *backRow = back + ptrdiff_t(y) * backStride;
-            if (y < y0 || y >= y0 + h || w <= 0) {
-                std::memcpy(row, backRow, size_t(width) * bps);
-                continue;
-            }
-            const uint8_t *drawnRow = from + ptrdiff_t(y) * drawnStride;
-            std::memcpy(row, backRow, size_t(x0) * bps);
-            std::memcpy(row + ptrdiff_t(x0) * bps, drawnRow + ptrdiff_t(x0) * bps, size_t(w) * bps);
-            std::memcpy(row + ptrdiff_t(x0 + w) * bps, backRow + ptrdiff_t(x0 + w) * bps, size_t(width - x0 - w) * bps);
-        }
-    }
+    const Block window{rect.x, rect.y, rect.x, rect.y, rect.width, rect.height};
+    for (int p = 0; p < format->numPlanes; p++)
+        pasteBlock(out, background, drawn, p, format->bytesPerSample, colourBlockOf(window, chromaRuleOf(format, p)));
 }
 
 template <typename T>
