@@ -64,16 +64,16 @@ __attribute__((target("ssse3"))) void pickRowsSsse3(const PickBlock *plan, int b
 // second's in the high, so that one shuffle, one or and one store do the work
 // of two.
 __attribute__((target("avx2"), always_inline)) inline __m256i pairPiece(const uint8_t *from, ptrdiff_t secondFrom,
-                                                                          __m256i select) {
+                                                                        __m256i select) {
     const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
     const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + secondFrom));
     return _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1), select);
 }
 
 template <int Pieces>
-__attribute__((target("avx2"))) void pickPairRows(const PickBlock &first, const PickBlock &second,
-                                                  const uint8_t *from, ptrdiff_t srcStride, uint8_t *to,
-                                                  ptrdiff_t dstStride, int rows, int ahead) {
+__attribute__((target("avx2"))) void pickPairRows(const PickBlock &first, const PickBlock &second, const uint8_t *from,
+                                                  ptrdiff_t srcStride, uint8_t *to, ptrdiff_t dstStride, int rows,
+                                                  int ahead) {
     const ptrdiff_t secondFrom = second.srcByte - first.srcByte;
     __m256i select[Pieces];
     for (int p = 0; p < Pieces; p++)
@@ -104,8 +104,7 @@ bool pairable(const PickBlock &first, const PickBlock &second) {
 
 __attribute__((target("avx2"))) void pickRowsAvx2(const PickBlock *plan, int blocks, const uint8_t *src,
                                                   ptrdiff_t srcStride, uint8_t *dst, ptrdiff_t dstStride, int rows) {
-    static constexpr PickPairRows kPairForms[4] = {pickPairRows<1>, pickPairRows<2>, pickPairRows<3>,
-                                                   pickPairRows<4>};
+    static constexpr PickPairRows kPairForms[4] = {pickPairRows<1>, pickPairRows<2>, pickPairRows<3>, pickPairRows<4>};
     for (int y0 = 0; y0 < rows; y0 += kPickedRowsTogether) {
         const int chunk = std::min(kPickedRowsTogether, rows - y0);
         const int ahead = std::min(chunk, rows - y0 - chunk);
