@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace morvane {
@@ -101,53 +102,44 @@ struct MappedRow {
     const int32_t *sy;
 };
 
-// How many source rows ahead of a leaf row its samples are asked for, with
-// hinges at the left and right.
-constexpr int kRowsAhead = 4;
-
 // One row of the first plane: the leaf's samples at 0 .. cols - 1 and the
 // mirrored leaf's, each written once from the door picture or the
 // background. With hinges at the left and right the mirror is the same row
-// read from the mirrored column; with hinges at the top and bottom it is the
-// mirrored row, read from the mirrored source row.
+// read from the mirrored column (byte samples through the processor's
+// kernel); with hinges at the top and bottom it is the mirrored row, read
+// from the mirrored source row.
 template <typename T, bool Vert>
 void drawFirstPlaneRow(const PlaneView<T> &out, const PlaneView<const T> &door, const PlaneView<const T> &back,
                        int y, int cols, const MappedRow &m) {
-    const int w = out.width;
     const int h = out.height;
+    if constexpr (Vert) {
+        const HingedRow<T> row{door.data, door.stride, out.width, h, m.sx, m.sy, back.row(y), out.row(y), cols};
+        if constexpr (std::is_same_v<T, uint8_t>)
+            leafKernels().pickHingedBytes(row);
+        else
+            pickHingedRow(row, 0, cols);
+        return;
+    }
     T *const dst = out.row(y);
-    const T *const bg = back.row(y);
-    T *const mirrorDst = Vert ? dst : out.row(h - 1 - y);
-    const T *const mirrorBg = Vert ? bg : back.row(h - 1 - y);
+    T *const mirrorDst = out.row(h - 1 - y);
+    const T *const mirrorBg = back.row(h - 1 - y);
     // Read from locals: a store of a byte sample may alias any memory the
     // compiler cannot see as local.
+    const T *const bg = back.row(y);
     const T *const picture = door.data;
     const ptrdiff_t stride = door.stride;
     const int32_t *const columns = m.sx;
     const int32_t *const rows = m.sy;
     for (int x = 0; x < cols; x++) {
-        const int mx = Vert ? w - 1 - x : x;
         const int sx = columns[x];
         if (sx < 0) {
             dst[x] = bg[x];
-            mirrorDst[mx] = mirrorBg[mx];
+            mirrorDst[x] = mirrorBg[x];
             continue;
         }
         const int sy = rows[x];
-        const T *const from = picture + sy * stride;
-        if (Vert && (x & 7) == 0 && sy + kRowsAhead < h) {
-            // The rows below read these columns, and their mirrors, a few
-            // source rows further down, where the processor does not look
-            // ahead: a row reads across source rows as its v changes.
-            const T *const ahead = from + kRowsAhead * stride;
-            __builtin_prefetch(ahead + sx);
-            __builtin_prefetch(ahead + (w - 1 - sx));
-        }
-        dst[x] = from[sx];
-        if (Vert)
-            mirrorDst[mx] = from[w - 1 - sx];
-        else
-            mirrorDst[mx] = picture[(h - 1 - sy) * stride + sx];
+        dst[x] = picture[sy * stride + sx];
+        mirrorDst[x] = picture[(h - 1 - sy) * stride + sx];
     }
 }
 

@@ -92,7 +92,82 @@ void mapRowAlongRowPlain(const LeafRow &r) {
     }
 }
 
+void pickHingedBytesPlain(const HingedRow<uint8_t> &r) {
+    pickHingedRow(r, 0, r.count);
+}
+
 #if MORVANE_X86_VECTORS
+
+// The eight int32 lanes of `v`, each 0 .. 255, as the low eight bytes.
+__attribute__((target("avx2"))) inline __m128i bytesOf(__m256i v) {
+    const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    return _mm_packus_epi16(words, words);
+}
+
+// The bytes of the 32 at `window` that `at` (each 0 .. 31) names.
+__attribute__((target("avx2"))) inline __m128i pick32(const uint8_t *window, __m128i at) {
+    // Indices 0 .. 15 pick from the first half, 16 .. 31 from the second;
+    // an index with its top bit set picks a zero.
+    const __m128i first = _mm_adds_epu8(at, _mm_set1_epi8(0x70));
+    const __m128i second = _mm_sub_epi8(at, _mm_set1_epi8(16));
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(window));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(window + 16));
+    return _mm_or_si128(_mm_shuffle_epi8(low, first), _mm_shuffle_epi8(high, second));
+}
+
+// Eight positions at a time where their source columns lie in a window of
+// 32 from the first one's (or from width - 32) and their source rows are
+// one row or two neighbours: the leaf's eight samples and the mirrored
+// ones are each picked from the window of both rows by a shuffle and a
+// blend. Other blocks, and the tail, are picked one at a time.
+__attribute__((target("avx2"))) void pickHingedBytesAvx2(const HingedRow<uint8_t> &r) {
+    const int w = r.width, h = r.height;
+    const ptrdiff_t stride = r.stride;
+    const __m256i span = _mm256_set1_epi32(31), one = _mm256_set1_epi32(1);
+    const __m128i reversed = _mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i last = _mm_set1_epi8(31);
+    uint8_t *const dst = r.out;
+    int x = 0;
+    for (; x + 8 <= r.count; x += 8) {
+        const int base = std::min(r.sx[x], w - 32);
+        if (base >= 0) {
+            const int top = std::min(r.sy[x], r.sy[x + 7]);
+            const __m256i d = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(r.sx + x)),
+                                               _mm256_set1_epi32(base));
+            const __m256i e = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(r.sy + x)),
+                                               _mm256_set1_epi32(top));
+            // Every column in the window (a skipped one, -1, is not) and
+            // every row the top one or the next.
+            const __m256i fits = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_max_epu32(d, span), span),
+                                                  _mm256_cmpeq_epi32(_mm256_max_epu32(e, one), one));
+            if (_mm256_movemask_epi8(fits) == -1) {
+                const uint8_t *const upper = r.picture + top * stride;
+                // At the last row every position reads it.
+                const uint8_t *const lower = top + 1 < h ? upper + stride : upper;
+                if (top + kRowsAhead < h) {
+                    __builtin_prefetch(upper + kRowsAhead * stride + base);
+                    __builtin_prefetch(upper + kRowsAhead * stride + (w - 32 - base));
+                }
+                const __m128i at = bytesOf(d);
+                const __m128i below = _mm_sub_epi8(_mm_setzero_si128(), bytesOf(e));
+                const __m128i own = _mm_blendv_epi8(pick32(upper + base, at), pick32(lower + base, at), below);
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + x), own);
+                // The mirrored columns w - 1 - sx lie in the window that
+                // ends at w - 1 - base, the mirrored positions run the
+                // other way.
+                const uint8_t *const mirrorWindow = upper + (w - 32 - base);
+                const __m128i mirrorAt = _mm_sub_epi8(last, _mm_shuffle_epi8(at, reversed));
+                const __m128i mirrorBelow = _mm_shuffle_epi8(below, reversed);
+                const __m128i mirror = _mm_blendv_epi8(pick32(mirrorWindow, mirrorAt),
+                                                       pick32(mirrorWindow + (lower - upper), mirrorAt), mirrorBelow);
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + (w - 8 - x)), mirror);
+                continue;
+            }
+        }
+        pickHingedRow(r, x, x + 8);
+    }
+    pickHingedRow(r, x, r.count);
+}
 
 __attribute__((target("avx2"))) void mapRowAvx2(const LeafRow &r) {
     const __m256 ux = _mm256_set1_ps(r.ux), vx = _mm256_set1_ps(r.vx), zx = _mm256_set1_ps(r.zx);
@@ -177,12 +252,15 @@ __attribute__((target("avx2"))) void mapRowAlongRowAvx2(const LeafRow &r) {
         mapRowAlongRowPlain(tailOf(r, i));
 }
 
-constexpr LeafKernels kAvx2Kernels{CpuLevel::Avx2, mapRowAvx2, mapRowOverColumnsAvx2, mapRowAlongRowAvx2};
+constexpr LeafKernels kAvx2Kernels{CpuLevel::Avx2, mapRowAvx2, mapRowOverColumnsAvx2, mapRowAlongRowAvx2,
+                                   pickHingedBytesAvx2};
 #else
-constexpr LeafKernels kAvx2Kernels{CpuLevel::Plain, mapRowPlain, mapRowOverColumnsPlain, mapRowAlongRowPlain};
+constexpr LeafKernels kAvx2Kernels{CpuLevel::Plain, mapRowPlain, mapRowOverColumnsPlain, mapRowAlongRowPlain,
+                                   pickHingedBytesPlain};
 #endif
 
-constexpr LeafKernels kPlainKernels{CpuLevel::Plain, mapRowPlain, mapRowOverColumnsPlain, mapRowAlongRowPlain};
+constexpr LeafKernels kPlainKernels{CpuLevel::Plain, mapRowPlain, mapRowOverColumnsPlain, mapRowAlongRowPlain,
+                                    pickHingedBytesPlain};
 
 // No SSSE3 form: below AVX2 the plain loop maps every row.
 constexpr KernelLevels<LeafKernels> kLevels{kPlainKernels, kPlainKernels, kAvx2Kernels};

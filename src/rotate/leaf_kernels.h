@@ -5,6 +5,7 @@
 
 #include "plugin/cpu_level.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace morvane {
@@ -39,6 +40,59 @@ struct LeafColumns {
 // Fills z[] and sx[] for the positions of `row` (its y takes no part).
 void leafColumns(const LeafRow &row, float *z, int32_t *sx);
 
+// One output row of the first plane with hinges at the left and right: the
+// leaf's samples at 0 .. count - 1 and the mirrored leaf's at width - 1 - x,
+// read from the mirrored source column of the same source row.
+template <typename T>
+struct HingedRow {
+    const T *picture;  // the door picture's first plane
+    ptrdiff_t stride;  // in samples
+    int width, height;
+    const int32_t *sx, *sy;  // as a kernel mapped them: sx < 0 where the background shows
+    const T *back;           // the background's row
+    T *out;                  // the output row
+    int count;
+};
+
+// How many source rows ahead of a leaf row its samples are asked for.
+constexpr int kRowsAhead = 4;
+
+// Positions [from, to) of `r`, one at a time: each written once, from the
+// door picture or the background.
+template <typename T>
+void pickHingedRow(const HingedRow<T> &r, int from, int to) {
+    const int w = r.width;
+    // Read from locals: a store of a byte sample may alias any memory the
+    // compiler cannot see as local.
+    const T *const picture = r.picture;
+    const ptrdiff_t stride = r.stride;
+    const int32_t *const columns = r.sx;
+    const int32_t *const rows = r.sy;
+    const T *const bg = r.back;
+    T *const dst = r.out;
+    for (int x = from; x < to; x++) {
+        const int mx = w - 1 - x;
+        const int sx = columns[x];
+        if (sx < 0) {
+            dst[x] = bg[x];
+            dst[mx] = bg[mx];
+            continue;
+        }
+        const int sy = rows[x];
+        const T *const source = picture + sy * stride;
+        if ((x & 7) == 0 && sy + kRowsAhead < r.height) {
+            // The rows below read these columns, and their mirrors, a few
+            // source rows further down, where the processor does not look
+            // ahead: a row reads across source rows as its v changes.
+            const T *const ahead = source + kRowsAhead * stride;
+            __builtin_prefetch(ahead + sx);
+            __builtin_prefetch(ahead + (w - 1 - sx));
+        }
+        dst[x] = source[sx];
+        dst[mx] = source[w - 1 - sx];
+    }
+}
+
 struct LeafKernels {
     CpuLevel level;
     void (*mapRow)(const LeafRow &row);
@@ -51,6 +105,8 @@ struct LeafKernels {
     // top and bottom): v is the same all along the row, worked out once,
     // and u takes one division a position.
     void (*mapRowAlongRow)(const LeafRow &row);
+    // A row of byte samples as pickHingedRow draws it.
+    void (*pickHingedBytes)(const HingedRow<uint8_t> &row);
 };
 
 // The kernels of `level`, lowered to what the processor has and the build

@@ -4,8 +4,10 @@
 // anywhere along a row and hold 1 to 300 positions, and random matrices
 // whose rows cross z = 0, where positions are skipped; and the kernels that
 // work u out once per leaf, or v once per row, held against the plain loop
-// over the same leaves and over random matrices with those zeros. Levels
-// the processor lacks, or the build caps away, are skipped.
+// over the same leaves and over random matrices with those zeros; and the
+// pick of a row of byte samples with hinges at the left and right held
+// against the one-at-a-time pick, over real leaves and random positions.
+// Levels the processor lacks, or the build caps away, are skipped.
 #include "primitives/square_to_quad.h"
 #include "rotate/leaf_kernels.h"
 
@@ -174,6 +176,95 @@ TEST_P(LeafKernelLevel, RandomRowsAndChunks) {
     // Some positions fall outside, or on z = 0, with every mapping.
     for (int s : skipped)
         EXPECT_GT(s, 0);
+}
+
+// A door picture of random bytes with padding past its width, filled too,
+// and a background row.
+struct BytePicture {
+    int w, h;
+    ptrdiff_t stride;
+    std::vector<uint8_t> samples, back;
+    BytePicture(int width, int height, std::mt19937 &rng)
+        : w(width), h(height), stride(width + 13), samples(static_cast<size_t>(stride * height)),
+          back(static_cast<size_t>(width)) {
+        for (uint8_t &v : samples)
+            v = uint8_t(rng());
+        for (uint8_t &v : back)
+            v = uint8_t(rng());
+    }
+};
+
+// One row of byte samples picked by the kernels as pickHingedRow picks it,
+// every output sample compared (the positions neither writes keep their
+// fill).
+::testing::AssertionResult samePick(const morvane::LeafKernels &kernels, const BytePicture &p,
+                                    const std::vector<int32_t> &sx, const std::vector<int32_t> &sy) {
+    std::vector<uint8_t> mine(p.back.size(), 0xEE), plain(mine);
+    const int count = int(sx.size());
+    kernels.pickHingedBytes({p.samples.data(), p.stride, p.w, p.h, sx.data(), sy.data(), p.back.data(), mine.data(),
+                             count});
+    morvane::pickHingedRow<uint8_t>(
+        {p.samples.data(), p.stride, p.w, p.h, sx.data(), sy.data(), p.back.data(), plain.data(), count}, 0, count);
+    for (int x = 0; x < p.w; x++)
+        if (mine[size_t(x)] != plain[size_t(x)])
+            return ::testing::AssertionFailure() << "output " << x << " of " << p.w << ": " << int(mine[size_t(x)])
+                                                 << ", one at a time " << int(plain[size_t(x)]);
+    return ::testing::AssertionSuccess();
+}
+
+// The rows of real leaves over every frame, at widths below, at and above
+// the shuffle's window; and random positions: columns rising by 0 .. 6 a
+// position with runs of -1, rows that stay, step to a neighbour either way
+// or jump, the last source row, and columns that fall.
+TEST_P(LeafKernelLevel, PicksOfByteRows) {
+    const morvane::LeafKernels &kernels = morvane::leafKernelsAt(GetParam());
+    std::mt19937 rng(5);
+    const int sizes[][2] = {{1920, 1080}, {173, 97}, {64, 48}, {33, 9}, {32, 6}, {20, 8}};
+    for (const auto &size : sizes) {
+        const int w = size[0], h = size[1];
+        const BytePicture picture(w, h, rng);
+        for (int k = 0; k < 24; k++) {
+            const int wd = ((k + 1) * w / 50) & ~1, hp = (h / 10) * (k + 1) / 50;
+            const float lw = float(w / 2 - wd);
+            const float corners[8] = {0, 0, lw, float(hp), lw, float(h - hp - 1), 0, float(h - 1)};
+            morvane::ProjectiveMatrix forward, inverse;
+            if (wd <= 2 || morvane::squareToQuad(corners, forward, inverse) != 0)
+                continue;
+            const int cols = w / 2 - wd;
+            const size_t n = static_cast<size_t>(cols);
+            std::vector<int32_t> sx(n), sy(n, 0), u(n);
+            std::vector<float> z(n);
+            const float su = float(w / 2 - 1), sv = float(h - 1), uEnd = float(w / 2), vEnd = float(h);
+            morvane::leafColumns(rowOf(inverse, 0, su, sv, uEnd, vEnd, 0, cols), z.data(), u.data());
+            for (int y = 0; y < h; y += 5) {
+                LeafRow row = rowOf(inverse, y, su, sv, uEnd, vEnd, 0, cols);
+                row.sx = sx.data(), row.sy = sy.data();
+                kernels.mapRowOverColumns(row, {z.data(), u.data()});
+                ASSERT_TRUE(samePick(kernels, picture, sx, sy)) << w << "x" << h << " k " << k << " y " << y;
+            }
+        }
+    }
+    for (int n = 0; n < 4000; n++) {
+        const int w = 20 + int(rng() % 400), h = 1 + int(rng() % 12);
+        const int count = int(rng() % size_t(w / 2 + 1));
+        const int rise = int(rng() % 7), fall = n % 10 == 0;
+        std::vector<int32_t> sx(static_cast<size_t>(count)), sy(sx.size(), 0);
+        int column = int(rng() % size_t(w / 2)), line = int(rng() % size_t(h));
+        for (int i = 0; i < count; i++) {
+            column = fall ? column - int(rng() % 3) : column + int(rng() % size_t(rise + 1));
+            const unsigned r = rng() % 64;
+            if (r == 0)
+                line = int(rng() % size_t(h));
+            else if (r < 6)
+                line = std::clamp(line + (r % 2 ? 1 : -1), 0, h - 1);
+            else if (r == 6)
+                line = h - 1;
+            const bool shown = column >= 0 && column < w / 2 && rng() % 40 != 0;
+            sx[size_t(i)] = shown ? column : -1;
+            sy[size_t(i)] = shown ? line : int32_t(rng() % 1000);
+        }
+        ASSERT_TRUE(samePick(kernels, BytePicture(w, h, rng), sx, sy)) << "row " << n << " rise " << rise << " fall " << fall;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LeafKernelLevel,
