@@ -107,7 +107,7 @@ struct MappedRow {
 // background. With hinges at the left and right the mirror is the same row
 // read from the mirrored column (byte samples through the processor's
 // kernel); with hinges at the top and bottom it is the mirrored row, read
-// from the mirrored source row.
+// from the mirrored source row (byte samples likewise).
 template <typename T, bool Vert>
 void drawFirstPlaneRow(const PlaneView<T> &out, const PlaneView<const T> &door, const PlaneView<const T> &back,
                        int y, int cols, const MappedRow &m) {
@@ -120,27 +120,12 @@ void drawFirstPlaneRow(const PlaneView<T> &out, const PlaneView<const T> &door, 
             pickHingedRow(row, 0, cols);
         return;
     }
-    T *const dst = out.row(y);
-    T *const mirrorDst = out.row(h - 1 - y);
-    const T *const mirrorBg = back.row(h - 1 - y);
-    // Read from locals: a store of a byte sample may alias any memory the
-    // compiler cannot see as local.
-    const T *const bg = back.row(y);
-    const T *const picture = door.data;
-    const ptrdiff_t stride = door.stride;
-    const int32_t *const columns = m.sx;
-    const int32_t *const rows = m.sy;
-    for (int x = 0; x < cols; x++) {
-        const int sx = columns[x];
-        if (sx < 0) {
-            dst[x] = bg[x];
-            mirrorDst[x] = mirrorBg[x];
-            continue;
-        }
-        const int sy = rows[x];
-        dst[x] = picture[sy * stride + sx];
-        mirrorDst[x] = picture[(h - 1 - sy) * stride + sx];
-    }
+    const MirroredRows<T> rows{door.data, door.stride, out.width, h, m.sx, m.sy, back.row(y), back.row(h - 1 - y),
+                               out.row(y), out.row(h - 1 - y), cols};
+    if constexpr (std::is_same_v<T, uint8_t>)
+        leafKernels().pickMirroredBytes(rows);
+    else
+        pickMirroredRows(rows, 0, cols);
 }
 
 // The colour samples of planes 1 and 2 at columns [from, to) of output row

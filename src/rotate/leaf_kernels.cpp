@@ -96,6 +96,10 @@ void pickHingedBytesPlain(const HingedRow<uint8_t> &r) {
     pickHingedRow(r, 0, r.count);
 }
 
+void pickMirroredBytesPlain(const MirroredRows<uint8_t> &r) {
+    pickMirroredRows(r, 0, r.count);
+}
+
 #if MORVANE_X86_VECTORS
 
 // The eight int32 lanes of `v`, each 0 .. 255, as the low eight bytes.
@@ -167,6 +171,45 @@ __attribute__((target("avx2"))) void pickHingedBytesAvx2(const HingedRow<uint8_t
         pickHingedRow(r, x, x + 8);
     }
     pickHingedRow(r, x, r.count);
+}
+
+// Eight positions at a time where they read one source row and their
+// source columns lie in a window of 32 from the first one's (or from
+// width - 32): with hinges at the top and bottom v is the same along a
+// row and u moves by little more than a column a position, so nearly
+// every block does. The leaf's eight samples are picked from the window
+// of the source row by a shuffle, the mirrored ones from the same window
+// of the mirrored source row. Other blocks, and the tail, are picked one
+// at a time.
+__attribute__((target("avx2"))) void pickMirroredBytesAvx2(const MirroredRows<uint8_t> &r) {
+    const int w = r.width, h = r.height;
+    const ptrdiff_t stride = r.stride;
+    const __m256i span = _mm256_set1_epi32(31);
+    int x = 0;
+    for (; x + 8 <= r.count; x += 8) {
+        const int base = std::min(r.sx[x], w - 32);
+        if (base >= 0) {
+            const int sy = r.sy[x];
+            const __m256i d = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(r.sx + x)),
+                                               _mm256_set1_epi32(base));
+            const __m256i rows = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(r.sy + x));
+            // Every column in the window (a skipped one, -1, is not) and
+            // every row the first one's. A skipped position's row is
+            // whatever was left there, but its column already fails.
+            const __m256i fits = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_max_epu32(d, span), span),
+                                                  _mm256_cmpeq_epi32(rows, _mm256_set1_epi32(sy)));
+            if (_mm256_movemask_epi8(fits) == -1) {
+                const __m128i at = bytesOf(d);
+                const uint8_t *const source = r.picture + sy * stride + base;
+                const uint8_t *const mirror = r.picture + (h - 1 - sy) * stride + base;
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(r.out + x), pick32(source, at));
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(r.mirrorOut + x), pick32(mirror, at));
+                continue;
+            }
+        }
+        pickMirroredRows(r, x, x + 8);
+    }
+    pickMirroredRows(r, x, r.count);
 }
 
 __attribute__((target("avx2"))) void mapRowAvx2(const LeafRow &r) {
@@ -252,15 +295,15 @@ __attribute__((target("avx2"))) void mapRowAlongRowAvx2(const LeafRow &r) {
         mapRowAlongRowPlain(tailOf(r, i));
 }
 
-constexpr LeafKernels kAvx2Kernels{CpuLevel::Avx2, mapRowAvx2, mapRowOverColumnsAvx2, mapRowAlongRowAvx2,
-                                   pickHingedBytesAvx2};
+constexpr LeafKernels kAvx2Kernels{CpuLevel::Avx2,      mapRowAvx2,         mapRowOverColumnsAvx2,
+                                   mapRowAlongRowAvx2, pickHingedBytesAvx2, pickMirroredBytesAvx2};
 #else
-constexpr LeafKernels kAvx2Kernels{CpuLevel::Plain, mapRowPlain, mapRowOverColumnsPlain, mapRowAlongRowPlain,
-                                   pickHingedBytesPlain};
+constexpr LeafKernels kAvx2Kernels{CpuLevel::Plain,      mapRowPlain,          mapRowOverColumnsPlain,
+                                   mapRowAlongRowPlain, pickHingedBytesPlain, pickMirroredBytesPlain};
 #endif
 
-constexpr LeafKernels kPlainKernels{CpuLevel::Plain, mapRowPlain, mapRowOverColumnsPlain, mapRowAlongRowPlain,
-                                    pickHingedBytesPlain};
+constexpr LeafKernels kPlainKernels{CpuLevel::Plain,      mapRowPlain,          mapRowOverColumnsPlain,
+                                    mapRowAlongRowPlain, pickHingedBytesPlain, pickMirroredBytesPlain};
 
 // No SSSE3 form: below AVX2 the plain loop maps every row.
 constexpr KernelLevels<LeafKernels> kLevels{kPlainKernels, kPlainKernels, kAvx2Kernels};

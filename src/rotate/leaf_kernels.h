@@ -93,6 +93,49 @@ void pickHingedRow(const HingedRow<T> &r, int from, int to) {
     }
 }
 
+// One output row of the first plane with hinges at the top and bottom, and
+// its mirror: the leaf's samples at 0 .. count - 1 of row y, and the
+// mirrored leaf's at the same columns of row height - 1 - y, read from the
+// same source column of the mirrored source row.
+template <typename T>
+struct MirroredRows {
+    const T *picture;  // the door picture's first plane
+    ptrdiff_t stride;  // in samples
+    int width, height;
+    const int32_t *sx, *sy;      // as a kernel mapped them: sx < 0 where the background shows
+    const T *back, *mirrorBack;  // the background's rows
+    T *out, *mirrorOut;          // the output rows
+    int count;
+};
+
+// Positions [from, to) of `r`, one at a time: each written once, from the
+// door picture or the background.
+template <typename T>
+void pickMirroredRows(const MirroredRows<T> &r, int from, int to) {
+    const int h = r.height;
+    // Read from locals: a store of a byte sample may alias any memory the
+    // compiler cannot see as local.
+    const T *const picture = r.picture;
+    const ptrdiff_t stride = r.stride;
+    const int32_t *const columns = r.sx;
+    const int32_t *const rows = r.sy;
+    const T *const bg = r.back;
+    const T *const mirrorBg = r.mirrorBack;
+    T *const dst = r.out;
+    T *const mirrorDst = r.mirrorOut;
+    for (int x = from; x < to; x++) {
+        const int sx = columns[x];
+        if (sx < 0) {
+            dst[x] = bg[x];
+            mirrorDst[x] = mirrorBg[x];
+            continue;
+        }
+        const int sy = rows[x];
+        dst[x] = picture[sy * stride + sx];
+        mirrorDst[x] = picture[(h - 1 - sy) * stride + sx];
+    }
+}
+
 struct LeafKernels {
     CpuLevel level;
     void (*mapRow)(const LeafRow &row);
@@ -107,6 +150,8 @@ struct LeafKernels {
     void (*mapRowAlongRow)(const LeafRow &row);
     // A row of byte samples as pickHingedRow draws it.
     void (*pickHingedBytes)(const HingedRow<uint8_t> &row);
+    // A row of byte samples and its mirror as pickMirroredRows draws them.
+    void (*pickMirroredBytes)(const MirroredRows<uint8_t> &rows);
 };
 
 // The kernels of `level`, lowered to what the processor has and the build

@@ -5,8 +5,9 @@
 // whose rows cross z = 0, where positions are skipped; and the kernels that
 // work u out once per leaf, or v once per row, held against the plain loop
 // over the same leaves and over random matrices with those zeros; and the
-// pick of a row of byte samples with hinges at the left and right held
-// against the one-at-a-time pick, over real leaves and random positions.
+// pick of a row of byte samples with hinges at the left and right, and of a
+// row and its mirror with hinges at the top and bottom, held against the
+// one-at-a-time picks, over real leaves and random positions.
 // Levels the processor lacks, or the build caps away, are skipped.
 #include "primitives/square_to_quad.h"
 #include "rotate/leaf_kernels.h"
@@ -179,14 +180,14 @@ TEST_P(LeafKernelLevel, RandomRowsAndChunks) {
 }
 
 // A door picture of random bytes with padding past its width, filled too,
-// and a background row.
+// and two background rows, a row's and its mirror's.
 struct BytePicture {
     int w, h;
     ptrdiff_t stride;
     std::vector<uint8_t> samples, back;
     BytePicture(int width, int height, std::mt19937 &rng)
         : w(width), h(height), stride(width + 13), samples(static_cast<size_t>(stride * height)),
-          back(static_cast<size_t>(width)) {
+          back(static_cast<size_t>(2 * width)) {
         for (uint8_t &v : samples)
             v = uint8_t(rng());
         for (uint8_t &v : back)
@@ -194,28 +195,42 @@ struct BytePicture {
     }
 };
 
-// One row of byte samples picked by the kernels as pickHingedRow picks it,
-// every output sample compared (the positions neither writes keep their
-// fill).
-::testing::AssertionResult samePick(const morvane::LeafKernels &kernels, const BytePicture &p,
+// Door's hinges: at the left and right (a row and its mirrored columns) or
+// at the top and bottom (a row and its mirrored row).
+enum class Hinges { TopAndBottom, LeftAndRight };
+
+// One row of byte samples picked by the kernels as pickHingedRow, or with
+// its mirrored row as pickMirroredRows, picks it; every output sample of
+// both rows compared (the positions neither writes keep their fill).
+::testing::AssertionResult samePick(const morvane::LeafKernels &kernels, Hinges hinges, const BytePicture &p,
                                     const std::vector<int32_t> &sx, const std::vector<int32_t> &sy) {
     std::vector<uint8_t> mine(p.back.size(), 0xEE), plain(mine);
     const int count = int(sx.size());
-    kernels.pickHingedBytes({p.samples.data(), p.stride, p.w, p.h, sx.data(), sy.data(), p.back.data(), mine.data(),
-                             count});
-    morvane::pickHingedRow<uint8_t>(
-        {p.samples.data(), p.stride, p.w, p.h, sx.data(), sy.data(), p.back.data(), plain.data(), count}, 0, count);
-    for (int x = 0; x < p.w; x++)
-        if (mine[size_t(x)] != plain[size_t(x)])
-            return ::testing::AssertionFailure() << "output " << x << " of " << p.w << ": " << int(mine[size_t(x)])
-                                                 << ", one at a time " << int(plain[size_t(x)]);
+    const uint8_t *const back = p.back.data();
+    if (hinges == Hinges::LeftAndRight) {
+        kernels.pickHingedBytes({p.samples.data(), p.stride, p.w, p.h, sx.data(), sy.data(), back, mine.data(), count});
+        morvane::pickHingedRow<uint8_t>(
+            {p.samples.data(), p.stride, p.w, p.h, sx.data(), sy.data(), back, plain.data(), count}, 0, count);
+    } else {
+        kernels.pickMirroredBytes({p.samples.data(), p.stride, p.w, p.h, sx.data(), sy.data(), back, back + p.w,
+                                   mine.data(), mine.data() + p.w, count});
+        morvane::pickMirroredRows<uint8_t>({p.samples.data(), p.stride, p.w, p.h, sx.data(), sy.data(), back,
+                                            back + p.w, plain.data(), plain.data() + p.w, count},
+                                           0, count);
+    }
+    for (size_t x = 0; x < mine.size(); x++)
+        if (mine[x] != plain[x])
+            return ::testing::AssertionFailure() << "output " << x % size_t(p.w) << " of row " << x / size_t(p.w)
+                                                 << ", width " << p.w << ": " << int(mine[x]) << ", one at a time "
+                                                 << int(plain[x]);
     return ::testing::AssertionSuccess();
 }
 
-// The rows of real leaves over every frame, at widths below, at and above
-// the shuffle's window; and random positions: columns rising by 0 .. 6 a
-// position with runs of -1, rows that stay, step to a neighbour either way
-// or jump, the last source row, and columns that fall.
+// The rows of real leaves of both hinges over every frame, at widths below,
+// at and above the shuffle's window; and random positions: columns rising
+// by 0 .. 6 a position with runs of -1, up to the last column of the half
+// or of the row, rows that stay, step to a neighbour either way or jump,
+// the last source row, and columns that fall.
 TEST_P(LeafKernelLevel, PicksOfByteRows) {
     const morvane::LeafKernels &kernels = morvane::leafKernelsAt(GetParam());
     std::mt19937 rng(5);
@@ -223,33 +238,46 @@ TEST_P(LeafKernelLevel, PicksOfByteRows) {
     for (const auto &size : sizes) {
         const int w = size[0], h = size[1];
         const BytePicture picture(w, h, rng);
-        for (int k = 0; k < 24; k++) {
-            const int wd = ((k + 1) * w / 50) & ~1, hp = (h / 10) * (k + 1) / 50;
-            const float lw = float(w / 2 - wd);
-            const float corners[8] = {0, 0, lw, float(hp), lw, float(h - hp - 1), 0, float(h - 1)};
-            morvane::ProjectiveMatrix forward, inverse;
-            if (wd <= 2 || morvane::squareToQuad(corners, forward, inverse) != 0)
-                continue;
-            const int cols = w / 2 - wd;
-            const size_t n = static_cast<size_t>(cols);
-            std::vector<int32_t> sx(n), sy(n, 0), u(n);
-            std::vector<float> z(n);
-            const float su = float(w / 2 - 1), sv = float(h - 1), uEnd = float(w / 2), vEnd = float(h);
-            morvane::leafColumns(rowOf(inverse, 0, su, sv, uEnd, vEnd, 0, cols), z.data(), u.data());
-            for (int y = 0; y < h; y += 5) {
-                LeafRow row = rowOf(inverse, y, su, sv, uEnd, vEnd, 0, cols);
-                row.sx = sx.data(), row.sy = sy.data();
-                kernels.mapRowOverColumns(row, {z.data(), u.data()});
-                ASSERT_TRUE(samePick(kernels, picture, sx, sy)) << w << "x" << h << " k " << k << " y " << y;
+        for (Hinges hinges : {Hinges::TopAndBottom, Hinges::LeftAndRight})
+            for (int k = 0; k < 24; k++) {
+                const bool vert = hinges == Hinges::LeftAndRight;
+                const int wd = ((k + 1) * w / 50) & ~1, hd = ((k + 1) * h / 50) & ~1;
+                const int wp = (w / 10) * (k + 1) / 50, hp = (h / 10) * (k + 1) / 50;
+                const float lw = float(w / 2 - wd), lh = float(h / 2 - hd);
+                const float vertical[8] = {0, 0, lw, float(hp), lw, float(h - hp - 1), 0, float(h - 1)};
+                const float horizontal[8] = {0, 0, float(w - 1), 0, float(w - wp - 1), lh, float(wp), lh};
+                morvane::ProjectiveMatrix forward, inverse;
+                if ((vert ? wd : hd) <= 2 || morvane::squareToQuad(vert ? vertical : horizontal, forward, inverse) != 0)
+                    continue;
+                const int cols = vert ? w / 2 - wd : w - 1, rows = vert ? h : h / 2 - hd;
+                const size_t n = static_cast<size_t>(cols);
+                std::vector<int32_t> sx(n), sy(n, 0), u(n);
+                std::vector<float> z(n);
+                const float su = float(vert ? w / 2 - 1 : w - 1), sv = float(vert ? h - 1 : h / 2 - 1);
+                const float uEnd = float(vert ? w / 2 : w), vEnd = float(vert ? h : h / 2);
+                morvane::leafColumns(rowOf(inverse, 0, su, sv, uEnd, vEnd, 0, cols), z.data(), u.data());
+                for (int y = 0; y < rows; y += vert ? 5 : 3) {
+                    LeafRow row = rowOf(inverse, y, su, sv, uEnd, vEnd, 0, cols);
+                    row.sx = sx.data(), row.sy = sy.data();
+                    if (vert)
+                        kernels.mapRowOverColumns(row, {z.data(), u.data()});
+                    else
+                        kernels.mapRowAlongRow(row);
+                    ASSERT_TRUE(samePick(kernels, hinges, picture, sx, sy))
+                        << w << "x" << h << " vert " << vert << " k " << k << " y " << y;
+                }
             }
-        }
     }
-    for (int n = 0; n < 4000; n++) {
+    for (int n = 0; n < 8000; n++) {
+        const Hinges hinges = Hinges(n % 2);
         const int w = 20 + int(rng() % 400), h = 1 + int(rng() % 12);
-        const int count = int(rng() % size_t(w / 2 + 1));
+        // The mirrored columns of a row are its other half; a mirrored row
+        // reads the same columns, all of them.
+        const int columns = hinges == Hinges::LeftAndRight ? w / 2 : w;
+        const int count = int(rng() % size_t(columns + 1));
         const int rise = int(rng() % 7), fall = n % 10 == 0;
         std::vector<int32_t> sx(static_cast<size_t>(count)), sy(sx.size(), 0);
-        int column = int(rng() % size_t(w / 2)), line = int(rng() % size_t(h));
+        int column = int(rng() % size_t(columns)), line = int(rng() % size_t(h));
         for (int i = 0; i < count; i++) {
             column = fall ? column - int(rng() % 3) : column + int(rng() % size_t(rise + 1));
             const unsigned r = rng() % 64;
@@ -259,11 +287,12 @@ TEST_P(LeafKernelLevel, PicksOfByteRows) {
                 line = std::clamp(line + (r % 2 ? 1 : -1), 0, h - 1);
             else if (r == 6)
                 line = h - 1;
-            const bool shown = column >= 0 && column < w / 2 && rng() % 40 != 0;
+            const bool shown = column >= 0 && column < columns && rng() % 40 != 0;
             sx[size_t(i)] = shown ? column : -1;
             sy[size_t(i)] = shown ? line : int32_t(rng() % 1000);
         }
-        ASSERT_TRUE(samePick(kernels, BytePicture(w, h, rng), sx, sy)) << "row " << n << " rise " << rise << " fall " << fall;
+        ASSERT_TRUE(samePick(kernels, hinges, BytePicture(w, h, rng), sx, sy))
+            << "row " << n << " hinges " << int(hinges) << " rise " << rise << " fall " << fall;
     }
 }
 
