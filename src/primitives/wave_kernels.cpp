@@ -168,37 +168,45 @@ __attribute__((target("avx2"))) void drawRunAvx2(const WaveRun<T> &r) {
         drawSamples(r, 0);
         return;
     }
+    // Byte stores may alias the record, so its fields are read once into
+    // locals; otherwise every block reloads them, which short rows feel most.
+    T *const out = r.out + r.x0;
+    const T *const kept = r.kept + r.x0;
+    const T *const source = r.source;
+    const int *const ddx = r.ddx, *const ddy = r.ddy;
+    const int n = r.count;
+    const bool right = r.right, above = r.sign < 0;
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i reversed = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
     const __m256i width = _mm256_set1_epi32(r.width), height = _mm256_set1_epi32(r.height);
     const __m256i below = _mm256_set1_epi32(-1);
     const __m256i row = _mm256_set1_epi32(r.y);
     const __m256i stride = _mm256_set1_epi32(int(r.stride));
-    const int n = r.count;
+    const __m256i first = _mm256_add_epi32(_mm256_set1_epi32(r.x0), lanes);
     int t = 0;
     for (; t + 8 <= n; t += 8) {
         // The eight displacements in the order of x.
         __m256i dx, dy;
-        if (r.right) {
-            dx = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(r.ddx + t));
-            dy = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(r.ddy + t));
+        if (right) {
+            dx = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(ddx + t));
+            dy = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(ddy + t));
         } else {
-            dx = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(r.ddx + n - 8 - t)),
+            dx = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(ddx + n - 8 - t)),
                                              reversed);
-            dy = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(r.ddy + n - 8 - t)),
+            dy = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(ddy + n - 8 - t)),
                                              reversed);
             dx = _mm256_sub_epi32(_mm256_setzero_si256(), dx);
         }
-        if (r.sign < 0)
+        if (above)
             dy = _mm256_sub_epi32(_mm256_setzero_si256(), dy);
-        const __m256i x = _mm256_add_epi32(_mm256_set1_epi32(r.x0 + t), lanes);
+        const __m256i x = _mm256_add_epi32(_mm256_set1_epi32(t), first);
         const __m256i sx = _mm256_add_epi32(x, dx), sy = _mm256_add_epi32(row, dy);
         const __m256i valid =
             _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(sx, below), _mm256_cmpgt_epi32(width, sx)),
                              _mm256_and_si256(_mm256_cmpgt_epi32(sy, below), _mm256_cmpgt_epi32(height, sy)));
         // Lanes off the picture read its first sample, then keep the base's.
         const __m256i at = _mm256_and_si256(_mm256_add_epi32(_mm256_mullo_epi32(sy, stride), sx), valid);
-        storeOrKeep(r.out + r.x0 + t, r.kept + r.x0 + t, loaded(r.source, at), valid);
+        storeOrKeep(out + t, kept + t, loaded(source, at), valid);
     }
     drawSamples(r, t);
 }
@@ -241,22 +249,30 @@ __attribute__((target("avx2"))) void drawColourAvx2(const WaveColourRun<T> &r) {
         drawColourSamples(r, 0);
         return;
     }
+    // The record's fields in locals, as in drawRunAvx2.
+    T *const out0 = r.out[0], *const out1 = r.out[1];
+    const T *const kept0 = r.kept[0], *const kept1 = r.kept[1];
+    const T *const source0 = r.source[0], *const source1 = r.source[1];
+    const int *const ddx = r.ddx, *const ddy = r.ddy;
+    const int along = r.along, c0 = r.c0, n = r.count;
+    const bool right = r.right, above = r.sign < 0;
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i steps = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(r.along));
+    const __m256i steps = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(along));
     const __m256i width = _mm256_set1_epi32(r.width), height = _mm256_set1_epi32(r.height);
     const __m256i srcWidth = _mm256_set1_epi32(r.srcWidth), srcHeight = _mm256_set1_epi32(r.srcHeight);
     const __m256i below = _mm256_set1_epi32(-1);
     const __m256i row = _mm256_set1_epi32(r.y);
     const __m256i stride0 = _mm256_set1_epi32(int(r.stride[0])), stride1 = _mm256_set1_epi32(int(r.stride[1]));
     const __m128i shiftW = _mm_cvtsi32_si128(r.shiftW), shiftH = _mm_cvtsi32_si128(r.shiftH);
+    const __m256i first = _mm256_add_epi32(_mm256_set1_epi32(c0), lanes);
     int t = 0;
-    for (; t + 8 <= r.count; t += 8) {
-        __m256i dx = strided(r.ddx, t, r.along, steps), dy = strided(r.ddy, t, r.along, steps);
-        if (!r.right)
+    for (; t + 8 <= n; t += 8) {
+        __m256i dx = strided(ddx, t, along, steps), dy = strided(ddy, t, along, steps);
+        if (!right)
             dx = _mm256_sub_epi32(_mm256_setzero_si256(), dx);
-        if (r.sign < 0)
+        if (above)
             dy = _mm256_sub_epi32(_mm256_setzero_si256(), dy);
-        const __m256i x = _mm256_sll_epi32(_mm256_add_epi32(_mm256_set1_epi32(r.c0 + t), lanes), shiftW);
+        const __m256i x = _mm256_sll_epi32(_mm256_add_epi32(_mm256_set1_epi32(t), first), shiftW);
         const __m256i sx = _mm256_add_epi32(x, dx), sy = _mm256_add_epi32(row, dy);
         const __m256i scx = _mm256_sra_epi32(sx, shiftW), scy = _mm256_sra_epi32(sy, shiftH);
         const __m256i inside = _mm256_and_si256(
@@ -266,9 +282,9 @@ __attribute__((target("avx2"))) void drawColourAvx2(const WaveColourRun<T> &r) {
         // Lanes outside read the planes' first samples, then keep the base's.
         const __m256i at0 = _mm256_and_si256(_mm256_add_epi32(_mm256_mullo_epi32(scy, stride0), scx), inside);
         const __m256i at1 = _mm256_and_si256(_mm256_add_epi32(_mm256_mullo_epi32(scy, stride1), scx), inside);
-        const int c = r.c0 + t;
-        storeOrKeep(r.out[0] + c, r.kept[0] + c, loaded(r.source[0], at0), inside);
-        storeOrKeep(r.out[1] + c, r.kept[1] + c, loaded(r.source[1], at1), inside);
+        const int c = c0 + t;
+        storeOrKeep(out0 + c, kept0 + c, loaded(source0, at0), inside);
+        storeOrKeep(out1 + c, kept1 + c, loaded(source1, at1), inside);
     }
     drawColourSamples(r, t);
 }
