@@ -133,19 +133,38 @@ void drawFirstPlaneRow(const PlaneView<T> &out, const PlaneView<const T> &door, 
 // top-left of its block shows, where that sample is on the leaf (`at` gives
 // its leaf position, -1 off the leaf) and the source position lies in the
 // plane (at odd sizes a mirrored position can fall one past the edge); the
-// background's otherwise.
-template <typename T, typename At>
-void drawChromaRun(const DoorPlanes<T> &p, int y, int from, int to, const At &at) {
+// background's otherwise. With `Gathered`, the source positions are
+// gathered first, into `sx` and `sy`, and the samples picked by the
+// processor's kernel for bytes: that pays where a run reads one source row
+// (hinges at the top and bottom), not where its row changes every few
+// positions, nor for wider samples.
+template <typename T, bool Gathered, typename At>
+void drawChromaRun(const DoorPlanes<T> &p, int y, int from, int to, const At &at, int32_t *sx, int32_t *sy) {
+    const int width = p.door[1].width, height = p.door[1].height;
+    if constexpr (Gathered) {
+        static_assert(std::is_same_v<T, uint8_t>);
+        if (to <= from)
+            return;
+        for (int cx = from; cx < to; cx++) {
+            int x, line;
+            const bool shown = at(cx, x, line) && x < width && line < height;
+            sx[cx - from] = shown ? x : -1;
+            sy[cx - from] = shown ? line : 0;
+        }
+        leafKernels().pickColourBytes({p.door[1].data, p.door[2].data, p.door[1].stride, p.door[2].stride, width, sx,
+                                       sy, p.back[1].row(y) + from, p.back[2].row(y) + from, p.out[1].row(y) + from,
+                                       p.out[2].row(y) + from, to - from});
+        return;
+    }
     T *const out1 = p.out[1].row(y);
     T *const out2 = p.out[2].row(y);
     const T *const back1 = p.back[1].row(y);
     const T *const back2 = p.back[2].row(y);
-    const int width = p.door[1].width, height = p.door[1].height;
     for (int cx = from; cx < to; cx++) {
-        int sx, sy;
-        if (at(cx, sx, sy) && sx < width && sy < height) {
-            out1[cx] = p.door[1].row(sy)[sx];
-            out2[cx] = p.door[2].row(sy)[sx];
+        int x, line;
+        if (at(cx, x, line) && x < width && line < height) {
+            out1[cx] = p.door[1].row(line)[x];
+            out2[cx] = p.door[2].row(line)[x];
         } else {
             out1[cx] = back1[cx];
             out2[cx] = back2[cx];
@@ -185,6 +204,9 @@ void drawLeaves(const DoorPlanes<T> &p, const Leaf &leaf, const ProjectiveMatrix
     const LeafKernels &kernels = leafKernels();
     std::vector<int32_t> columns(size_t(std::max(leaf.cols, 1))), rows(columns.size());
     const MappedRow mapped{columns.data(), rows.data()};
+    // A colour run's source positions, as drawChromaRun gathers them.
+    constexpr bool gathered = !Vert && std::is_same_v<T, uint8_t>;
+    std::vector<int32_t> chromaColumns(gathered ? size_t(std::max(chromaW, 1)) : 0), chromaRows(chromaColumns.size());
     // A colour column's leaf position on the leaf's own side, and on the
     // mirrored side with hinges at the left and right.
     const int leafChromaEnd = std::min(chromaW, (leaf.cols + (1 << shiftW) - 1) >> shiftW);
@@ -212,6 +234,9 @@ void drawLeaves(const DoorPlanes<T> &p, const Leaf &leaf, const ProjectiveMatrix
         sx = columns[size_t(x)] >> shiftW;
         sy = (h - 1 - rows[size_t(x)]) >> shiftH;
         return true;
+    };
+    auto colourRun = [&](int cy, int from, int to, const auto &at) {
+        drawChromaRun<T, gathered>(p, cy, from, to, at, chromaColumns.data(), chromaRows.data());
     };
     // With hinges at the top and bottom, the colour rows no leaf row
     // starts show the background.
@@ -261,17 +286,17 @@ void drawLeaves(const DoorPlanes<T> &p, const Leaf &leaf, const ProjectiveMatrix
             continue;
         if ((y & maskH) == 0 && (y >> shiftH) < p.out[1].height) {
             const int cy = y >> shiftH;
-            drawChromaRun(p, cy, 0, leafChromaEnd, ownSide);
+            colourRun(cy, 0, leafChromaEnd, ownSide);
             if (Vert) {
                 copyChromaBackground(p, cy, leafChromaEnd, mirrorChromaFrom);
-                drawChromaRun(p, cy, mirrorChromaFrom, chromaW, mirroredColumn);
+                colourRun(cy, mirrorChromaFrom, chromaW, mirroredColumn);
             } else {
                 copyChromaBackground(p, cy, leafChromaEnd, chromaW);
             }
         }
         if (!Vert && ((h - 1 - y) & maskH) == 0 && ((h - 1 - y) >> shiftH) < p.out[1].height) {
             const int cy = (h - 1 - y) >> shiftH;
-            drawChromaRun(p, cy, 0, leafChromaEnd, mirroredRow);
+            colourRun(cy, 0, leafChromaEnd, mirroredRow);
             copyChromaBackground(p, cy, leafChromaEnd, chromaW);
         }
     }

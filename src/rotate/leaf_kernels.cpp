@@ -100,6 +100,10 @@ void pickMirroredBytesPlain(const MirroredRows<uint8_t> &r) {
     pickMirroredRows(r, 0, r.count);
 }
 
+void pickColourBytesPlain(const ColourRun<uint8_t> &r) {
+    pickColourRun(r, 0, r.count);
+}
+
 #if MORVANE_X86_VECTORS
 
 // The eight int32 lanes of `v`, each 0 .. 255, as the low eight bytes.
@@ -212,6 +216,38 @@ __attribute__((target("avx2"))) void pickMirroredBytesAvx2(const MirroredRows<ui
     pickMirroredRows(r, x, r.count);
 }
 
+// Eight positions at a time where they read one source row and their
+// source columns lie in a window of 32 from the lower of the first and
+// last one's (or from width - 32): columns that rise along the run and
+// columns that fall (a mirrored leaf's) alike. Both planes' samples are
+// picked from the window of the row by the same shuffle. Other blocks,
+// and the tail, are picked one at a time.
+__attribute__((target("avx2"))) void pickColourBytesAvx2(const ColourRun<uint8_t> &r) {
+    const __m256i span = _mm256_set1_epi32(31);
+    int i = 0;
+    for (; i + 8 <= r.count; i += 8) {
+        const int base = std::min({r.sx[i], r.sx[i + 7], r.width - 32});
+        if (base >= 0) {
+            const int sy = r.sy[i];
+            const __m256i d = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(r.sx + i)),
+                                               _mm256_set1_epi32(base));
+            const __m256i rows = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(r.sy + i));
+            const __m256i fits = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_max_epu32(d, span), span),
+                                                  _mm256_cmpeq_epi32(rows, _mm256_set1_epi32(sy)));
+            if (_mm256_movemask_epi8(fits) == -1) {
+                const __m128i at = bytesOf(d);
+                const __m128i first = pick32(r.picture1 + sy * r.stride1 + base, at);
+                const __m128i second = pick32(r.picture2 + sy * r.stride2 + base, at);
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(r.out1 + i), first);
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(r.out2 + i), second);
+                continue;
+            }
+        }
+        pickColourRun(r, i, i + 8);
+    }
+    pickColourRun(r, i, r.count);
+}
+
 __attribute__((target("avx2"))) void mapRowAvx2(const LeafRow &r) {
     const __m256 ux = _mm256_set1_ps(r.ux), vx = _mm256_set1_ps(r.vx), zx = _mm256_set1_ps(r.zx);
     const __m256 rowX = _mm256_set1_ps(r.rowX), rowY = _mm256_set1_ps(r.rowY), rowZ = _mm256_set1_ps(r.rowZ);
@@ -296,14 +332,17 @@ __attribute__((target("avx2"))) void mapRowAlongRowAvx2(const LeafRow &r) {
 }
 
 constexpr LeafKernels kAvx2Kernels{CpuLevel::Avx2,      mapRowAvx2,         mapRowOverColumnsAvx2,
-                                   mapRowAlongRowAvx2, pickHingedBytesAvx2, pickMirroredBytesAvx2};
+                                   mapRowAlongRowAvx2, pickHingedBytesAvx2, pickMirroredBytesAvx2,
+                                   pickColourBytesAvx2};
 #else
 constexpr LeafKernels kAvx2Kernels{CpuLevel::Plain,      mapRowPlain,          mapRowOverColumnsPlain,
-                                   mapRowAlongRowPlain, pickHingedBytesPlain, pickMirroredBytesPlain};
+                                   mapRowAlongRowPlain, pickHingedBytesPlain, pickMirroredBytesPlain,
+                                   pickColourBytesPlain};
 #endif
 
 constexpr LeafKernels kPlainKernels{CpuLevel::Plain,      mapRowPlain,          mapRowOverColumnsPlain,
-                                    mapRowAlongRowPlain, pickHingedBytesPlain, pickMirroredBytesPlain};
+                                    mapRowAlongRowPlain, pickHingedBytesPlain, pickMirroredBytesPlain,
+                                   pickColourBytesPlain};
 
 // No SSSE3 form: below AVX2 the plain loop maps every row.
 constexpr KernelLevels<LeafKernels> kLevels{kPlainKernels, kPlainKernels, kAvx2Kernels};

@@ -136,6 +136,35 @@ void pickMirroredRows(const MirroredRows<T> &r, int from, int to) {
     }
 }
 
+// One run of colour samples: position i of planes 1 and 2 takes each
+// plane's sample at (sx[i], sy[i]), or the background's where sx[i] < 0.
+template <typename T>
+struct ColourRun {
+    const T *picture1, *picture2;  // the door picture's planes 1 and 2
+    ptrdiff_t stride1, stride2;    // in samples
+    int width;                     // of the colour planes
+    const int32_t *sx, *sy;
+    const T *back1, *back2;  // the background's runs
+    T *out1, *out2;          // the output runs
+    int count;
+};
+
+// Positions [from, to) of `r`, one at a time.
+template <typename T>
+void pickColourRun(const ColourRun<T> &r, int from, int to) {
+    for (int i = from; i < to; i++) {
+        const int sx = r.sx[i];
+        if (sx < 0) {
+            r.out1[i] = r.back1[i];
+            r.out2[i] = r.back2[i];
+            continue;
+        }
+        const int sy = r.sy[i];
+        r.out1[i] = r.picture1[sy * r.stride1 + sx];
+        r.out2[i] = r.picture2[sy * r.stride2 + sx];
+    }
+}
+
 struct LeafKernels {
     CpuLevel level;
     void (*mapRow)(const LeafRow &row);
@@ -152,6 +181,8 @@ struct LeafKernels {
     void (*pickHingedBytes)(const HingedRow<uint8_t> &row);
     // A row of byte samples and its mirror as pickMirroredRows draws them.
     void (*pickMirroredBytes)(const MirroredRows<uint8_t> &rows);
+    // A run of byte colour samples as pickColourRun draws it.
+    void (*pickColourBytes)(const ColourRun<uint8_t> &run);
 };
 
 // The kernels of `level`, lowered to what the processor has and the build

@@ -6,8 +6,9 @@
 // work u out once per leaf, or v once per row, held against the plain loop
 // over the same leaves and over random matrices with those zeros; and the
 // pick of a row of byte samples with hinges at the left and right, and of a
-// row and its mirror with hinges at the top and bottom, held against the
-// one-at-a-time picks, over real leaves and random positions.
+// row and its mirror with hinges at the top and bottom, and of runs of
+// colour samples, held against the one-at-a-time picks, over real leaves
+// and random positions.
 // Levels the processor lacks, or the build caps away, are skipped.
 #include "primitives/square_to_quad.h"
 #include "rotate/leaf_kernels.h"
@@ -293,6 +294,45 @@ TEST_P(LeafKernelLevel, PicksOfByteRows) {
         }
         ASSERT_TRUE(samePick(kernels, hinges, BytePicture(w, h, rng), sx, sy))
             << "row " << n << " hinges " << int(hinges) << " rise " << rise << " fall " << fall;
+    }
+}
+
+// Runs of byte colour samples picked by the kernels as pickColourRun picks
+// them, both planes (of different strides) compared in full: columns that
+// rise or fall by 0 .. 3 a position, or jump, with runs of -1, up to the plane's
+// last column, rows that stay or step, planes narrower and wider than the
+// shuffle's window.
+TEST_P(LeafKernelLevel, PicksOfColourRuns) {
+    const morvane::LeafKernels &kernels = morvane::leafKernelsAt(GetParam());
+    std::mt19937 rng(11);
+    for (int n = 0; n < 4000; n++) {
+        const int w = 8 + int(rng() % 300), h = 1 + int(rng() % 8);
+        const BytePicture first(w, h, rng), second(w + 5, h, rng);
+        const int count = int(rng() % size_t(w + 1));
+        const int step = int(rng() % 4), fall = n % 2;
+        std::vector<int32_t> sx(static_cast<size_t>(count)), sy(sx.size(), 0);
+        int column = int(rng() % size_t(w)), line = int(rng() % size_t(h));
+        for (int i = 0; i < count; i++) {
+            // Now and then a jump, which can take a block just past the window.
+            const int jump = rng() % 16 == 0 ? int(rng() % 40) : int(rng() % size_t(step + 1));
+            column += fall ? -jump : jump;
+            if (rng() % 48 == 0)
+                line = int(rng() % size_t(h));
+            const bool shown = column >= 0 && column < w && rng() % 40 != 0;
+            sx[size_t(i)] = shown ? column : -1;
+            sy[size_t(i)] = shown ? line : 0;
+        }
+        std::vector<uint8_t> mine(2 * size_t(w), 0xEE), plain(mine);
+        morvane::ColourRun<uint8_t> run{first.samples.data(), second.samples.data(), first.stride, second.stride, w,
+                                        sx.data(), sy.data(), first.back.data(), second.back.data(), mine.data(),
+                                        mine.data() + w, count};
+        kernels.pickColourBytes(run);
+        run.out1 = plain.data(), run.out2 = plain.data() + w;
+        morvane::pickColourRun(run, 0, count);
+        for (size_t x = 0; x < mine.size(); x++)
+            ASSERT_EQ(int(mine[x]), int(plain[x])) << "run " << n << " plane " << 1 + x / size_t(w) << " position "
+                                                   << x % size_t(w) << " of " << count << " step " << step << " fall "
+                                                   << fall;
     }
 }
 
