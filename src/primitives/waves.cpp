@@ -24,8 +24,47 @@ struct Span {
     int lo = 1, hi = 0;
 };
 
+// floorSqrt(m - i * i) for rising i >= 0 with i * i <= m, carried from the
+// last i asked for: the root only falls as i rises, by m's root in all over
+// a frame's rows, where taking it afresh costs a square root on each row,
+// which tall pictures pay on thousands of rows. A falling i takes it afresh.
+class FallingRoot {
+public:
+    explicit FallingRoot(int64_t m) : m_(m) {}
+    int64_t at(int i) {
+        const int64_t n = m_ - int64_t(i) * i;
+        if (i < i_ || root_ < 0)
+            root_ = floorSqrt(n);
+        else
+            while (root_ > 0 && root_ * root_ > n)
+                root_--;
+        i_ = i;
+        return root_;
+    }
+    // The smallest s with s * s >= m - i * i.
+    int64_t ceilingAt(int i) {
+        const int64_t s = at(i);
+        return s * s < m_ - int64_t(i) * i ? s + 1 : s;
+    }
+
+private:
+    int64_t m_;
+    int64_t root_ = -1;
+    int i_ = -1;
+};
+
+// The roots of one layer's circles, r^2 and r0^2, carried down the rows.
+struct LayerRoots {
+    FallingRoot outer, inner;
+};
+
 template <typename T>
-Span spanOf(const WaveLayer<T> &layer, int i) {
+LayerRoots rootsOf(const WaveLayer<T> &layer) {
+    return {FallingRoot(int64_t(layer.r) * layer.r), FallingRoot(int64_t(layer.r0) * layer.r0)};
+}
+
+template <typename T>
+Span spanOf(const WaveLayer<T> &layer, int i, LayerRoots &roots) {
     const bool onePlane = layer.step == WaveStep::RingPlane;
     if (onePlane && layer.r <= 0)
         return {};
@@ -36,8 +75,8 @@ Span spanOf(const WaveLayer<T> &layer, int i) {
     const int64_t ii = int64_t(i) * i, outer = int64_t(layer.r) * layer.r, inner = int64_t(layer.r0) * layer.r0;
     if (ii > outer)
         return {};
-    const int lo = ii >= inner ? 0 : int(ceilSqrt(inner - ii));
-    const int hi = int(std::min<int64_t>(reach, floorSqrt(outer - ii)));
+    const int lo = ii >= inner ? 0 : int(roots.inner.ceilingAt(i));
+    const int hi = int(std::min<int64_t>(reach, roots.outer.at(i)));
     return {lo, hi};
 }
 
@@ -48,7 +87,7 @@ class RowWaves {
 public:
     RowWaves(const Wave &wave, const WaveLayer<T> *layers, int count)
         : wave_(wave), layers_(layers), count_(count), exact_(layers[0].step == WaveStep::RingPlane),
-          factors_(wave, maxRadius(layers, count)) {
+          factors_(wave, maxRadius(layers, count)), roots_{rootsOf(layers[0]), rootsOf(layers[count > 1 ? 1 : 0])} {
         const int longest = std::max(wave.ox, wave.w - 1 - wave.ox) + 1;
         ddx_.resize(size_t(longest));
         ddy_.resize(size_t(longest));
@@ -62,7 +101,7 @@ public:
         i_ = i;
         int lo = INT_MAX, hi = -1;
         for (int l = 0; l < count_; l++) {
-            spans_[l] = spanOf(layers_[l], i);
+            spans_[l] = spanOf(layers_[l], i, roots_[l]);
             if (spans_[l].lo <= spans_[l].hi) {
                 lo = std::min(lo, spans_[l].lo);
                 hi = std::max(hi, spans_[l].hi);
@@ -124,6 +163,7 @@ private:
     int count_;
     bool exact_;
     DistanceFactors factors_;
+    LayerRoots roots_[2];
     std::vector<int> ddx_, ddy_;
     Span spans_[2];
     int i_ = -1;
