@@ -123,6 +123,24 @@ __attribute__((target("avx2"))) inline __m128i pick32(const uint8_t *window, __m
     return _mm_or_si128(_mm_shuffle_epi8(low, first), _mm_shuffle_epi8(high, second));
 }
 
+// True when the eight positions at `sx` and `sy` all read source row `row`
+// within the 32 columns from `base`; *at then holds their columns less
+// `base`, as bytes for pick32. A skipped position's column, -1, is never in
+// the window, whatever row was left beside it.
+__attribute__((target("avx2"))) inline bool inRowWindow(const int32_t *sx, const int32_t *sy, int base, int row,
+                                                        __m128i *at) {
+    const __m256i span = _mm256_set1_epi32(31);
+    const __m256i d =
+        _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(sx)), _mm256_set1_epi32(base));
+    const __m256i rows = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(sy));
+    const __m256i fits = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_max_epu32(d, span), span),
+                                          _mm256_cmpeq_epi32(rows, _mm256_set1_epi32(row)));
+    if (_mm256_movemask_epi8(fits) != -1)
+        return false;
+    *at = bytesOf(d);
+    return true;
+}
+
 // Eight positions at a time where their source columns lie in a window of
 // 32 from the first one's (or from width - 32) and their source rows are
 // one row or two neighbours: the leaf's eight samples and the mirrored
@@ -188,22 +206,13 @@ __attribute__((target("avx2"))) void pickHingedBytesAvx2(const HingedRow<uint8_t
 __attribute__((target("avx2"))) void pickMirroredBytesAvx2(const MirroredRows<uint8_t> &r) {
     const int w = r.width, h = r.height;
     const ptrdiff_t stride = r.stride;
-    const __m256i span = _mm256_set1_epi32(31);
     int x = 0;
     for (; x + 8 <= r.count; x += 8) {
         const int base = std::min(r.sx[x], w - 32);
         if (base >= 0) {
             const int sy = r.sy[x];
-            const __m256i d = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(r.sx + x)),
-                                               _mm256_set1_epi32(base));
-            const __m256i rows = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(r.sy + x));
-            // Every column in the window (a skipped one, -1, is not) and
-            // every row the first one's. A skipped position's row is
-            // whatever was left there, but its column already fails.
-            const __m256i fits = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_max_epu32(d, span), span),
-                                                  _mm256_cmpeq_epi32(rows, _mm256_set1_epi32(sy)));
-            if (_mm256_movemask_epi8(fits) == -1) {
-                const __m128i at = bytesOf(d);
+            __m128i at;
+            if (inRowWindow(r.sx + x, r.sy + x, base, sy, &at)) {
                 const uint8_t *const source = r.picture + sy * stride + base;
                 const uint8_t *const mirror = r.picture + (h - 1 - sy) * stride + base;
                 _mm_storel_epi64(reinterpret_cast<__m128i *>(r.out + x), pick32(source, at));
@@ -223,19 +232,13 @@ __attribute__((target("avx2"))) void pickMirroredBytesAvx2(const MirroredRows<ui
 // picked from the window of the row by the same shuffle. Other blocks,
 // and the tail, are picked one at a time.
 __attribute__((target("avx2"))) void pickColourBytesAvx2(const ColourRun<uint8_t> &r) {
-    const __m256i span = _mm256_set1_epi32(31);
     int i = 0;
     for (; i + 8 <= r.count; i += 8) {
         const int base = std::min({r.sx[i], r.sx[i + 7], r.width - 32});
         if (base >= 0) {
             const int sy = r.sy[i];
-            const __m256i d = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(r.sx + i)),
-                                               _mm256_set1_epi32(base));
-            const __m256i rows = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(r.sy + i));
-            const __m256i fits = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_max_epu32(d, span), span),
-                                                  _mm256_cmpeq_epi32(rows, _mm256_set1_epi32(sy)));
-            if (_mm256_movemask_epi8(fits) == -1) {
-                const __m128i at = bytesOf(d);
+            __m128i at;
+            if (inRowWindow(r.sx + i, r.sy + i, base, sy, &at)) {
                 const __m128i first = pick32(r.picture1 + sy * r.stride1 + base, at);
                 const __m128i second = pick32(r.picture2 + sy * r.stride2 + base, at);
                 _mm_storel_epi64(reinterpret_cast<__m128i *>(r.out1 + i), first);

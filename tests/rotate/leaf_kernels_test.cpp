@@ -53,6 +53,23 @@ LeafRow rowOf(const morvane::ProjectiveMatrix &inverse, int y, float su, float s
             su,      sv,      uEnd,    vEnd,                   first, count, nullptr, nullptr};
 }
 
+// Positions (sx, sy) against the plain loop's (plainX, plainY), the row's
+// from its first on; where the plain loop skips a position only sx must
+// agree. The message counts the positions skipped.
+::testing::AssertionResult samePlaces(const LeafRow &row, const std::vector<int32_t> &sx,
+                                      const std::vector<int32_t> &sy, const std::vector<int32_t> &plainX,
+                                      const std::vector<int32_t> &plainY) {
+    int skipped = 0;
+    for (int i = 0; i < row.count; i++) {
+        skipped += plainX[size_t(i)] < 0;
+        if (sx[size_t(i)] != plainX[size_t(i)] || (plainX[size_t(i)] >= 0 && sy[size_t(i)] != plainY[size_t(i)]))
+            return ::testing::AssertionFailure()
+                   << "position " << row.first + i << ": (" << sx[size_t(i)] << ", " << sy[size_t(i)]
+                   << "), plain (" << plainX[size_t(i)] << ", " << plainY[size_t(i)] << ")";
+    }
+    return ::testing::AssertionSuccess() << skipped << " skipped";
+}
+
 // The kernels map the row as the plain loop does; the message counts the
 // positions skipped.
 ::testing::AssertionResult samePositions(const morvane::LeafKernels &kernels, const LeafRow &row) {
@@ -62,15 +79,7 @@ LeafRow rowOf(const morvane::ProjectiveMatrix &inverse, int y, float su, float s
     mine.sx = a.data(), mine.sy = b.data(), plain.sx = c.data(), plain.sy = d.data();
     kernels.mapRow(mine);
     morvane::leafKernelsAt(CpuLevel::Plain).mapRow(plain);
-    int skipped = 0;
-    for (int i = 0; i < row.count; i++) {
-        skipped += c[size_t(i)] < 0;
-        if (a[size_t(i)] != c[size_t(i)] || (c[size_t(i)] >= 0 && b[size_t(i)] != d[size_t(i)]))
-            return ::testing::AssertionFailure()
-                   << "position " << row.first + i << ": (" << a[size_t(i)] << ", " << b[size_t(i)] << "), plain ("
-                   << c[size_t(i)] << ", " << d[size_t(i)] << ")";
-    }
-    return ::testing::AssertionSuccess() << skipped << " skipped";
+    return samePlaces(row, a, b, c, d);
 }
 
 // How a row is mapped: by the general kernel, or by one of the two that
@@ -95,15 +104,7 @@ enum class Mapping { General, OverColumns, AlongRow };
         kernels.mapRowAlongRow(mine);
     }
     morvane::leafKernelsAt(CpuLevel::Plain).mapRow(plain);
-    int skipped = 0;
-    for (int i = 0; i < row.count; i++) {
-        skipped += c[size_t(i)] < 0;
-        if (a[size_t(i)] != c[size_t(i)] || (c[size_t(i)] >= 0 && b[size_t(i)] != d[size_t(i)]))
-            return ::testing::AssertionFailure()
-                   << "position " << row.first + i << ": (" << a[size_t(i)] << ", " << b[size_t(i)] << "), plain ("
-                   << c[size_t(i)] << ", " << d[size_t(i)] << ")";
-    }
-    return ::testing::AssertionSuccess() << skipped << " skipped";
+    return samePlaces(row, a, b, c, d);
 }
 
 // Leaves as Door draws them: its corners, source scales and rows.
